@@ -1,0 +1,2 @@
+// The game layer's first sources land here.
+namespace game {}
