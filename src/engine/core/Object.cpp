@@ -1,0 +1,7 @@
+#include "engine/core/Object.h"
+
+namespace engine {
+
+Object::Object() : _token(std::make_shared<const char>('\0')) {}
+
+}  // namespace engine

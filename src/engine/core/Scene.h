@@ -1,0 +1,162 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Random.h"
+#include "engine/core/Routine.h"
+#include "engine/core/SceneSystem.h"
+
+namespace engine {
+
+class Engine;
+class EventLog;
+class Time;
+class TweenManager;
+
+/// A template: a builder function that creates a fresh object tree and returns its root.
+using Template = std::function<GameObject&(Scene&)>;
+
+/// Everything that lives in one loaded scene: its objects and components, routines, tweens,
+/// delayed calls, random generator and systems. Loading another scene destroys all of it.
+class Scene {
+ public:
+  Scene(Engine& engine, std::string name, int buildIndex, std::uint64_t seed);
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  [[nodiscard]] Engine& engine() const { return _engine; }
+  [[nodiscard]] const std::string& name() const { return _name; }
+  [[nodiscard]] int buildIndex() const { return _buildIndex; }
+  [[nodiscard]] std::uint64_t seed() const { return _seed; }
+  [[nodiscard]] Time& time() const;
+  [[nodiscard]] Random& random() { return _random; }
+  [[nodiscard]] TweenManager& tweens() { return *_tweens; }
+  [[nodiscard]] RoutineScheduler& routines() { return _routines; }
+  [[nodiscard]] EventLog& events() const;
+
+  /// Creates an empty active object (as a child of `parent` when given).
+  GameObject& CreateGameObject(std::string name, Transform* parent = nullptr);
+  /// Copies a template: builds it, places its root, then wakes the new objects.
+  GameObject& Instantiate(const Template& tmpl, const glm::vec3& position = glm::vec3(0.0f),
+                          const glm::quat& rotation = glm::quat(1, 0, 0, 0), Transform* parent = nullptr);
+  /// Marks an object (and its children) or a component for destruction at the end of the frame.
+  void Destroy(GameObject& object);
+  void Destroy(Component& component);
+
+  /// First active-and-enabled component of type T in creation order (or any, with includeInactive).
+  template <class T>
+  T* FindObjectOfType(bool includeInactive = false) const {
+    for (Component* c : _components) {
+      if (c->_destroyed || c->destroyPending()) continue;
+      if (!includeInactive && !c->isActiveAndEnabled()) continue;
+      if (auto* t = dynamic_cast<T*>(c)) return t;
+    }
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+    std::vector<T*> out;
+    for (Component* c : _components) {
+      if (c->_destroyed || c->destroyPending()) continue;
+      if (!includeInactive && !c->isActiveAndEnabled()) continue;
+      if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+    }
+    return out;
+  }
+  /// First active object with the tag, in creation order.
+  [[nodiscard]] GameObject* FindWithTag(std::string_view tag) const;
+  /// First active object with the name, in creation order.
+  [[nodiscard]] GameObject* Find(std::string_view name) const;
+  [[nodiscard]] const std::vector<std::unique_ptr<GameObject>>& objects() const { return _objects; }
+
+  /// Calls `fn` after `seconds` of real time, in the delayed-call pass after LateUpdate.
+  /// With a `link`, the call is dropped if the linked object is gone by then.
+  void InvokeRealtime(float seconds, std::function<void()> fn, const LifeToken& link = nullptr);
+
+  /// The scene-wide system of type S, created on first use.
+  template <class S>
+  S& GetSystem() {
+    for (auto& [type, system] : _systems) {
+      if (type == std::type_index(typeid(S))) return static_cast<S&>(*system);
+    }
+    auto owned = std::make_unique<S>(*this);
+    S& ref = *owned;
+    _systems.emplace_back(std::type_index(typeid(S)), std::move(owned));
+    return ref;
+  }
+  template <class S>
+  S* FindSystem() const {
+    for (auto& [type, system] : _systems) {
+      if (type == std::type_index(typeid(S))) return static_cast<S*>(system.get());
+    }
+    return nullptr;
+  }
+
+  /// Nested batches defer Awake until the outermost batch ends (scene build, template copy).
+  void BeginBatch() { ++_batchDepth; }
+  void EndBatch();
+
+  // Driven by Engine.
+  void NotifyBuilt();
+  void Frame();
+  void BroadcastApplicationPause(bool paused);
+  void BroadcastApplicationQuit();
+  void DestroyEverything();
+
+  /// Next instance number for a new object (negative) or component (positive).
+  int NextObjectId() { return -(++_idCounter); }
+  int NextComponentId() { return ++_idCounter; }
+
+ private:
+  friend class GameObject;
+  friend class Component;
+  void RegisterComponent(Component& c);
+  void WakeComponent(Component& c);
+  void EnableComponent(Component& c);
+  void DisableComponent(Component& c, bool stopRoutines);
+  void QueueStart(Component& c);
+  void RunPendingStarts();
+  void ActivationChanged(GameObject& root, bool wasActive);
+  void ProcessDestroyQueue();
+  void DestroyNow(GameObject& object);
+  void DestroyComponentNow(Component& c);
+  template <class Fn>
+  void ForEachLiveComponent(Fn&& fn);
+
+  Engine& _engine;
+  std::string _name;
+  int _buildIndex;
+  std::uint64_t _seed;
+  Random _random;
+  RoutineScheduler _routines;
+  std::unique_ptr<TweenManager> _tweens;
+  std::vector<std::unique_ptr<GameObject>> _objects;
+  std::vector<Component*> _components;
+  std::vector<Ref<Component>> _pendingAwake;
+  std::vector<Ref<Component>> _pendingStart;
+  std::vector<GameObject*> _destroyObjects;
+  std::vector<Component*> _destroyComponents;
+  struct DelayedCall {
+    double at;
+    std::function<void()> fn;
+    WeakLifeToken link;
+    bool linked;
+  };
+  std::vector<DelayedCall> _delayed;
+  std::vector<std::pair<std::type_index, std::unique_ptr<SceneSystem>>> _systems;
+  int _batchDepth = 0;
+  int _idCounter = 0;
+  double _fixedAccumulator = 0.0;
+  bool _tearingDown = false;
+};
+
+}  // namespace engine

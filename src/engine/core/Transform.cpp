@@ -1,0 +1,197 @@
+#include "engine/core/Transform.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+#define GLM_ENABLE_EXPERIMENTAL
+#include <glm/gtx/euler_angles.hpp>
+
+#include "engine/core/GameObject.h"
+
+namespace engine {
+namespace {
+
+float WrapDegrees(float d) {
+  float r = std::fmod(d, 360.0f);
+  if (r < 0.0f) r += 360.0f;
+  if (r >= 360.0f) r -= 360.0f;
+  return r;
+}
+
+}  // namespace
+
+glm::quat QuatFromEuler(const glm::vec3& degrees) {
+  glm::vec3 r = glm::radians(degrees);
+  // Y * X * Z: roll first, then pitch, then yaw.
+  return glm::angleAxis(r.y, glm::vec3(0, 1, 0)) * glm::angleAxis(r.x, glm::vec3(1, 0, 0)) *
+         glm::angleAxis(r.z, glm::vec3(0, 0, 1));
+}
+
+glm::vec3 EulerFromQuat(const glm::quat& q) {
+  float y = 0, x = 0, z = 0;
+  glm::extractEulerAngleYXZ(glm::mat4_cast(glm::normalize(q)), y, x, z);
+  return {WrapDegrees(glm::degrees(x)), WrapDegrees(glm::degrees(y)), WrapDegrees(glm::degrees(z))};
+}
+
+const LifeToken& Transform::lifeToken() const { return _gameObject->lifeToken(); }
+
+void Transform::SetLocalPosition(const glm::vec3& p) {
+  _localPosition = p;
+  MarkWorldDirty();
+}
+
+void Transform::SetLocalRotation(const glm::quat& q) {
+  _localRotation = glm::normalize(q);
+  MarkWorldDirty();
+}
+
+void Transform::SetLocalScale(const glm::vec3& s) {
+  _localScale = s;
+  MarkWorldDirty();
+}
+
+glm::vec3 Transform::localEulerAngles() const { return EulerFromQuat(_localRotation); }
+void Transform::SetLocalEulerAngles(const glm::vec3& degrees) { SetLocalRotation(QuatFromEuler(degrees)); }
+
+const glm::mat4& Transform::localToWorldMatrix() const {
+  if (_worldDirty) {
+    glm::mat4 local = glm::translate(glm::mat4(1.0f), _localPosition) * glm::mat4_cast(_localRotation) *
+                      glm::scale(glm::mat4(1.0f), _localScale);
+    _localToWorld = _parent ? _parent->localToWorldMatrix() * local : local;
+    _worldDirty = false;
+  }
+  return _localToWorld;
+}
+
+glm::vec3 Transform::position() const { return glm::vec3(localToWorldMatrix()[3]); }
+
+void Transform::SetPosition(const glm::vec3& p) {
+  SetLocalPosition(_parent ? _parent->InverseTransformPoint(p) : p);
+}
+
+glm::quat Transform::rotation() const {
+  return _parent ? glm::normalize(_parent->rotation() * _localRotation) : _localRotation;
+}
+
+void Transform::SetRotation(const glm::quat& q) {
+  SetLocalRotation(_parent ? glm::inverse(_parent->rotation()) * q : q);
+}
+
+glm::vec3 Transform::eulerAngles() const { return EulerFromQuat(rotation()); }
+void Transform::SetEulerAngles(const glm::vec3& degrees) { SetRotation(QuatFromEuler(degrees)); }
+
+void Transform::SetPositionAndRotation(const glm::vec3& p, const glm::quat& q) {
+  SetPosition(p);
+  SetRotation(q);
+}
+
+glm::vec3 Transform::lossyScale() const {
+  const glm::mat4& m = localToWorldMatrix();
+  return {glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))};
+}
+
+glm::vec3 Transform::TransformPoint(const glm::vec3& p) const {
+  return glm::vec3(localToWorldMatrix() * glm::vec4(p, 1.0f));
+}
+
+glm::vec3 Transform::InverseTransformPoint(const glm::vec3& p) const {
+  return glm::vec3(glm::inverse(localToWorldMatrix()) * glm::vec4(p, 1.0f));
+}
+
+void Transform::RotateAroundUp(float degrees) {
+  SetRotation(glm::angleAxis(glm::radians(degrees), glm::vec3(0, 1, 0)) * rotation());
+}
+
+Transform& Transform::root() {
+  Transform* t = this;
+  while (t->_parent) t = t->_parent;
+  return *t;
+}
+
+void Transform::DetachFromParent() {
+  if (!_parent) return;
+  auto& siblings = _parent->_children;
+  siblings.erase(std::find(siblings.begin(), siblings.end(), this));
+  _parent = nullptr;
+}
+
+void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
+  if (newParent == _parent) return;
+  for (Transform* p = newParent; p; p = p->_parent) {
+    if (p == this) return;  // would make a cycle
+  }
+  glm::vec3 worldPos = position();
+  glm::quat worldRot = rotation();
+  glm::vec3 worldScale = lossyScale();
+  DetachFromParent();
+  _parent = newParent;
+  if (newParent) newParent->_children.push_back(this);
+  if (worldPositionStays) {
+    if (newParent) {
+      _localPosition = newParent->InverseTransformPoint(worldPos);
+      _localRotation = glm::normalize(glm::inverse(newParent->rotation()) * worldRot);
+      glm::vec3 ps = newParent->lossyScale();
+      _localScale = worldScale / glm::max(ps, glm::vec3(1e-6f));
+    } else {
+      _localPosition = worldPos;
+      _localRotation = worldRot;
+      _localScale = worldScale;
+    }
+  }
+  MarkWorldDirty();
+  _gameObject->OnParentChanged();
+}
+
+Transform* Transform::GetChild(int index) const {
+  if (index < 0 || index >= childCount()) return nullptr;
+  return _children[static_cast<std::size_t>(index)];
+}
+
+int Transform::GetSiblingIndex() const {
+  if (!_parent) return 0;
+  auto& s = _parent->_children;
+  return static_cast<int>(std::find(s.begin(), s.end(), this) - s.begin());
+}
+
+void Transform::SetSiblingIndex(int index) {
+  if (!_parent) return;
+  auto& s = _parent->_children;
+  s.erase(std::find(s.begin(), s.end(), this));
+  index = std::clamp(index, 0, static_cast<int>(s.size()));
+  s.insert(s.begin() + index, this);
+}
+
+Transform* Transform::Find(std::string_view path) const {
+  const Transform* current = this;
+  while (!path.empty()) {
+    auto slash = path.find('/');
+    std::string_view part = path.substr(0, slash);
+    const Transform* next = nullptr;
+    for (Transform* c : current->_children) {
+      if (c->gameObject().name() == part) {
+        next = c;
+        break;
+      }
+    }
+    if (!next) return nullptr;
+    current = next;
+    path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+  }
+  return const_cast<Transform*>(current);
+}
+
+bool Transform::IsChildOf(const Transform& other) const {
+  for (const Transform* t = this; t; t = t->_parent) {
+    if (t == &other) return true;
+  }
+  return false;
+}
+
+void Transform::MarkWorldDirty() {
+  _worldDirty = true;
+  ++_worldVersion;
+  for (Transform* c : _children) c->MarkWorldDirty();
+}
+
+}  // namespace engine
