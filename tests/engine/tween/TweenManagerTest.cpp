@@ -218,7 +218,7 @@ TEST_F(TweenManagerTest, UpdateCalledFromACallbackDoesNothing) {
 
 TEST_F(TweenManagerTest, ExpiredLinkStopsTheTweenSilently) {
   Target target;
-  auto owner = std::make_shared<int>(7);
+  auto owner = std::make_shared<const char>(7);  // the shape of an object's life token
   TweenHandle tween = Linear(target, 1.0f, 1.0f).SetLink(owner).SetId("linked");
   Step(0.25f);
   EXPECT_EQ(target.writes, 1);
