@@ -1,34 +1,86 @@
 #pragma once
-// Temporary in-memory stand-in; replaced by the SQLite store.
+
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <variant>
 
+struct sqlite3;
+
 namespace engine {
+
+/// The player's persistent key-value settings (volume, best score, last arena…), kept in one
+/// SQLite file. Everything is read into memory when the store opens; Set*/Delete* only change
+/// memory, and Save() writes the changed keys to the file in a single transaction. A file that
+/// is damaged or not ours is moved aside and the game carries on with defaults; when nothing can
+/// be written the store keeps working in memory. Not thread-safe: use it from one thread.
 class Preferences {
  public:
-  explicit Preferences(std::filesystem::path file) : _path(std::move(file)) {}
-  int GetInt(std::string_view key, int defaultValue = 0) const {
-    auto it = _values.find(std::string(key));
-    if (it == _values.end() || !std::holds_alternative<int>(it->second)) return defaultValue;
-    return std::get<int>(it->second);
-  }
-  void SetInt(std::string_view key, int v) { _values[std::string(key)] = v; }
-  std::string GetString(std::string_view key, std::string_view defaultValue = "") const {
-    auto it = _values.find(std::string(key));
-    if (it == _values.end() || !std::holds_alternative<std::string>(it->second)) return std::string(defaultValue);
-    return std::get<std::string>(it->second);
-  }
-  void SetString(std::string_view key, std::string_view v) { _values[std::string(key)] = std::string(v); }
-  bool HasKey(std::string_view key) const { return _values.count(std::string(key)) > 0; }
-  void DeleteKey(std::string_view key) { _values.erase(std::string(key)); }
-  void DeleteAll() { _values.clear(); }
-  bool Save() { return true; }
-  static std::filesystem::path DefaultPath() { return {}; }
+  /// Opens (or creates) the store at `file`; an empty path keeps everything in memory only.
+  /// Never throws for file problems: they are logged and reported by persistent()/lastError().
+  explicit Preferences(std::filesystem::path file);
+  /// Flushes unsaved changes (as Save()) and closes the file.
+  ~Preferences();
+
+  Preferences(const Preferences&) = delete;
+  Preferences& operator=(const Preferences&) = delete;
+
+  /// `$XDG_DATA_HOME/whirl-arena/prefs.sqlite3`, else `$HOME/.local/share/whirl-arena/...`
+  /// (a relative XDG_DATA_HOME is ignored, as XDG asks); creates the folder when it can.
+  /// Falls back to `prefs.sqlite3` in the working folder when no home is known.
+  static std::filesystem::path DefaultPath();
+
+  /// The int stored under `key`; `defaultValue` when the key is missing or holds a string.
+  int GetInt(std::string_view key, int defaultValue = 0) const;
+  /// Stores an int under `key`, replacing whatever it held (in memory until Save()).
+  void SetInt(std::string_view key, int value);
+  /// The string stored under `key` (any bytes); `defaultValue` when missing or holding an int.
+  std::string GetString(std::string_view key, std::string_view defaultValue = "") const;
+  /// Stores a string (any bytes, NULs included) under `key` (in memory until Save()).
+  void SetString(std::string_view key, std::string_view value);
+  /// True when `key` holds a value of either kind.
+  bool HasKey(std::string_view key) const;
+  /// Removes `key` (no-op when missing); the file forgets it at the next Save().
+  void DeleteKey(std::string_view key);
+  /// Removes every key; the file is emptied at the next Save().
+  void DeleteAll();
+
+  /// Writes every change since the last successful Save() in one transaction. True when the file
+  /// now matches memory (or nothing needed writing, or the store is in memory by request).
+  /// On failure nothing is written, the changes stay pending for the next call, and the error is
+  /// logged once until the failure changes or a Save() succeeds.
+  bool Save();
+
+  /// The file this store was opened with (empty for an in-memory store).
+  const std::filesystem::path& path() const { return _path; }
+  /// True while changes can reach the file; false in memory (by request or after a failure).
+  bool persistent() const { return _db != nullptr; }
+  /// The most recent open, move-aside or save failure; empty when none since the last good Save().
+  std::string lastError() const { return _lastError; }
+
  private:
+  using Value = std::variant<int, std::string>;
+
+  void Open();
+  void StayInMemory(std::string reason);
+  std::string Flush();
+  void CloseDb();
+  void Fail(std::string message);
+  void Set(std::string_view key, Value value);
+
   std::filesystem::path _path;
-  std::map<std::string, std::variant<int, std::string>> _values;
+  sqlite3* _db = nullptr;
+  std::map<std::string, Value, std::less<>> _values;
+  // Keys written or deleted since the last successful flush.
+  std::set<std::string, std::less<>> _dirty;
+  // DeleteAll() since the last flush: the file's table is emptied before the dirty keys go in.
+  bool _clearFile = false;
+  // Why the store is in memory only after a failure (empty when it is persistent or by request).
+  std::string _memoryOnlyReason;
+  std::string _lastError;
+  std::string _lastLogged;
 };
+
 }  // namespace engine
