@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace render {
+
+/// How the sound output starts.
+struct AudioOptions {
+  bool enabled = true;     ///< False keeps every call a silent no-op (tests, muted builds).
+  std::string device;      ///< OpenAL device name; empty picks the system default.
+  int voices = 24;         ///< Sounds that can play at once; the oldest one-shot is cut beyond that.
+  int sampleRate = 44100;  ///< Rate the clips are synthesised at, Hz.
+};
+
+/// Sound effects through OpenAL Soft. All clips are synthesised at start-up from oscillators
+/// and noise, so the game ships no audio files. Without an output device (CI, servers) it stays
+/// disabled and every call is a harmless no-op.
+class Audio {
+ public:
+  /// Handle of one playing sound; 0 means "nothing is playing".
+  using VoiceId = std::uint32_t;
+
+  explicit Audio(const AudioOptions& options = {});
+  ~Audio();
+  Audio(const Audio&) = delete;
+  Audio& operator=(const Audio&) = delete;
+
+  /// True when a device opened and the clips were loaded.
+  [[nodiscard]] bool enabled() const { return device_ != nullptr; }
+
+  /// Starts `clip` (one of ClipNames()); `pitch` is a speed factor clamped to 0.25..4, `volume`
+  /// a gain clamped to 0..4. Returns 0 when disabled or the clip is unknown.
+  VoiceId Play(std::string_view clip, float pitch = 1.0f, float volume = 1.0f, bool loop = false);
+  /// Stops the voice; unknown or finished voices are ignored.
+  void Stop(VoiceId voice);
+  /// Stops every voice.
+  void StopAll();
+  /// Changes a playing voice's pitch and volume (same ranges as Play), e.g. the spin whoosh
+  /// following the spin speed.
+  void SetVoice(VoiceId voice, float pitch, float volume);
+  /// True while the voice is playing (or held by SetPaused).
+  [[nodiscard]] bool IsPlaying(VoiceId voice) const;
+  /// Holds every playing voice (app sent to the background) or lets them go on.
+  void SetPaused(bool paused);
+  /// Overall gain, 0..1 (clamped).
+  void SetMasterVolume(float volume);
+
+  /// Names of the built-in clips: "hit", "grunt", "death", "levelup", "spin" (made to loop),
+  /// "break", "coin".
+  static const std::vector<std::string>& ClipNames();
+  /// The clip's samples, mono, -1..1, at `sampleRate` Hz; empty for an unknown name. The same
+  /// name always gives the same samples.
+  static std::vector<float> SynthesizeClip(std::string_view name, int sampleRate);
+
+ private:
+  struct Voice {
+    std::uint32_t source = 0;
+    VoiceId id = 0;
+    std::uint64_t startedAt = 0;
+    bool loop = false;
+    bool heldByPause = false;
+  };
+  Voice* Find(VoiceId voice);
+  [[nodiscard]] const Voice* Find(VoiceId voice) const;
+
+  void* device_ = nullptr;
+  void* context_ = nullptr;
+  std::vector<std::pair<std::string, std::uint32_t>> buffers_;
+  std::vector<Voice> voices_;
+  VoiceId nextId_ = 1;
+  std::uint64_t plays_ = 0;
+  bool paused_ = false;
+};
+
+}  // namespace render

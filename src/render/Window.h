@@ -1,0 +1,106 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+struct SDL_Window;
+
+namespace render {
+
+/// How the game window starts.
+struct WindowOptions {
+  std::string title = "Whirl Arena";
+  int width = 720;    ///< Window points; portrait phone shape by default.
+  int height = 1280;  ///< Window points.
+  bool resizable = true;
+  bool vsync = true;   ///< Falls back to no vsync when the driver refuses.
+  bool hidden = false;
+  bool ui = true;      ///< Creates the Dear ImGui context and its SDL and OpenGL back ends.
+};
+
+/// Touch or mouse, whichever the player uses: the first finger down, else the left button.
+struct PointerInput {
+  bool down = false;      ///< Held at the end of the poll.
+  bool pressed = false;   ///< Went down during the poll (may be set together with `released`).
+  bool released = false;  ///< Went up during the poll.
+  bool touch = false;     ///< The last pointer event came from a finger.
+  glm::vec2 position{0.0f};  ///< Window points, origin top-left, +y down.
+  glm::vec2 delta{0.0f};     ///< Movement during the poll, window points.
+};
+
+/// What the player and the system did since the previous PollEvents.
+struct InputState {
+  PointerInput pointer;
+  glm::vec2 move{0.0f};        ///< Arrows / WASD: x right, y forward (up arrow, W); length <= 1.
+  glm::vec2 leftStick{0.0f};   ///< Gamepad, dead zone removed, y forward = +1; length <= 1.
+  glm::vec2 rightStick{0.0f};  ///< Same as leftStick.
+  bool gamepadConnected = false;
+  bool confirmPressed = false;  ///< Space, Enter or gamepad A went down.
+  bool backPressed = false;     ///< Escape, Android back or gamepad B / Back went down.
+  bool pausePressed = false;    ///< P or gamepad Start went down.
+  bool quitRequested = false;   ///< Window closed or the system asked to quit.
+  bool enteredBackground = false;  ///< App hidden (phone home button, window minimised).
+  bool enteredForeground = false;  ///< App back on screen after enteredBackground.
+  bool inBackground = false;       ///< Still hidden at the end of the poll.
+  bool resized = false;            ///< The drawable size changed.
+  bool uiWantsPointer = false;     ///< Dear ImGui is using the pointer: do not steer with it.
+  bool uiWantsKeyboard = false;    ///< Dear ImGui has keyboard focus.
+  glm::ivec2 windowSize{0};        ///< Window points at the end of the poll.
+};
+
+/// The SDL2 window with its OpenGL ES 3.0 context (and the Dear ImGui context when asked for).
+/// One per process; it must outlive the Renderer drawn into it.
+class Window {
+ public:
+  /// Opens the window and makes its context current; null (and `error` filled) when SDL, the
+  /// window or a GLES 3.0 context cannot be had.
+  static std::unique_ptr<Window> Create(const WindowOptions& options = {}, std::string* error = nullptr);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  /// Drains SDL's queue, forwards each event to Dear ImGui, and sums up what happened.
+  InputState PollEvents();
+  /// Shows the frame drawn since the last call (swaps buffers; waits for vsync when on).
+  void Present();
+
+  /// Window size in points.
+  [[nodiscard]] glm::ivec2 Size() const;
+  /// Framebuffer size in pixels (larger than Size on high-density screens).
+  [[nodiscard]] glm::ivec2 DrawableSize() const;
+  /// True when vsync was granted.
+  [[nodiscard]] bool vsync() const { return vsync_; }
+  /// True when the Dear ImGui context and back ends are up.
+  [[nodiscard]] bool ui() const { return ui_; }
+  /// The SDL window, for code that needs SDL directly.
+  [[nodiscard]] SDL_Window* sdlWindow() const { return window_; }
+
+ private:
+  Window() = default;
+  void HandleKey(int scancode, bool down, bool repeat, InputState& state);
+  void EnterBackground(InputState& state);
+  void EnterForeground(InputState& state);
+
+  SDL_Window* window_ = nullptr;
+  void* context_ = nullptr;
+  std::uint32_t initFlags_ = 0;
+  bool vsync_ = false;
+  bool ui_ = false;
+  bool inBackground_ = false;
+  std::vector<bool> keysHeld_;
+  glm::ivec2 lastDrawable_{0};
+  // Pointer tracking: the finger that owns the pointer, or -1 for none.
+  std::int64_t finger_ = -1;
+  bool mouseDown_ = false;
+  glm::vec2 pointerPos_{0.0f};
+  // Gamepads by SDL instance id, and their last axis values (-32768..32767 scaled to -1..1).
+  std::vector<std::pair<int, void*>> pads_;
+  std::array<float, 4> axes_{};
+};
+
+}  // namespace render
