@@ -1,0 +1,25 @@
+#pragma once
+
+#include <glm/glm.hpp>
+
+#include "engine/core/Component.h"
+
+namespace engine {
+
+/// The real camera the renderer draws from: its object's transform, a vertical field of view
+/// in degrees and clip distances in metres.
+class Camera : public Component {
+ public:
+  float fieldOfView = 50.0f;
+  float nearClip = 0.3f;
+  float farClip = 300.0f;
+  glm::vec4 backgroundColor{0.55f, 0.78f, 0.95f, 1.0f};
+};
+
+/// Colour adjustment applied to the whole picture; saturation runs from -100 (grey) to 100.
+class PostProcessVolume : public Component {
+ public:
+  float saturation = 0.0f;
+};
+
+}  // namespace engine

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <glm/glm.hpp>
+
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+#include "engine/core/Transform.h"
+
+namespace engine {
+
+/// A camera placement rule: stay at `followOffset` from the follow target (world axes) and look
+/// at the look-at target. The live one is the most recently activated active virtual camera.
+class VirtualCamera : public Component {
+ public:
+  Ref<Transform> follow;
+  Ref<Transform> lookAt;
+  glm::vec3 followOffset{0.0f, 10.0f, -8.0f};
+  float fieldOfView = 50.0f;
+
+  /// Where this camera wants to be and which way it wants to face.
+  [[nodiscard]] glm::vec3 DesiredPosition() const;
+  [[nodiscard]] glm::quat DesiredRotation(const glm::vec3& from) const;
+
+  void OnEnable() override;
+  /// Activation order: the brain shows the active camera activated last.
+  [[nodiscard]] std::uint64_t activationStamp() const { return _stamp; }
+
+ private:
+  std::uint64_t _stamp = 0;
+};
+
+/// Drives the real camera from the live virtual camera, blending on a switch.
+class CameraBrain : public Component {
+ public:
+  float blendTime = 1.0f;  ///< Seconds of a blend between two virtual cameras (real time).
+
+  void LateUpdate() override;
+  [[nodiscard]] VirtualCamera* live() const { return _live.Get(); }
+
+ private:
+  Ref<VirtualCamera> _live;
+  glm::vec3 _blendFromPos{0.0f};
+  glm::quat _blendFromRot{1, 0, 0, 0};
+  float _blendElapsed = 0.0f;
+  bool _blending = false;
+};
+
+}  // namespace engine
