@@ -1,2 +1,0 @@
-// The game layer's first sources land here.
-namespace game {}
