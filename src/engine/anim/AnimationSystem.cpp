@@ -20,8 +20,8 @@ void AnimationSystem::Unregister(Animator& animator) {
 }
 
 std::size_t AnimationSystem::animatorCount() const {
-  return static_cast<std::size_t>(std::count_if(_animators.begin(), _animators.end(),
-                                                [](const Ref<Animator>& r) { return static_cast<bool>(r); }));
+  return static_cast<std::size_t>(
+      std::count_if(_animators.begin(), _animators.end(), [](const Ref<Animator>& r) { return static_cast<bool>(r); }));
 }
 
 void AnimationSystem::AfterUpdate(float deltaTime) {

@@ -36,7 +36,8 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> controlle
   for (int i = 0; i < _controller->layerCount(); ++i) {
     const AnimatorLayer& layer = _controller->layer(i);
     LayerPlayback playback;
-    if (!layer.states.empty()) playback.state = std::clamp(layer.defaultState, 0, static_cast<int>(layer.states.size()) - 1);
+    if (!layer.states.empty())
+      playback.state = std::clamp(layer.defaultState, 0, static_cast<int>(layer.states.size()) - 1);
     _layers.push_back(playback);
   }
 }

@@ -15,11 +15,11 @@ namespace engine {
 
 /// What a layer of an animator plays right now.
 struct AnimatorStateInfo {
-  int nameHash = 0;            ///< Id of the state's name; 0 when nothing plays.
-  float normalizedTime = 0.0f; ///< Passes played: grows past 1 for looping states, stops at 1 otherwise.
-  float length = 0.0f;         ///< Seconds of one pass at speed 1.
-  float speed = 0.0f;          ///< The state's own speed.
-  float speedMultiplier = 1.0f;///< Value of the state's speed parameter (1 without one).
+  int nameHash = 0;              ///< Id of the state's name; 0 when nothing plays.
+  float normalizedTime = 0.0f;   ///< Passes played: grows past 1 for looping states, stops at 1 otherwise.
+  float length = 0.0f;           ///< Seconds of one pass at speed 1.
+  float speed = 0.0f;            ///< The state's own speed.
+  float speedMultiplier = 1.0f;  ///< Value of the state's speed parameter (1 without one).
   bool loop = false;
 
   /// True when the state playing is called `name`.
@@ -41,10 +41,12 @@ class Animator : public Component {
   /// Uses `controller` from now on: parameters back to their defaults, triggers cleared, each
   /// layer at the start of its default state. nullptr leaves the animator idle.
   void SetController(std::shared_ptr<const AnimatorController> controller);
+  /// The controller in use, or nullptr.
   [[nodiscard]] const std::shared_ptr<const AnimatorController>& controller() const { return _controller; }
 
   /// The rig the pose functions move (bones built by BuildHumanoid / BuildCreature).
   void SetSkeleton(Skeleton skeleton) { _skeleton = std::move(skeleton); }
+  /// The rig set with SetSkeleton (empty until then).
   [[nodiscard]] const Skeleton& skeleton() const { return _skeleton; }
   /// A humanoid bone's transform; nullptr without a humanoid rig or once the bone is destroyed.
   [[nodiscard]] Transform* GetBoneTransform(HumanBone bone) const { return _skeleton.GetBone(bone); }
@@ -53,6 +55,7 @@ class Animator : public Component {
   /// logged once per id and ignored.
   void SetTrigger(int id);
   void SetTrigger(std::string_view name) { SetTrigger(StringToHash(name)); }
+  /// Clears a trigger so no transition uses it.
   void ResetTrigger(int id);
   void ResetTrigger(std::string_view name) { ResetTrigger(StringToHash(name)); }
   /// True while the trigger is set.
@@ -72,10 +75,12 @@ class Animator : public Component {
   void Play(std::string_view stateName, int layer = 0, float normalizedTime = std::numeric_limits<float>::quiet_NaN()) {
     Play(StringToHash(stateName), layer, normalizedTime);
   }
+  /// Play by the state's name id (see StringToHash).
   void Play(int stateHash, int layer = 0, float normalizedTime = std::numeric_limits<float>::quiet_NaN());
 
   /// What `layer` plays; an empty info (nameHash 0) without a controller or for a bad layer.
   [[nodiscard]] AnimatorStateInfo GetCurrentAnimatorStateInfo(int layer = 0) const;
+  /// Layers of the controller in use (0 without one).
   [[nodiscard]] int layerCount() const;
 
   /// Calls `listener` each time playback crosses an event with this name (or callback id), once
@@ -83,6 +88,7 @@ class Animator : public Component {
   int AddEventListener(std::string_view eventName, std::function<void()> listener) {
     return AddEventListener(StringToHash(eventName), std::move(listener));
   }
+  /// Listens to events by callback id (an event's name id unless it was given its own).
   int AddEventListener(int callbackId, std::function<void()> listener);
   /// Removes a listener; unknown ids are ignored. Safe inside a listener.
   void RemoveEventListener(int listenerId);
@@ -92,14 +98,16 @@ class Animator : public Component {
   /// disabled or inactive, or when called again from inside a listener or pose function.
   void Advance(float deltaTime);
 
+  /// Joins the scene's AnimationSystem (even while disabled, so enabling keeps its place).
   void Awake() override;
+  /// Leaves the AnimationSystem.
   void OnDestroy() override;
 
  private:
   struct LayerPlayback {
     int state = -1;
-    double time = 0.0;             // normalised, counted from entering the state
-    bool eventsFromStart = true;   // events exactly at the entry time still count as crossed
+    double time = 0.0;            // normalised, counted from entering the state
+    bool eventsFromStart = true;  // events exactly at the entry time still count as crossed
   };
   struct Listener {
     int id;

@@ -155,8 +155,8 @@ bool AnimatorController::AddTransition(std::string_view from, std::string_view t
   return true;
 }
 
-bool AnimatorController::AddAnyStateTransition(std::string_view to, std::string_view trigger,
-                                               bool canTransitionToSelf, int layer) {
+bool AnimatorController::AddAnyStateTransition(std::string_view to, std::string_view trigger, bool canTransitionToSelf,
+                                               int layer) {
   if (!ValidLayer(layer, "transition")) return false;
   const int toIndex = FindState(layer, AnimatorNameHash(to));
   if (toIndex < 0 || trigger.empty()) {
@@ -166,8 +166,8 @@ bool AnimatorController::AddAnyStateTransition(std::string_view to, std::string_
   }
   const int triggerIndex = AddTrigger(std::string(trigger));
   if (triggerIndex < 0) return false;
-  _layers[static_cast<std::size_t>(layer)].transitions.push_back(AnimatorTransition{
-      AnimatorTransition::kAnyState, toIndex, triggerIndex, std::nullopt, canTransitionToSelf});
+  _layers[static_cast<std::size_t>(layer)].transitions.push_back(
+      AnimatorTransition{AnimatorTransition::kAnyState, toIndex, triggerIndex, std::nullopt, canTransitionToSelf});
   return true;
 }
 

@@ -40,19 +40,24 @@ struct AnimatorEvent {
 /// events and the pose function that moves the bones while it plays.
 class AnimatorState {
  public:
+  /// A state of `lengthSeconds` per pass (raised to 0.001; 1 when not finite).
   AnimatorState(std::string name, float lengthSeconds, bool loop);
 
+  /// The state's name and its id (AnimatorNameHash of the name).
   [[nodiscard]] const std::string& name() const { return _name; }
   [[nodiscard]] int nameHash() const { return _nameHash; }
   /// Seconds one pass takes at speed 1 (at least 0.001).
   [[nodiscard]] float length() const { return _length; }
+  /// True when the state repeats; otherwise it stops at normalised time 1 and holds.
   [[nodiscard]] bool loop() const { return _loop; }
+  /// Playback rate (≥ 0) before the speed parameter.
   [[nodiscard]] float speed() const { return _speed; }
   /// Hash of the float parameter multiplying the speed, or 0 for none.
   [[nodiscard]] int speedParameterHash() const { return _speedParameterHash; }
   [[nodiscard]] const std::string& speedParameter() const { return _speedParameter; }
   /// Sorted by normalised time; events at the same time keep the order they were added in.
   [[nodiscard]] const std::vector<AnimatorEvent>& events() const { return _events; }
+  /// The procedural motion, or an empty function for none.
   [[nodiscard]] const PoseFunction& pose() const { return _pose; }
 
   /// Playback rate; negative values are treated as 0 (the state holds still).
@@ -92,7 +97,7 @@ struct AnimatorTransition {
   static constexpr int kAnyState = -1;
   int from = kAnyState;  ///< State index in the layer, or kAnyState.
   int to = 0;
-  int trigger = -1;      ///< Parameter index of the trigger, or -1 for none.
+  int trigger = -1;  ///< Parameter index of the trigger, or -1 for none.
   std::optional<float> exitTime;
   bool canTransitionToSelf = false;  ///< Any-state transitions only: may restart their target.
 };
@@ -116,6 +121,7 @@ class AnimatorController {
 
   /// Adds a layer and returns its index; layer 0 ("Base Layer") always exists.
   int AddLayer(std::string name);
+  /// Number of layers (at least 1).
   [[nodiscard]] int layerCount() const { return static_cast<int>(_layers.size()); }
   /// Layer `index`; out of range is a programming error (asserted in debug builds).
   [[nodiscard]] const AnimatorLayer& layer(int index) const;
@@ -132,6 +138,7 @@ class AnimatorController {
   int AddFloat(std::string name, float defaultValue = 0.0f);
   /// Declares a trigger parameter; returns its index, -1 when the name is taken by a float.
   int AddTrigger(std::string name);
+  /// Declared parameters in declaration order (animators index their values the same way).
   [[nodiscard]] const std::vector<AnimatorParameter>& parameters() const { return _parameters; }
   /// Index of the parameter with that name hash, or -1.
   [[nodiscard]] int FindParameter(int nameHash) const;

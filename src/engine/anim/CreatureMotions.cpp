@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string>
-
 #include <glm/gtc/constants.hpp>
+#include <string>
 
 #include "engine/anim/Animator.h"
 

@@ -35,8 +35,8 @@ struct CreatureMoveSettings {
 /// Lunge: the body pulls back until `windUpEnd`, strikes forward until `strikeEnd` (head down,
 /// arms swinging down from overhead), then settles back to rest by the end of the pass.
 struct CreatureAttackSettings {
-  float windUpEnd = 0.35f;  ///< Normalised time the wind-up peaks.
-  float strikeEnd = 0.5f;   ///< Normalised time the strike is fully out.
+  float windUpEnd = 0.35f;       ///< Normalised time the wind-up peaks.
+  float strikeEnd = 0.5f;        ///< Normalised time the strike is fully out.
   float windUpDistance = 0.08f;  ///< Metres back.
   float lungeDistance = 0.25f;   ///< Metres forward.
   float headDipDegrees = 25.0f;

@@ -44,9 +44,9 @@ inline constexpr std::array<HumanBone, kHumanBoneCount> kAllHumanBones = {
 /// The bone's object name in a built rig ("Hips", "LeftUpperArm", ...).
 constexpr std::string_view HumanBoneName(HumanBone bone) {
   constexpr std::array<std::string_view, kHumanBoneCount> names = {
-      "Hips",          "Spine",         "Chest",        "UpperChest",   "Neck",          "Head",
-      "LeftUpperArm",  "LeftLowerArm",  "LeftHand",     "RightUpperArm", "RightLowerArm", "RightHand",
-      "LeftUpperLeg",  "LeftLowerLeg",  "LeftFoot",     "RightUpperLeg", "RightLowerLeg", "RightFoot",
+      "Hips",         "Spine",        "Chest",    "UpperChest",    "Neck",          "Head",
+      "LeftUpperArm", "LeftLowerArm", "LeftHand", "RightUpperArm", "RightLowerArm", "RightHand",
+      "LeftUpperLeg", "LeftLowerLeg", "LeftFoot", "RightUpperLeg", "RightLowerLeg", "RightFoot",
   };
   const auto i = static_cast<int>(bone);
   return (i >= 0 && i < kHumanBoneCount) ? names[static_cast<std::size_t>(i)] : std::string_view{};

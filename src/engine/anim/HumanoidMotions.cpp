@@ -1,7 +1,6 @@
 #include "engine/anim/HumanoidMotions.h"
 
 #include <cmath>
-
 #include <glm/gtc/constants.hpp>
 
 #include "engine/anim/Animator.h"

@@ -39,8 +39,8 @@ PoseFunction HumanoidIdlePose(const HumanoidIdleSettings& settings = {});
 PoseFunction HumanoidSpinPose(const HumanoidSpinSettings& settings = {});
 
 struct HumanoidControllerSettings {
-  float idleLength = 3.0f;  ///< Seconds per breath.
-  float spinLength = 1.0f;  ///< Seconds per pass of the spin (its hip bob cycle).
+  float idleLength = 3.0f;       ///< Seconds per breath.
+  float spinLength = 1.0f;       ///< Seconds per pass of the spin (its hip bob cycle).
   float rotationSpeed = 360.0f;  ///< Default of "RotationSpeed", degrees/s.
   HumanoidIdleSettings idle;
   HumanoidSpinSettings spin;

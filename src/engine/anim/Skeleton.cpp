@@ -9,8 +9,8 @@
 namespace engine {
 
 int Skeleton::AddBone(std::string name, Transform& transform) {
-  _bones.push_back(SkeletonBone{std::move(name), Ref<Transform>(&transform), transform.localPosition(),
-                                transform.localRotation()});
+  _bones.push_back(
+      SkeletonBone{std::move(name), Ref<Transform>(&transform), transform.localPosition(), transform.localRotation()});
   return static_cast<int>(_bones.size()) - 1;
 }
 
@@ -80,7 +80,8 @@ Skeleton BuildHumanoid(Scene& scene, Transform& parent, const HumanoidProportion
   {
     // Beside the right of the upper body at shoulder height, an arm's reach out.
     const glm::vec3 rightShoulderInSpine = glm::vec3(0.0f, 0.6f * torso, 0.0f) + shoulderInUpperChest;
-    Transform& pivot = MakeBone(scene, spine, kSwordPivotName, rightShoulderInSpine + glm::vec3(p.armLength, 0.0f, 0.0f));
+    Transform& pivot =
+        MakeBone(scene, spine, kSwordPivotName, rightShoulderInSpine + glm::vec3(p.armLength, 0.0f, 0.0f));
     pivot.SetLocalRotation(glm::angleAxis(glm::radians(-90.0f), glm::vec3(0, 0, 1)));
     s._swordPivot = s.AddBone(std::string(kSwordPivotName), pivot);
   }
@@ -124,7 +125,8 @@ Skeleton BuildCreature(Scene& scene, Transform& parent, const CreatureProportion
 
   for (int pair = 0; pair < legPairs; ++pair) {
     // Spread the pairs from near the front to near the rear; a single pair sits mid-body.
-    const float z = legPairs == 1 ? 0.0f : size.z * (0.35f - 0.7f * static_cast<float>(pair) / static_cast<float>(legPairs - 1));
+    const float z =
+        legPairs == 1 ? 0.0f : size.z * (0.35f - 0.7f * static_cast<float>(pair) / static_cast<float>(legPairs - 1));
     for (int side : {-1, 1}) {
       const std::string name = std::string(side < 0 ? "LegL" : "LegR") + std::to_string(pair);
       Transform& leg = MakeBone(scene, body, name, {static_cast<float>(side) * size.x * 0.35f, -size.y * 0.5f, z});
@@ -134,7 +136,8 @@ Skeleton BuildCreature(Scene& scene, Transform& parent, const CreatureProportion
   if (p.arms) {
     for (int side : {-1, 1}) {
       const std::string_view name = side < 0 ? kCreatureLeftArmName : kCreatureRightArmName;
-      Transform& arm = MakeBone(scene, body, name, {static_cast<float>(side) * size.x * 0.5f, size.y * 0.2f, size.z * 0.3f});
+      Transform& arm =
+          MakeBone(scene, body, name, {static_cast<float>(side) * size.x * 0.5f, size.y * 0.2f, size.z * 0.3f});
       (side < 0 ? s._creature.leftArm : s._creature.rightArm) = s.AddBone(std::string(name), arm);
     }
   }

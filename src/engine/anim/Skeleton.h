@@ -1,12 +1,11 @@
 #pragma once
 
 #include <array>
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <glm/glm.hpp>
-#include <glm/gtc/quaternion.hpp>
 
 #include "engine/anim/HumanBone.h"
 #include "engine/core/Object.h"
@@ -25,7 +24,7 @@ struct HumanoidProportions {
   float shoulderWidth = 0.4f;  ///< Between the two shoulder joints.
   float armLength = 0.6f;      ///< Shoulder to wrist.
   float neckLength = 0.08f;
-  float headSize = 0.24f;      ///< Neck top to the top of the head.
+  float headSize = 0.24f;  ///< Neck top to the top of the head.
 };
 
 /// Sizes of a mob rig in metres; the rig stands on the parent's origin and faces +z.
@@ -35,7 +34,7 @@ struct CreatureProportions {
   float legLength = 0.35f;  ///< Hip joint to the ground; legs hang straight down at rest.
   int legPairs = 2;         ///< 0 (a slime resting on its belly) to 4, front pair first.
   bool arms = false;        ///< A pair of arms at the front of the body (goblins, bears).
-  int tailSegments = 0;  ///< 0 for no tail, at most 8.
+  int tailSegments = 0;     ///< 0 for no tail, at most 8.
   float tailLength = 0.4f;
 };
 
@@ -61,7 +60,7 @@ struct CreatureParts {
   int leftArm = -1;
   int rightArm = -1;
   std::vector<CreatureLeg> legs;
-  std::vector<int> tail;  ///< Root segment first.
+  std::vector<int> tail;     ///< Root segment first.
   glm::vec3 bodySize{0.0f};  ///< As built (after clamping), for motions that need the sizes.
   float legLength = 0.0f;
 };
@@ -72,8 +71,11 @@ class Skeleton {
  public:
   enum class Kind { Empty, Humanoid, Creature };
 
+  /// Which builder made the rig (Empty for a default-constructed or hand-made one).
   [[nodiscard]] Kind kind() const { return _kind; }
+  /// True when the rig has no bones at all.
   [[nodiscard]] bool empty() const { return _bones.empty(); }
+  /// Every bone in the order built (parents before children).
   [[nodiscard]] const std::vector<SkeletonBone>& bones() const { return _bones; }
 
   /// Records `transform` as a bone named `name` with its current local pose as rest pose;
@@ -93,7 +95,9 @@ class Skeleton {
   [[nodiscard]] const SkeletonBone* Rest(int index) const;
   /// The follow point a humanoid's sword hangs on (child 1 of the spine), or nullptr.
   [[nodiscard]] Transform* swordPivot() const { return Bone(_swordPivot); }
+  /// Index of the sword pivot, or -1.
   [[nodiscard]] int swordPivotIndex() const { return _swordPivot; }
+  /// Bone indices of a creature rig (all -1 / empty on other rigs).
   [[nodiscard]] const CreatureParts& creature() const { return _creature; }
 
   /// Puts every live bone back to its rest pose.

@@ -1,9 +1,9 @@
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "engine/anim/AnimationSystem.h"
 #include "engine/anim/Animator.h"
@@ -62,8 +62,8 @@ TEST(AnimatorHash, IsFnv1aAndStable) {
 }
 
 TEST(AnimatorHash, GameNamesAreDistinctAndNonZero) {
-  const std::vector<std::string> names{"Start", "RotationSpeed", "Idle", "Move", "Attack", "Die",
-                                       "Spin", "Stop", "Hit", "Dead", "MoveSpeed"};
+  const std::vector<std::string> names{"Start", "RotationSpeed", "Idle", "Move", "Attack",   "Die",
+                                       "Spin",  "Stop",          "Hit",  "Dead", "MoveSpeed"};
   for (std::size_t i = 0; i < names.size(); ++i) {
     EXPECT_NE(Animator::StringToHash(names[i]), 0) << names[i];
     for (std::size_t j = i + 1; j < names.size(); ++j) {
@@ -75,22 +75,20 @@ TEST(AnimatorHash, GameNamesAreDistinctAndNonZero) {
 TEST_F(AnimatorFixture, NormalizedTimeFollowsLengthSpeedAndParameter) {
   struct Case {
     const char* state;
-    float mul;            // value of "Mul"
+    float mul;  // value of "Mul"
     float animatorSpeed;
-    int frames;           // of 0.1 s
+    int frames;  // of 0.1 s
     float expected;
   };
   const Case cases[] = {
       {"Walk", 1.0f, 1.0f, 10, 0.5f},   // 1 s of a 2 s loop
       {"Walk", 1.0f, 1.0f, 50, 2.5f},   // loops keep counting: halfway through the third pass
       {"Walk", 1.0f, 0.5f, 10, 0.25f},  // the animator's own speed
-      {"Walk", 1.0f, 0.0f, 10, 0.0f},
-      {"Once", 1.0f, 1.0f, 5, 0.5f},
-      {"Once", 1.0f, 1.0f, 25, 1.0f},   // a state that does not loop stops at its end
-      {"Fast", 1.0f, 1.0f, 10, 2.0f},   // state speed 2
-      {"Fast", 0.5f, 1.0f, 10, 1.0f},   // × the speed parameter
-      {"Fast", 3.0f, 1.0f, 5, 3.0f},
-      {"Fast", -1.0f, 1.0f, 10, 0.0f},  // a negative multiplier holds the state still
+      {"Walk", 1.0f, 0.0f, 10, 0.0f},  {"Once", 1.0f, 1.0f, 5, 0.5f},
+      {"Once", 1.0f, 1.0f, 25, 1.0f},                                    // a state that does not loop stops at its end
+      {"Fast", 1.0f, 1.0f, 10, 2.0f},                                    // state speed 2
+      {"Fast", 0.5f, 1.0f, 10, 1.0f},                                    // × the speed parameter
+      {"Fast", 3.0f, 1.0f, 5, 3.0f},   {"Fast", -1.0f, 1.0f, 10, 0.0f},  // a negative multiplier holds the state still
   };
   for (const Case& c : cases) {
     Animator& a = Make(Basic());
@@ -194,7 +192,7 @@ TEST_F(AnimatorFixture, TriggersFireTransitionsFromStateOrAnyState) {
       {"Spin", {"Start"}, "Spin", {"Start"}},  // nothing leaves Spin on Start: it waits
       {"Idle", {"Die"}, "Dead", {}},
       {"Spin", {"Die"}, "Dead", {}},
-      {"Dead", {"Die"}, "Dead", {"Die"}},            // any-state does not restart its target
+      {"Dead", {"Die"}, "Dead", {"Die"}},             // any-state does not restart its target
       {"Idle", {"Start", "Die"}, "Dead", {"Start"}},  // any-state transitions come first
   };
   for (const Case& c : cases) {
@@ -284,12 +282,10 @@ TEST_F(AnimatorFixture, PlayOnlyRestartsWhenGivenATime) {
   const float none = std::numeric_limits<float>::quiet_NaN();
   // Each case starts with Walk (2 s loop) 0.8 s in, i.e. at 0.4.
   const Case cases[] = {
-      {"Walk", none, "Walk", 0.4f},  // already playing: left alone
-      {"Walk", 0.0f, "Walk", 0.0f},  // a start time jumps, even in the playing state
-      {"Walk", 1.75f, "Walk", 1.75f},
-      {"Once", none, "Once", 0.0f},  // another state starts at its beginning
-      {"Once", 0.6f, "Once", 0.6f},
-      {"Once", 3.0f, "Once", 1.0f},  // clamped for a state that does not loop
+      {"Walk", none, "Walk", 0.4f},                                   // already playing: left alone
+      {"Walk", 0.0f, "Walk", 0.0f},                                   // a start time jumps, even in the playing state
+      {"Walk", 1.75f, "Walk", 1.75f},  {"Once", none, "Once", 0.0f},  // another state starts at its beginning
+      {"Once", 0.6f, "Once", 0.6f},    {"Once", 3.0f, "Once", 1.0f},  // clamped for a state that does not loop
       {"Missing", none, "Walk", 0.4f},
   };
   for (const Case& c : cases) {
@@ -323,11 +319,11 @@ TEST_F(AnimatorFixture, EventsFireOncePerCrossing) {
       {true, 0.5f, 0.0f, {0.5f, 0.0f, 0.0f}, 1},  // landing exactly on it counts once
       {true, 0.5f, 0.0f, {0.3f, 0.3f, 0.3f, 0.3f}, 1},
       {true, 0.5f, 0.0f, {1.2f}, 1},
-      {true, 0.5f, 0.0f, {2.6f}, 3},              // one long frame crossing three passes
-      {true, 0.5f, 0.0f, {0.6f, 1.0f, 1.0f}, 3},  // once per loop
-      {true, 0.0f, 0.0f, {0.1f}, 1},              // an event at the start fires on entering
-      {true, 0.0f, 0.0f, {0.1f, 1.0f}, 2},        // and at the start of every pass
-      {true, 0.5f, 0.5f, {0.1f}, 1},              // a jump onto the event's time
+      {true, 0.5f, 0.0f, {2.6f}, 3},               // one long frame crossing three passes
+      {true, 0.5f, 0.0f, {0.6f, 1.0f, 1.0f}, 3},   // once per loop
+      {true, 0.0f, 0.0f, {0.1f}, 1},               // an event at the start fires on entering
+      {true, 0.0f, 0.0f, {0.1f, 1.0f}, 2},         // and at the start of every pass
+      {true, 0.5f, 0.5f, {0.1f}, 1},               // a jump onto the event's time
       {false, 0.9f, 0.0f, {5.0f, 1.0f, 1.0f}, 1},  // a finished state fires nothing more
       {false, 1.0f, 0.0f, {0.5f, 0.5f, 0.5f}, 1},
   };

@@ -1,9 +1,9 @@
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "engine/anim/Animator.h"
 #include "engine/anim/CreatureMotions.h"
@@ -81,8 +81,8 @@ TEST_F(MotionFixture, SpinTurnsTheSpineByRotationSpeedTimesDeltaTime) {
     int frames;
   };
   const Case cases[] = {
-      {360.0f, 1.0f, 1.0f, kFrame, 1},  {360.0f, 1.0f, 1.0f, kFrame, 7}, {90.0f, 1.0f, 1.0f, 0.1f, 5},
-      {-200.0f, 1.0f, 1.0f, 0.05f, 4},  {300.0f, 0.5f, 1.0f, 0.1f, 3},   {300.0f, 1.0f, 0.5f, 0.1f, 3},
+      {360.0f, 1.0f, 1.0f, kFrame, 1}, {360.0f, 1.0f, 1.0f, kFrame, 7}, {90.0f, 1.0f, 1.0f, 0.1f, 5},
+      {-200.0f, 1.0f, 1.0f, 0.05f, 4}, {300.0f, 0.5f, 1.0f, 0.1f, 3},   {300.0f, 1.0f, 0.5f, 0.1f, 3},
       {0.0f, 1.0f, 1.0f, 0.1f, 3},
   };
   for (const Case& c : cases) {
@@ -220,8 +220,8 @@ TEST_F(MotionFixture, CreatureAttackLandsOnceAndReturnsToIdle) {
     minZ = std::min(minZ, s.FindBone("Body")->localPosition().z);
   }
   EXPECT_EQ(hits, 1);
-  EXPECT_LT(minZ, restZ - 0.05f);           // wound up backwards first
-  EXPECT_GT(zAtHit, restZ + 0.2f);          // the hit lands with the body lunged forward
+  EXPECT_LT(minZ, restZ - 0.05f);   // wound up backwards first
+  EXPECT_GT(zAtHit, restZ + 0.2f);  // the hit lands with the body lunged forward
   EXPECT_TRUE(a.GetCurrentAnimatorStateInfo().IsName("Idle"));
 }
 
@@ -293,7 +293,8 @@ std::string ScriptedRun(int frames) {
     a.SetSkeleton(BuildCreature(scene, go.transform(), p));
     a.SetController(MakeCreatureController());
     for (const char* ev : {"Hit", "Dead"}) {
-      a.AddEventListener(ev, [&out, &engine, i, ev] { out << "f" << engine.time().frameCount() << " mob" << i << " " << ev << "\n"; });
+      a.AddEventListener(
+          ev, [&out, &engine, i, ev] { out << "f" << engine.time().frameCount() << " mob" << i << " " << ev << "\n"; });
     }
     animators.push_back(&a);
   }

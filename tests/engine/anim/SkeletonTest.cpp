@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "engine/anim/Animator.h"
 #include "engine/anim/Skeleton.h"
@@ -48,12 +48,18 @@ TEST_F(SkeletonFixture, HumanoidHierarchy) {
     const char* parent;
   };
   const Case cases[] = {
-      {HumanBone::Hips, "Fighter"},          {HumanBone::Spine, "Hips"},
-      {HumanBone::Chest, "Spine"},           {HumanBone::UpperChest, "Chest"},
-      {HumanBone::Neck, "UpperChest"},       {HumanBone::Head, "Neck"},
-      {HumanBone::LeftUpperArm, "UpperChest"}, {HumanBone::RightUpperArm, "UpperChest"},
-      {HumanBone::RightLowerArm, "RightUpperArm"}, {HumanBone::RightHand, "RightLowerArm"},
-      {HumanBone::LeftUpperLeg, "Hips"},     {HumanBone::RightLowerLeg, "RightUpperLeg"},
+      {HumanBone::Hips, "Fighter"},
+      {HumanBone::Spine, "Hips"},
+      {HumanBone::Chest, "Spine"},
+      {HumanBone::UpperChest, "Chest"},
+      {HumanBone::Neck, "UpperChest"},
+      {HumanBone::Head, "Neck"},
+      {HumanBone::LeftUpperArm, "UpperChest"},
+      {HumanBone::RightUpperArm, "UpperChest"},
+      {HumanBone::RightLowerArm, "RightUpperArm"},
+      {HumanBone::RightHand, "RightLowerArm"},
+      {HumanBone::LeftUpperLeg, "Hips"},
+      {HumanBone::RightLowerLeg, "RightUpperLeg"},
       {HumanBone::LeftFoot, "LeftLowerLeg"},
   };
   for (const Case& c : cases) {
@@ -96,8 +102,8 @@ TEST_F(SkeletonFixture, HumanoidFollowsProportions) {
     const Skeleton s = BuildHumanoid(*scene, holder.transform(), p);
     EXPECT_NEAR(s.GetBone(HumanBone::LeftFoot)->position().y, p.ankleHeight, 1e-4f);
     EXPECT_NEAR(s.GetBone(HumanBone::Head)->position().y + p.headSize, p.height, 1e-4f);
-    const float armSpan = glm::distance(s.GetBone(HumanBone::LeftUpperArm)->position(),
-                                        s.GetBone(HumanBone::LeftHand)->position());
+    const float armSpan =
+        glm::distance(s.GetBone(HumanBone::LeftUpperArm)->position(), s.GetBone(HumanBone::LeftHand)->position());
     EXPECT_NEAR(armSpan, p.armLength, 1e-4f);
     EXPECT_NEAR(s.GetBone(HumanBone::RightUpperLeg)->position().x - s.GetBone(HumanBone::LeftUpperLeg)->position().x,
                 p.hipWidth, 1e-4f);
