@@ -1,0 +1,36 @@
+#include "engine/anim/AnimationSystem.h"
+
+#include <algorithm>
+
+#include "engine/anim/Animator.h"
+
+namespace engine {
+
+void AnimationSystem::Register(Animator& animator) {
+  std::erase_if(_animators, [](const Ref<Animator>& r) { return !r; });
+  const int id = animator.GetInstanceID();
+  auto at = std::lower_bound(_animators.begin(), _animators.end(), id,
+                             [](const Ref<Animator>& r, int value) { return r->GetInstanceID() < value; });
+  if (at != _animators.end() && at->Get() == &animator) return;
+  _animators.insert(at, Ref<Animator>(&animator));
+}
+
+void AnimationSystem::Unregister(Animator& animator) {
+  std::erase_if(_animators, [&](const Ref<Animator>& r) { return !r || r.Get() == &animator; });
+}
+
+std::size_t AnimationSystem::animatorCount() const {
+  return static_cast<std::size_t>(
+      std::count_if(_animators.begin(), _animators.end(), [](const Ref<Animator>& r) { return static_cast<bool>(r); }));
+}
+
+void AnimationSystem::AfterUpdate(float deltaTime) {
+  // Listeners may add or remove animators; walk a copy and let the handles say who is gone.
+  const std::vector<Ref<Animator>> pass = _animators;
+  for (const Ref<Animator>& ref : pass) {
+    if (Animator* a = ref.Get(); a && !a->destroyPending()) a->Advance(deltaTime);
+  }
+  std::erase_if(_animators, [](const Ref<Animator>& r) { return !r; });
+}
+
+}  // namespace engine
