@@ -1,8 +1,10 @@
 #include "engine/slicing/MeshSlicer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <numbers>
 #include <optional>
@@ -42,7 +44,33 @@ class PlaneWelder {
     _v = glm::cross(n, _u);
   }
 
+  // The same position always gets the same point, even after a later point landed closer to it;
+  // otherwise two faces sharing a cut edge could end up on different points and break the rim.
   int Weld(const glm::vec3& position) {
+    const ExactKey exact{std::bit_cast<std::uint32_t>(position.x), std::bit_cast<std::uint32_t>(position.y),
+                         std::bit_cast<std::uint32_t>(position.z)};
+    const auto [seen, added] = _exact.try_emplace(exact, 0);
+    if (added) seen->second = Nearby(position);
+    return seen->second;
+  }
+
+  [[nodiscard]] const glm::dvec2& Point(int id) const { return _points[static_cast<std::size_t>(id)]; }
+  [[nodiscard]] const glm::vec3& Position(int id) const { return _positions[static_cast<std::size_t>(id)]; }
+  [[nodiscard]] std::size_t Count() const { return _points.size(); }
+
+ private:
+  struct ExactKey {
+    std::uint32_t x, y, z;
+    bool operator==(const ExactKey&) const = default;
+  };
+  struct ExactHash {
+    std::size_t operator()(const ExactKey& k) const {
+      return std::hash<std::uint64_t>{}((static_cast<std::uint64_t>(k.x) << 32 | k.y) ^ (static_cast<std::uint64_t>(k.z) * 0x9e3779b97f4a7c15ull));
+    }
+  };
+
+  // The first point within tolerance, or a new one.
+  int Nearby(const glm::vec3& position) {
     const glm::dvec3 offset = glm::dvec3(position) - _origin;
     const glm::dvec2 p(glm::dot(offset, _u), glm::dot(offset, _v));
     const auto cx = static_cast<std::int64_t>(std::floor(p.x / _cellSize));
@@ -65,11 +93,6 @@ class PlaneWelder {
     return id;
   }
 
-  [[nodiscard]] const glm::dvec2& Point(int id) const { return _points[static_cast<std::size_t>(id)]; }
-  [[nodiscard]] const glm::vec3& Position(int id) const { return _positions[static_cast<std::size_t>(id)]; }
-  [[nodiscard]] std::size_t Count() const { return _points.size(); }
-
- private:
   static std::uint64_t Key(std::int64_t x, std::int64_t y) {
     return (static_cast<std::uint64_t>(x) << 32) ^ (static_cast<std::uint64_t>(y) & 0xffffffffu);
   }
@@ -80,6 +103,7 @@ class PlaneWelder {
   double _tolerance;
   double _cellSize;
   std::unordered_map<std::uint64_t, std::vector<int>> _cells;
+  std::unordered_map<ExactKey, int, ExactHash> _exact;
   std::vector<glm::dvec2> _points;
   std::vector<glm::vec3> _positions;
 };
@@ -242,9 +266,14 @@ class SliceJob {
     return _sourceWeld[i];
   }
 
+  // Points on the plane take their welded position, so rims and caps meet bit for bit.
   Index FromSource(Piece& piece, Index i) {
     Index& slot = piece.fromSource[i];
-    if (slot == 0) slot = piece.AddVertex(_mesh.positions[i], _normals[i], _colors[i], SourceWeld(i)) + 1;
+    if (slot == 0) {
+      const int weld = SourceWeld(i);
+      const glm::vec3& position = weld == kNotOnPlane ? _mesh.positions[i] : _welder->Position(weld);
+      slot = piece.AddVertex(position, _normals[i], _colors[i], weld) + 1;
+    }
     return slot - 1;
   }
 
@@ -266,7 +295,8 @@ class SliceJob {
     const glm::vec3 normal = SafeNormalize(glm::mix(_normals[i], _normals[j], tf), _normals[i]);
     const glm::vec4 color = glm::mix(_colors[i], _colors[j], tf);
     const int weld = _welder->Weld(position);
-    const CutPair pair{_upper.AddVertex(position, normal, color, weld), _lower.AddVertex(position, normal, color, weld)};
+    const glm::vec3& welded = _welder->Position(weld);
+    const CutPair pair{_upper.AddVertex(welded, normal, color, weld), _lower.AddVertex(welded, normal, color, weld)};
     _cuts.emplace(key, pair);
     return pair;
   }

@@ -1,8 +1,11 @@
 #include "engine/slicing/MeshSlicer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -60,6 +63,8 @@ void ExpectCleanCut(const CutCase& c) {
   }
 }
 
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
+
 class MeshSlicerCut : public ::testing::TestWithParam<CutCase> {};
 
 TEST_P(MeshSlicerCut, GivesTwoClosedPiecesWithMatchingCaps) { ExpectCleanCut(GetParam()); }
@@ -98,6 +103,13 @@ INSTANTIATE_TEST_SUITE_P(
                   return Concatenate({Box({-2, -1, -1}, {-1, 1, 1}), Box({1, -1, -1}, {2, 1, 1})});
                 },
                 Through({0, 0, 0}, {0, 1, 0}), 8, 4, 4},
+        // Outlines meeting at one corner, as legs pressed together.
+        CutCase{"BoxesTouchingAlongAnEdge",
+                [] { return Concatenate({Box({-1, -1, -1}, {0, 1, 0}), Box({0, -1, 0}, {1, 1, 1})}); },
+                Through({0, 0.2f, 0}, {0, 1, 0}), 4, 1.6, 2},
+        CutCase{"BoxesSharingAFace",
+                [] { return Concatenate({Box({-1, -1, -1}, {0, 1, 1}), Box({0, -1, -1}, {1, 1, 1})}); },
+                Through({0, 0, 0}, {0.2f, 1, 0}), 8, 4, 4 * std::sqrt(1.04)},
         CutCase{"RingAcrossItsHole", SquareRing, Through({0, 0, 0}, {0, 0, 1}), 24, 12, 12},
         CutCase{"RingThroughBothSides", SquareRing, Through({0.5f, 0, 0}, {1, 0, 0}), 24, 10, 4},
         CutCase{"LPrismAcrossItsOutline", LPrism, Through({0, 0, 0.5f}, {0, 0, 1}), 3, 1.5, 3},
@@ -121,6 +133,8 @@ struct MissCase {
   std::function<Mesh()> make;
   Plane plane;
 };
+
+void PrintTo(const MissCase& c, std::ostream* os) { *os << c.name; }
 
 class MeshSlicerMiss : public ::testing::TestWithParam<MissCase> {};
 
@@ -155,6 +169,29 @@ struct SweepCase {
   std::function<Mesh()> make;
 };
 
+void PrintTo(const SweepCase& c, std::ostream* os) { *os << c.name; }
+
+// WHIRL_SLICE_SWEEP=<planes> runs a longer sweep by hand.
+int SweepPlanes() {
+  const char* env = std::getenv("WHIRL_SLICE_SWEEP");
+  return env != nullptr ? std::max(3, std::atoi(env)) : 90;
+}
+
+// Whatever a cut yields must come out whole: closed pieces, nothing lost, matching caps.
+void ExpectWholeIfCut(const Mesh& mesh, const Plane& plane, double volume) {
+  const auto cut = MeshSlicer::Slice(mesh, plane, kCapColor);
+  if (!cut) return;
+  ASSERT_TRUE(cut->Valid());
+  EXPECT_TRUE(IsClosed(cut->upper));
+  EXPECT_TRUE(IsClosed(cut->lower));
+  EXPECT_NEAR(Volume(cut->upper) + Volume(cut->lower), volume, kTol * volume);
+  EXPECT_GT(Volume(cut->upper), -kTol);
+  EXPECT_GT(Volume(cut->lower), -kTol);
+  EXPECT_NEAR(AreaWithColor(cut->upper, kCapColor), AreaWithColor(cut->lower, kCapColor), kTol);
+  EXPECT_TRUE(OnSide(cut->upper, plane, +1));
+  EXPECT_TRUE(OnSide(cut->lower, plane, -1));
+}
+
 class MeshSlicerSweep : public ::testing::TestWithParam<SweepCase> {};
 
 // Many arbitrary planes through the mesh's bounds: whatever is cut must come out whole.
@@ -171,30 +208,26 @@ TEST_P(MeshSlicerSweep, EveryCutClosesAndKeepsTheVolume) {
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
   std::uniform_real_distribution<float> dir(-1.0f, 1.0f);
   int cuts = 0;
-  for (int i = 0; i < 60; ++i) {
-    const glm::vec3 point = lo + (hi - lo) * glm::vec3(unit(rng), unit(rng), unit(rng));
+  std::uniform_int_distribution<std::size_t> anyVertex(0, mesh.positions.size() - 1);
+  const int planes = SweepPlanes();
+  for (int i = 0; i < planes; ++i) {
+    glm::vec3 point = lo + (hi - lo) * glm::vec3(unit(rng), unit(rng), unit(rng));
     glm::vec3 normal(dir(rng), dir(rng), dir(rng));
-    // Every third plane is axis-aligned through a grid value, where vertices and faces sit.
-    if (i % 3 == 0) normal = glm::vec3(i % 2 == 0 ? 1.0f : 0.0f, i % 2 == 0 ? 0.0f : 1.0f, 0.0f);
-    const glm::vec3 snapped = i % 3 == 0 ? glm::round(point * 4.0f) / 4.0f : point;
-    const Plane plane = Through(snapped, normal);
-    SCOPED_TRACE(::testing::Message() << "plane " << i << " through (" << snapped.x << "," << snapped.y << ","
-                                      << snapped.z << ") facing (" << normal.x << "," << normal.y << ","
+    if (i % 3 == 0) {
+      // Axis-aligned through a grid value, where vertices and whole faces sit.
+      normal = glm::vec3(i % 2 == 0 ? 1.0f : 0.0f, i % 2 == 0 ? 0.0f : 1.0f, 0.0f);
+      point = glm::round(point * 4.0f) / 4.0f;
+    } else if (i % 3 == 1) {
+      point = mesh.positions[anyVertex(rng)];  // through a vertex at a random angle
+    }
+    const Plane plane = Through(point, normal);
+    SCOPED_TRACE(::testing::Message() << "plane " << i << " through (" << point.x << "," << point.y << ","
+                                      << point.z << ") facing (" << normal.x << "," << normal.y << ","
                                       << normal.z << ")");
-    const auto cut = MeshSlicer::Slice(mesh, plane, kCapColor);
-    if (!cut) continue;
-    ++cuts;
-    ASSERT_TRUE(cut->Valid());
-    EXPECT_TRUE(IsClosed(cut->upper));
-    EXPECT_TRUE(IsClosed(cut->lower));
-    EXPECT_NEAR(Volume(cut->upper) + Volume(cut->lower), volume, kTol * volume);
-    EXPECT_GT(Volume(cut->upper), -kTol);
-    EXPECT_GT(Volume(cut->lower), -kTol);
-    EXPECT_NEAR(AreaWithColor(cut->upper, kCapColor), AreaWithColor(cut->lower, kCapColor), kTol);
-    EXPECT_TRUE(OnSide(cut->upper, plane, +1));
-    EXPECT_TRUE(OnSide(cut->lower, plane, -1));
+    if (MeshSlicer::Slice(mesh, plane, kCapColor)) ++cuts;
+    ExpectWholeIfCut(mesh, plane, volume);
   }
-  EXPECT_GT(cuts, 20);
+  EXPECT_GT(cuts, planes / 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -203,8 +236,20 @@ INSTANTIATE_TEST_SUITE_P(
                       SweepCase{"Cylinder", [] { return Cylinder(1, -1, 1, 24); }},
                       SweepCase{"Sphere", [] { return FacetedSphere(1, 12, 16); }},
                       SweepCase{"LPrism", LPrism}, SweepCase{"Ring", SquareRing},
-                      SweepCase{"Figure", BlockFigure}),
+                      SweepCase{"Figure", BlockFigure},
+                      SweepCase{"TurnedFigure", [] { return Rotated(BlockFigure(), 37.0f, {0.3f, 1, -0.6f}); }},
+                      SweepCase{"TurnedRing", [] { return Rotated(SquareRing(), 71.0f, {1, 0.2f, 0.5f}); }}),
     [](const auto& param) { return param.param.name; });
+
+TEST(MeshSlicer, ClosesACutPassingAHairFromAVertex) {
+  // The vertex at (0.653, -0.707, -0.271) is 2e-5 below this plane, just outside the on-plane
+  // distance, so the cut points on the edges fanning out of it lie closer together than the weld
+  // distance and must all weld the same way on both faces of each edge.
+  const Mesh sphere = FacetedSphere(1, 12, 16);
+  const Plane plane = Through({0.35355338f, -0.86602539f, 0.35355338f}, {-0.81735623f, -0.75559515f, -0.58484972f});
+  ASSERT_TRUE(MeshSlicer::Slice(sphere, plane, kCapColor).has_value());
+  ExpectWholeIfCut(sphere, plane, Volume(sphere));
+}
 
 TEST(MeshSlicer, InterpolatesColoursAlongCutEdges) {
   Mesh box = Box(glm::vec3(-1), glm::vec3(1));

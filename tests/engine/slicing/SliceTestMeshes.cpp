@@ -47,26 +47,21 @@ void AddBoxSides(Mesh& mesh, const glm::vec3& lo, const glm::vec3& hi, float y0,
   }
 }
 
-struct Welded {
-  std::vector<int> id;
+struct PositionLess {
+  bool operator()(const glm::vec3& a, const glm::vec3& b) const {
+    if (a.x != b.x) return a.x < b.x;
+    if (a.y != b.y) return a.y < b.y;
+    return a.z < b.z;
+  }
 };
 
-// Merges points closer than `tolerance` (quadratic, fine for test meshes).
-Welded Weld(const Mesh& mesh, float tolerance) {
-  Welded w;
-  std::vector<glm::vec3> reps;
-  w.id.reserve(mesh.positions.size());
-  for (const glm::vec3& p : mesh.positions) {
-    int found = -1;
-    for (std::size_t r = 0; r < reps.size() && found < 0; ++r)
-      if (glm::length(reps[r] - p) <= tolerance) found = static_cast<int>(r);
-    if (found < 0) {
-      found = static_cast<int>(reps.size());
-      reps.push_back(p);
-    }
-    w.id.push_back(found);
-  }
-  return w;
+// One id per distinct position: faces with their own copies of a corner still share its edges.
+std::vector<int> PositionIds(const Mesh& mesh) {
+  std::map<glm::vec3, int, PositionLess> ids;
+  std::vector<int> id;
+  id.reserve(mesh.positions.size());
+  for (const glm::vec3& p : mesh.positions) id.push_back(ids.try_emplace(p, static_cast<int>(ids.size())).first->second);
+  return id;
 }
 
 }  // namespace
@@ -231,6 +226,18 @@ double BlockFigureVolume() {
   return v;
 }
 
+Mesh Rotated(Mesh mesh, float degrees, const glm::vec3& axis) {
+  const glm::vec3 k = glm::normalize(axis);
+  const float a = glm::radians(degrees);
+  // Rodrigues' formula keeps this free of the matrix extension headers.
+  auto turn = [&](const glm::vec3& v) {
+    return v * std::cos(a) + glm::cross(k, v) * std::sin(a) + k * glm::dot(k, v) * (1.0f - std::cos(a));
+  };
+  for (glm::vec3& p : mesh.positions) p = turn(p);
+  for (glm::vec3& n : mesh.normals) n = turn(n);
+  return mesh;
+}
+
 Mesh Concatenate(const std::vector<Mesh>& parts) {
   Mesh mesh;
   for (const Mesh& part : parts) {
@@ -266,12 +273,12 @@ double AreaWithColor(const Mesh& mesh, const glm::vec4& color) {
 }
 
 ::testing::AssertionResult IsClosed(const Mesh& mesh) {
-  const Welded w = Weld(mesh, 1e-4f);
+  const std::vector<int> id = PositionIds(mesh);
   std::map<std::pair<int, int>, int> runs;
   for (std::size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
     for (int k = 0; k < 3; ++k) {
-      const int a = w.id[mesh.indices[t + static_cast<std::size_t>(k)]];
-      const int b = w.id[mesh.indices[t + static_cast<std::size_t>((k + 1) % 3)]];
+      const int a = id[mesh.indices[t + static_cast<std::size_t>(k)]];
+      const int b = id[mesh.indices[t + static_cast<std::size_t>((k + 1) % 3)]];
       if (a != b) ++runs[{a, b}];
     }
   }
@@ -282,8 +289,8 @@ double AreaWithColor(const Mesh& mesh, const glm::vec4& color) {
     const int reverse = back == runs.end() ? 0 : back->second;
     if (count != reverse) {
       if (open++ == 0) {
-        const auto find = [&](int id) {
-          return mesh.positions[static_cast<std::size_t>(std::find(w.id.begin(), w.id.end(), id) - w.id.begin())];
+        const auto find = [&](int which) {
+          return mesh.positions[static_cast<std::size_t>(std::find(id.begin(), id.end(), which) - id.begin())];
         };
         const glm::vec3 a = find(edge.first);
         const glm::vec3 b = find(edge.second);

@@ -51,6 +51,9 @@ engine::Mesh BlockFigure();
 /// Sum of the figure's box volumes (overlaps counted in each box).
 double BlockFigureVolume();
 
+/// Turns a mesh by `degrees` about `axis` (positions and normals).
+engine::Mesh Rotated(engine::Mesh mesh, float degrees, const glm::vec3& axis);
+
 engine::Mesh Concatenate(const std::vector<engine::Mesh>& parts);
 
 /// Enclosed volume of a closed, outward-wound mesh.
@@ -59,7 +62,8 @@ double Volume(const engine::Mesh& mesh);
 /// Total area of the triangles whose corners all carry `color`.
 double AreaWithColor(const engine::Mesh& mesh, const glm::vec4& color);
 
-/// Every edge, after welding coincident points, is run once in each direction.
+/// Every edge between two positions is run as often in one direction as in the other, the
+/// corners matched by exact position (copies of a vertex made for flat shading count as one).
 ::testing::AssertionResult IsClosed(const engine::Mesh& mesh);
 
 /// Every triangle's winding agrees with the normals stored at its corners.
