@@ -56,7 +56,6 @@ class PlaneWelder {
 
   [[nodiscard]] const glm::dvec2& Point(int id) const { return _points[static_cast<std::size_t>(id)]; }
   [[nodiscard]] const glm::vec3& Position(int id) const { return _positions[static_cast<std::size_t>(id)]; }
-  [[nodiscard]] std::size_t Count() const { return _points.size(); }
 
  private:
   struct ExactKey {
@@ -65,7 +64,8 @@ class PlaneWelder {
   };
   struct ExactHash {
     std::size_t operator()(const ExactKey& k) const {
-      return std::hash<std::uint64_t>{}((static_cast<std::uint64_t>(k.x) << 32 | k.y) ^ (static_cast<std::uint64_t>(k.z) * 0x9e3779b97f4a7c15ull));
+      const std::uint64_t xy = static_cast<std::uint64_t>(k.x) << 32 | k.y;
+      return std::hash<std::uint64_t>{}(xy ^ (static_cast<std::uint64_t>(k.z) * 0x9e3779b97f4a7c15ull));
     }
   };
 
@@ -156,6 +156,7 @@ class SliceJob {
     glm::vec3 lo(std::numeric_limits<float>::max());
     glm::vec3 hi(std::numeric_limits<float>::lowest());
     for (const glm::vec3& p : _mesh.positions) {
+      if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return std::nullopt;
       lo = glm::min(lo, p);
       hi = glm::max(hi, p);
     }
@@ -296,7 +297,8 @@ class SliceJob {
     const glm::vec4 color = glm::mix(_colors[i], _colors[j], tf);
     const int weld = _welder->Weld(position);
     const glm::vec3& welded = _welder->Position(weld);
-    const CutPair pair{_upper.AddVertex(welded, normal, color, weld), _lower.AddVertex(welded, normal, color, weld)};
+    const CutPair pair{_upper.AddVertex(welded, normal, color, weld),
+                       _lower.AddVertex(welded, normal, color, weld)};
     _cuts.emplace(key, pair);
     return pair;
   }

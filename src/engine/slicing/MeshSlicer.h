@@ -33,8 +33,8 @@ class MeshSlicer {
   /// Splits `mesh` by `plane` (its normal need not be unit length). Cap triangles get flat
   /// normals facing out of each piece (-normal on `upper`, +normal on `lower`) and `capColor`.
   /// Missing normals are computed smooth, missing colours read as white. Returns nullopt for a cut
-  /// that yields nothing: an empty mesh, a zero normal, or a plane that misses the mesh or only
-  /// touches it so that one side would be empty. Out-of-range and repeated-corner triangles are
+  /// that yields nothing: an empty mesh, a non-finite position, a zero normal, or a plane that
+  /// misses the mesh or only touches it so that one side would be empty. Out-of-range and repeated-corner triangles are
   /// skipped.
   static std::optional<SliceResult> Slice(const Mesh& mesh, const Plane& plane, const glm::vec4& capColor);
 };

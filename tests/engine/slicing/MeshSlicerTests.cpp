@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <ostream>
 #include <random>
@@ -153,6 +154,13 @@ INSTANTIATE_TEST_SUITE_P(
                       MissCase{"TouchingOneEdge", UnitBox, Through({1, 1, 0}, {1, 1, 0})},
                       MissCase{"EmptyMesh", [] { return Mesh{}; }, Through({0, 0, 0}, {0, 1, 0})},
                       MissCase{"ZeroNormal", UnitBox, Plane{{0, 0, 0}, {0, 0, 0}}},
+                      MissCase{"BrokenPosition",
+                               [] {
+                                 Mesh m = Box(glm::vec3(-1), glm::vec3(1));
+                                 m.positions[3].y = std::numeric_limits<float>::quiet_NaN();
+                                 return m;
+                               },
+                               Through({0, 0, 0}, {0, 1, 0})},
                       MissCase{"OnlyStrayVerticesAcross",
                                [] {
                                  Mesh m = Box(glm::vec3(-1), glm::vec3(1));
@@ -232,7 +240,8 @@ TEST_P(MeshSlicerSweep, EveryCutClosesAndKeepsTheVolume) {
 
 INSTANTIATE_TEST_SUITE_P(
     Meshes, MeshSlicerSweep,
-    ::testing::Values(SweepCase{"Box", UnitBox}, SweepCase{"BandedBox", [] { return BandedBox(glm::vec3(-1), glm::vec3(1), 8); }},
+    ::testing::Values(SweepCase{"Box", UnitBox},
+                      SweepCase{"BandedBox", [] { return BandedBox(glm::vec3(-1), glm::vec3(1), 8); }},
                       SweepCase{"Cylinder", [] { return Cylinder(1, -1, 1, 24); }},
                       SweepCase{"Sphere", [] { return FacetedSphere(1, 12, 16); }},
                       SweepCase{"LPrism", LPrism}, SweepCase{"Ring", SquareRing},

@@ -173,7 +173,8 @@ TEST(SliceService, AcceptsSubmitsFromSeveralThreads) {
   service.Poll();
   const auto done = service.Poll();
   ASSERT_EQ(done.size(), static_cast<std::size_t>(kThreads * kEach));
-  EXPECT_TRUE(std::is_sorted(done.begin(), done.end(), [](const auto& x, const auto& y) { return x.ticket < y.ticket; }));
+  EXPECT_TRUE(std::is_sorted(done.begin(), done.end(),
+                             [](const auto& x, const auto& y) { return x.ticket < y.ticket; }));
   std::set<std::uint64_t> users;
   for (const auto& c : done) users.insert(c.userData);
   EXPECT_EQ(users.size(), done.size());

@@ -60,7 +60,8 @@ std::vector<int> PositionIds(const Mesh& mesh) {
   std::map<glm::vec3, int, PositionLess> ids;
   std::vector<int> id;
   id.reserve(mesh.positions.size());
-  for (const glm::vec3& p : mesh.positions) id.push_back(ids.try_emplace(p, static_cast<int>(ids.size())).first->second);
+  for (const glm::vec3& p : mesh.positions)
+    id.push_back(ids.try_emplace(p, static_cast<int>(ids.size())).first->second);
   return id;
 }
 
@@ -306,7 +307,8 @@ double AreaWithColor(const Mesh& mesh, const glm::vec4& color) {
 ::testing::AssertionResult WindingMatchesNormals(const Mesh& mesh) {
   for (std::size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
     const std::uint32_t i[3] = {mesh.indices[t], mesh.indices[t + 1], mesh.indices[t + 2]};
-    const glm::vec3 face = glm::cross(mesh.positions[i[1]] - mesh.positions[i[0]], mesh.positions[i[2]] - mesh.positions[i[0]]);
+    const glm::vec3& a = mesh.positions[i[0]];
+    const glm::vec3 face = glm::cross(mesh.positions[i[1]] - a, mesh.positions[i[2]] - a);
     if (glm::length(face) < 1e-9f) continue;
     const glm::vec3 stored = mesh.normals[i[0]] + mesh.normals[i[1]] + mesh.normals[i[2]];
     if (glm::dot(face, stored) <= 0.0f)
