@@ -28,9 +28,9 @@ class SliceService {
 
   /// A job handed back by Poll; `result` is empty for a cut that yielded nothing.
   struct Completed {
-    Ticket ticket = 0;
-    std::uint64_t userData = 0;
-    std::optional<SliceResult> result;
+    Ticket ticket = 0;                  ///< As returned by Submit.
+    std::uint64_t userData = 0;         ///< As passed to Submit.
+    std::optional<SliceResult> result;  ///< The two pieces, or empty when the plane missed.
   };
 
   /// Starts the worker thread.
