@@ -28,7 +28,7 @@ class GameObject : public Object {
   [[nodiscard]] const std::string& tag() const { return _tag; }
   void SetTag(std::string tag) { _tag = std::move(tag); }
   [[nodiscard]] bool CompareTag(std::string_view tag) const { return _tag == tag; }
-  /// Layer index 0..31 (names in engine/core/Layers.h).
+  /// Layer index 0..31 (names and collision matrix in engine/physics/Layers.h).
   [[nodiscard]] int layer() const { return _layer; }
   void SetLayer(int layer);
 

@@ -42,6 +42,8 @@ class Scene {
   [[nodiscard]] TweenManager& tweens() { return *_tweens; }
   [[nodiscard]] RoutineScheduler& routines() { return _routines; }
   [[nodiscard]] EventLog& events() const;
+  /// True while the scene destroys everything (scene change or shutdown); systems stay quiet then.
+  [[nodiscard]] bool tearingDown() const { return _tearingDown; }
 
   /// Creates an empty active object (as a child of `parent` when given).
   GameObject& CreateGameObject(std::string name, Transform* parent = nullptr);
