@@ -1,0 +1,23 @@
+#pragma once
+
+// Conversions between the engine's glm types and Bullet's. Only physics sources include this;
+// public physics headers keep Bullet out of the rest of the engine.
+
+#include <btBulletDynamicsCommon.h>
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+namespace engine::physics_detail {
+
+inline btVector3 ToBt(const glm::vec3& v) { return {v.x, v.y, v.z}; }
+inline glm::vec3 ToGlm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion ToBt(const glm::quat& q) { return {q.x, q.y, q.z, q.w}; }
+inline glm::quat ToGlm(const btQuaternion& q) { return {q.w(), q.x(), q.y(), q.z()}; }
+inline btTransform ToBt(const glm::vec3& position, const glm::quat& rotation) {
+  return btTransform(ToBt(rotation), ToBt(position));
+}
+
+/// Tags stored in btCollisionObject::userIndex so callbacks know what userPointer holds.
+enum ObjectTag : int { kColliderTag = 1, kBodyTag = 2, kQueryTag = 3 };
+
+}  // namespace engine::physics_detail
