@@ -10,7 +10,7 @@ using namespace physics_test;
 
 namespace {
 
-struct Determinism : PhysicsScene {
+struct PhysicsDeterminism : PhysicsScene {
   /// A heap of boxes tumbling over a spinning kinematic sweeper, through trigger zones.
   void Build() {
     Ground();
@@ -59,7 +59,7 @@ struct Determinism : PhysicsScene {
 
 }  // namespace
 
-TEST_F(Determinism, SameSceneTwiceGivesTheSameEventsAndPoses) {
+TEST_F(PhysicsDeterminism, SameSceneTwiceGivesTheSameEventsAndPoses) {
   Build();
   const std::string first = Run3Seconds();
   Reload();

@@ -6,14 +6,14 @@ using namespace engine;
 
 namespace {
 
-struct LayerTable : ::testing::Test {
+struct PhysicsLayers : ::testing::Test {
   void SetUp() override { Layers::ResetToDefaults(); }
   void TearDown() override { Layers::ResetToDefaults(); }
 };
 
 }  // namespace
 
-TEST_F(LayerTable, BuiltInNamesMapBothWays) {
+TEST_F(PhysicsLayers, BuiltInNamesMapBothWays) {
   struct Case {
     int layer;
     const char* name;
@@ -31,7 +31,7 @@ TEST_F(LayerTable, BuiltInNamesMapBothWays) {
   EXPECT_EQ(Layers::LayerToName(32), "");
 }
 
-TEST_F(LayerTable, MasksCombineNamedLayers) {
+TEST_F(PhysicsLayers, MasksCombineNamedLayers) {
   EXPECT_EQ(Layers::GetMask({"Default"}), 1u);
   EXPECT_EQ(Layers::GetMask({"Mob", "Sword"}), (1u << 11) | (1u << 10));
   EXPECT_EQ(Layers::GetMask({"Mob", "missing"}), 1u << 11);
@@ -41,14 +41,14 @@ TEST_F(LayerTable, MasksCombineNamedLayers) {
   EXPECT_EQ(Layers::kDefaultRaycastLayers & Layers::GetMask({"Ignore Raycast"}), 0u);
 }
 
-TEST_F(LayerTable, RenamedLayerIsFoundByItsNewName) {
+TEST_F(PhysicsLayers, RenamedLayerIsFoundByItsNewName) {
   Layers::SetLayerName(20, "Pickup");
   EXPECT_EQ(Layers::NameToLayer("Pickup"), 20);
   Layers::ResetToDefaults();
   EXPECT_EQ(Layers::NameToLayer("Pickup"), -1);
 }
 
-TEST_F(LayerTable, CollisionMatrixIsSymmetricAndVersioned) {
+TEST_F(PhysicsLayers, CollisionMatrixIsSymmetricAndVersioned) {
   for (int a = 0; a < Layers::kCount; a += 5) {
     for (int b = 0; b < Layers::kCount; b += 3) EXPECT_TRUE(Layers::Collides(a, b)) << a << "," << b;
   }

@@ -7,7 +7,7 @@ using namespace physics_test;
 
 namespace {
 
-struct Queries : PhysicsScene {
+struct PhysicsQueries : PhysicsScene {
   /// Three walls across the +z ray from the origin: Default at z=2, Environment at z=4, Mob
   /// at z=6, and a trigger on Threat at z=1.
   void BuildWalls() {
@@ -25,7 +25,7 @@ struct Queries : PhysicsScene {
 
 }  // namespace
 
-TEST_F(Queries, RayLayerMaskPicksTheFirstHitOnItsLayers) {
+TEST_F(PhysicsQueries, RayLayerMaskPicksTheFirstHitOnItsLayers) {
   BuildWalls();
   struct Case {
     LayerMask mask;
@@ -63,7 +63,7 @@ TEST_F(Queries, RayLayerMaskPicksTheFirstHitOnItsLayers) {
   }
 }
 
-TEST_F(Queries, RayStopsAtMaxDistanceAndIgnoresZeroDirection) {
+TEST_F(PhysicsQueries, RayStopsAtMaxDistanceAndIgnoresZeroDirection) {
   BuildWalls();
   RaycastHit hit;
   EXPECT_FALSE(physics->Raycast({0, 0, 0}, {0, 0, 1}, 0.7f, Layers::kAll, hit));
@@ -74,14 +74,14 @@ TEST_F(Queries, RayStopsAtMaxDistanceAndIgnoresZeroDirection) {
   EXPECT_NEAR(hit.distance, 1.75f, 1e-3f);
 }
 
-TEST_F(Queries, RayStartingInsideAColliderPassesThroughIt) {
+TEST_F(PhysicsQueries, RayStartingInsideAColliderPassesThroughIt) {
   BuildWalls();
   RaycastHit hit;
   ASSERT_TRUE(physics->Raycast({0, 0, 2}, {0, 0, 1}, 100, Layers::kAll, hit));
   EXPECT_EQ(hit.gameObject->name(), "middle");
 }
 
-TEST_F(Queries, RaySeesMovedAndNewCollidersWithoutAStep) {
+TEST_F(PhysicsQueries, RaySeesMovedAndNewCollidersWithoutAStep) {
   GameObject& wall = Box("wall", {0, 0, 3}, {1, 1, 1}, Kind::Static);
   RaycastHit hit;
   ASSERT_TRUE(physics->Raycast({0, 0, 0}, {0, 0, 1}, 100, Layers::kAll, hit));
@@ -93,7 +93,7 @@ TEST_F(Queries, RaySeesMovedAndNewCollidersWithoutAStep) {
   EXPECT_FALSE(physics->Raycast({0, 0, 0}, {0, 0, 1}, 100, Layers::kAll, hit));
 }
 
-TEST_F(Queries, ObjectScaleScalesTheShape) {
+TEST_F(PhysicsQueries, ObjectScaleScalesTheShape) {
   struct Case {
     const char* what;
     bool capsule;
@@ -134,7 +134,7 @@ TEST_F(Queries, ObjectScaleScalesTheShape) {
   }
 }
 
-TEST_F(Queries, ScaleChangesAtRunTimeReachTheShape) {
+TEST_F(PhysicsQueries, ScaleChangesAtRunTimeReachTheShape) {
   GameObject& go = Box("box", {0, 0, 0}, {1, 1, 1}, Kind::Static);
   Run(2);
   RaycastHit hit;
@@ -147,7 +147,7 @@ TEST_F(Queries, ScaleChangesAtRunTimeReachTheShape) {
   EXPECT_TRUE(physics->Raycast({0.9f, 10, 0}, {0, -1, 0}, 100, Layers::kAll, hit));
 }
 
-TEST_F(Queries, RotatedBoxHitsAlongItsOwnAxes) {
+TEST_F(PhysicsQueries, RotatedBoxHitsAlongItsOwnAxes) {
   GameObject& go = Box("plank", {0, 0, 0}, {4, 0.2f, 0.2f}, Kind::Static);
   go.transform().SetEulerAngles({0, 90, 0});  // the long side now runs along z
   RaycastHit hit;
@@ -158,7 +158,7 @@ TEST_F(Queries, RotatedBoxHitsAlongItsOwnAxes) {
   EXPECT_NEAR(b.size().x, 0.2f, 1e-4f);
 }
 
-TEST_F(Queries, OverlapSphereFindsTouchingCollidersInIdOrder) {
+TEST_F(PhysicsQueries, OverlapSphereFindsTouchingCollidersInIdOrder) {
   GameObject& a = Box("a", {2, 0, 0}, {1, 1, 1}, Kind::Static);
   GameObject& b = Box("b", {-2, 0, 0}, {1, 1, 1}, Kind::Dynamic);
   GameObject& t = Box("t", {0, 0, 2}, {1, 1, 1}, Kind::Static, true);

@@ -10,7 +10,7 @@ using namespace physics_test;
 
 namespace {
 
-using Bodies = PhysicsScene;
+using PhysicsBodies = PhysicsScene;
 
 void ExpectNear(const glm::vec3& actual, const glm::vec3& expected, float tolerance, const char* what = "") {
   EXPECT_NEAR(actual.x, expected.x, tolerance) << what;
@@ -20,7 +20,7 @@ void ExpectNear(const glm::vec3& actual, const glm::vec3& expected, float tolera
 
 }  // namespace
 
-TEST_F(Bodies, DynamicBoxFallsOntoStaticGroundAndRests) {
+TEST_F(PhysicsBodies, DynamicBoxFallsOntoStaticGroundAndRests) {
   Ground();
   GameObject& box = Box("box", {0, 5, 0}, {1, 1, 1}, Kind::Dynamic);
   Run(10);
@@ -32,7 +32,7 @@ TEST_F(Bodies, DynamicBoxFallsOntoStaticGroundAndRests) {
   EXPECT_GT(box.transform().up().y, 0.999f);
 }
 
-TEST_F(Bodies, FallingMatchesGravityAndTheSceneStep) {
+TEST_F(PhysicsBodies, FallingMatchesGravityAndTheSceneStep) {
   struct Case {
     float fixedStep;
     int framesOf20ms;
@@ -52,7 +52,7 @@ TEST_F(Bodies, FallingMatchesGravityAndTheSceneStep) {
   }
 }
 
-TEST_F(Bodies, WritingTheTransformTeleportsAndKeepsVelocity) {
+TEST_F(PhysicsBodies, WritingTheTransformTeleportsAndKeepsVelocity) {
   GameObject& box = Box("box", {0, 0, 0}, {1, 1, 1}, Kind::Dynamic);
   Rigidbody& rb = Body(box);
   rb.SetUseGravity(false);
@@ -65,7 +65,7 @@ TEST_F(Bodies, WritingTheTransformTeleportsAndKeepsVelocity) {
   ExpectNear(rb.velocity(), {2, 0, 0}, 1e-5f);
 }
 
-TEST_F(Bodies, TeleportingTheParentMovesTheBody) {
+TEST_F(PhysicsBodies, TeleportingTheParentMovesTheBody) {
   GameObject& holder = Object("holder", {0, 0, 0});
   GameObject& box = Object("box", {1, 0, 0}, &holder.transform());
   auto& rb = box.AddComponent<Rigidbody>();
@@ -77,7 +77,7 @@ TEST_F(Bodies, TeleportingTheParentMovesTheBody) {
   ExpectNear(box.transform().position(), {1, 0, 5}, 1e-4f);
 }
 
-TEST_F(Bodies, SwitchingKinematicToDynamicKeepsPoseAndVelocity) {
+TEST_F(PhysicsBodies, SwitchingKinematicToDynamicKeepsPoseAndVelocity) {
   GameObject& box = Box("box", {0, 0, 0}, {1, 1, 1}, Kind::Dynamic);
   Rigidbody& rb = Body(box);
   rb.SetUseGravity(false);
@@ -100,7 +100,7 @@ TEST_F(Bodies, SwitchingKinematicToDynamicKeepsPoseAndVelocity) {
   ExpectNear(rb.velocity(), {3, 0, 1}, 1e-5f);
 }
 
-TEST_F(Bodies, SwitchingToDynamicRightAfterAMoveStartsFromTheNewPose) {
+TEST_F(PhysicsBodies, SwitchingToDynamicRightAfterAMoveStartsFromTheNewPose) {
   GameObject& box = Box("box", {0, 0, 0}, {1, 1, 1}, Kind::Kinematic);
   Rigidbody& rb = Body(box);
   rb.SetUseGravity(false);
@@ -112,7 +112,7 @@ TEST_F(Bodies, SwitchingToDynamicRightAfterAMoveStartsFromTheNewPose) {
   EXPECT_EQ(rb.velocity(), glm::vec3(0.0f));
 }
 
-TEST_F(Bodies, KinematicBodiesIgnoreVelocityAndForces) {
+TEST_F(PhysicsBodies, KinematicBodiesIgnoreVelocityAndForces) {
   struct Case {
     const char* what;
     void (*push)(Rigidbody&);
@@ -139,7 +139,7 @@ TEST_F(Bodies, KinematicBodiesIgnoreVelocityAndForces) {
   }
 }
 
-TEST_F(Bodies, ForceModesChangeVelocityByTheirRules) {
+TEST_F(PhysicsBodies, ForceModesChangeVelocityByTheirRules) {
   struct Case {
     ForceMode mode;
     float mass;
@@ -164,7 +164,7 @@ TEST_F(Bodies, ForceModesChangeVelocityByTheirRules) {
   }
 }
 
-TEST_F(Bodies, FrozenRotationNeverTips) {
+TEST_F(PhysicsBodies, FrozenRotationNeverTips) {
   // A box hanging mostly over the edge of a ledge tips off unless its rotation is frozen.
   for (bool frozen : {false, true}) {
     Reload();
@@ -187,7 +187,7 @@ TEST_F(Bodies, FrozenRotationNeverTips) {
   }
 }
 
-TEST_F(Bodies, FrozenCapsuleCharacterStaysUprightWhenShoved) {
+TEST_F(PhysicsBodies, FrozenCapsuleCharacterStaysUprightWhenShoved) {
   Ground();
   GameObject& hero = Object("hero", {0, 1, 0});
   auto& rb = hero.AddComponent<Rigidbody>();
@@ -203,7 +203,7 @@ TEST_F(Bodies, FrozenCapsuleCharacterStaysUprightWhenShoved) {
   EXPECT_GT(hero.transform().up().y, 0.99999f);
 }
 
-TEST_F(Bodies, MovingKinematicBodyPushesDynamicOnes) {
+TEST_F(PhysicsBodies, MovingKinematicBodyPushesDynamicOnes) {
   Ground();
   GameObject& crate = Box("crate", {0, 0.5f, 0}, {1, 1, 1}, Kind::Dynamic);
   GameObject& pusher = Box("pusher", {-2, 0.5f, 0}, {1, 1, 1}, Kind::Kinematic);
@@ -216,7 +216,7 @@ TEST_F(Bodies, MovingKinematicBodyPushesDynamicOnes) {
   EXPECT_GT(crate.transform().position().x, pusher.transform().position().x + 0.9f);
 }
 
-TEST_F(Bodies, AddingAndRemovingTheRigidbodyAtRunTime) {
+TEST_F(PhysicsBodies, AddingAndRemovingTheRigidbodyAtRunTime) {
   Ground();
   GameObject& box = Box("box", {0, 5, 0}, {1, 1, 1}, Kind::Static);
   Run(20);
@@ -233,7 +233,7 @@ TEST_F(Bodies, AddingAndRemovingTheRigidbodyAtRunTime) {
   EXPECT_EQ(box.transform().position().y, stopped);
 }
 
-TEST_F(Bodies, DeactivatedBodyLeavesTheWorldAndComesBack) {
+TEST_F(PhysicsBodies, DeactivatedBodyLeavesTheWorldAndComesBack) {
   Ground();
   GameObject& box = Box("box", {0, 5, 0}, {1, 1, 1}, Kind::Dynamic);
   Run(5);
@@ -246,7 +246,7 @@ TEST_F(Bodies, DeactivatedBodyLeavesTheWorldAndComesBack) {
   EXPECT_NEAR(box.transform().position().y, 0.5f, 0.02f);
 }
 
-TEST_F(Bodies, CollidersOnChildrenJoinTheBodyUpToTheNextRigidbody) {
+TEST_F(PhysicsBodies, CollidersOnChildrenJoinTheBodyUpToTheNextRigidbody) {
   Ground();
   GameObject& cart = Object("cart", {0, 3, 0});
   cart.AddComponent<Rigidbody>();
@@ -276,7 +276,7 @@ TEST_F(Bodies, CollidersOnChildrenJoinTheBodyUpToTheNextRigidbody) {
   EXPECT_EQ(hit.rigidbody, cart.GetComponent<Rigidbody>());
 }
 
-TEST_F(Bodies, DisablingAChildColliderShrinksTheBody) {
+TEST_F(PhysicsBodies, DisablingAChildColliderShrinksTheBody) {
   Ground();
   GameObject& cart = Object("cart", {0, 0.5f, 0});
   cart.AddComponent<Rigidbody>();
@@ -295,7 +295,7 @@ TEST_F(Bodies, DisablingAChildColliderShrinksTheBody) {
   EXPECT_EQ(Body(cart).colliders().size(), 1u);
 }
 
-TEST_F(Bodies, InterpolationIsStored) {
+TEST_F(PhysicsBodies, InterpolationIsStored) {
   GameObject& box = Box("box", {0, 0, 0}, {1, 1, 1}, Kind::Dynamic);
   EXPECT_EQ(Body(box).interpolation(), RigidbodyInterpolation::None);
   Body(box).SetInterpolation(RigidbodyInterpolation::Interpolate);

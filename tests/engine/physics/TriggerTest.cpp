@@ -11,7 +11,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-struct Triggers : PhysicsScene {
+struct PhysicsTriggers : PhysicsScene {
   /// A box of `kind` with gravity off, so only the test moves it.
   GameObject& Floating(const std::string& name, const glm::vec3& position, const glm::vec3& size, Kind kind,
                        bool trigger) {
@@ -33,7 +33,7 @@ class DisableOnEnter : public Component {
 
 }  // namespace
 
-TEST_F(Triggers, PairsReportToBothSidesWhenOneCarriesABody) {
+TEST_F(PhysicsTriggers, PairsReportToBothSidesWhenOneCarriesABody) {
   struct Case {
     Kind kindA;
     bool triggerA;
@@ -73,8 +73,8 @@ TEST_F(Triggers, PairsReportToBothSidesWhenOneCarriesABody) {
   }
 }
 
-TEST_F(Triggers, LeavingEndsTheOverlapForBothSides) {
-  using Act = std::function<void(Triggers&, GameObject& zone, GameObject& mover)>;
+TEST_F(PhysicsTriggers, LeavingEndsTheOverlapForBothSides) {
+  using Act = std::function<void(PhysicsTriggers&, GameObject& zone, GameObject& mover)>;
   struct Case {
     const char* what;
     Act act;
@@ -87,36 +87,36 @@ TEST_F(Triggers, LeavingEndsTheOverlapForBothSides) {
   const Strings both{"zone exit mover", "mover exit zone"};
   const Strings none;
   const Case cases[] = {
-      {"mover collider disabled", [](Triggers&, GameObject&, GameObject& m) { BoxOf(m).SetEnabled(false); }, both,
-       none, [](Triggers&, GameObject&, GameObject& m) { BoxOf(m).SetEnabled(true); }},
-      {"zone collider disabled", [](Triggers&, GameObject& z, GameObject&) { BoxOf(z).SetEnabled(false); }, both,
-       none, [](Triggers&, GameObject& z, GameObject&) { BoxOf(z).SetEnabled(true); }},
-      {"mover deactivated", [](Triggers&, GameObject&, GameObject& m) { m.SetActive(false); }, both, none,
-       [](Triggers&, GameObject&, GameObject& m) { m.SetActive(true); }},
+      {"mover collider disabled", [](PhysicsTriggers&, GameObject&, GameObject& m) { BoxOf(m).SetEnabled(false); }, both,
+       none, [](PhysicsTriggers&, GameObject&, GameObject& m) { BoxOf(m).SetEnabled(true); }},
+      {"zone collider disabled", [](PhysicsTriggers&, GameObject& z, GameObject&) { BoxOf(z).SetEnabled(false); }, both,
+       none, [](PhysicsTriggers&, GameObject& z, GameObject&) { BoxOf(z).SetEnabled(true); }},
+      {"mover deactivated", [](PhysicsTriggers&, GameObject&, GameObject& m) { m.SetActive(false); }, both, none,
+       [](PhysicsTriggers&, GameObject&, GameObject& m) { m.SetActive(true); }},
       {"mover parent deactivated",
-       [](Triggers& t, GameObject&, GameObject& m) {
+       [](PhysicsTriggers& t, GameObject&, GameObject& m) {
          GameObject& holder = t.Object("holder", {0, 0, 0});
          m.transform().SetParent(&holder.transform());
          holder.SetActive(false);
        },
-       both, none, [](Triggers&, GameObject&, GameObject& m) { m.transform().parent()->gameObject().SetActive(true); }},
-      {"mover destroyed", [](Triggers& t, GameObject&, GameObject& m) { t.scene->Destroy(m); }, none,
+       both, none, [](PhysicsTriggers&, GameObject&, GameObject& m) { m.transform().parent()->gameObject().SetActive(true); }},
+      {"mover destroyed", [](PhysicsTriggers& t, GameObject&, GameObject& m) { t.scene->Destroy(m); }, none,
        {"zone exit mover"}, nullptr},
-      {"zone destroyed", [](Triggers& t, GameObject& z, GameObject&) { t.scene->Destroy(z); }, none,
+      {"zone destroyed", [](PhysicsTriggers& t, GameObject& z, GameObject&) { t.scene->Destroy(z); }, none,
        {"mover exit zone"}, nullptr},
-      {"mover collider destroyed", [](Triggers& t, GameObject&, GameObject& m) { t.scene->Destroy(BoxOf(m)); }, none,
+      {"mover collider destroyed", [](PhysicsTriggers& t, GameObject&, GameObject& m) { t.scene->Destroy(BoxOf(m)); }, none,
        both, nullptr},
       {"mover moved to a layer that does not meet the zone's",
-       [mob](Triggers&, GameObject&, GameObject& m) { m.SetLayer(mob); }, none, both,
-       [](Triggers&, GameObject&, GameObject& m) { m.SetLayer(0); }},
-      {"matrix changed", [threat](Triggers&, GameObject&, GameObject&) { Layers::SetCollision(0, threat, false); },
-       none, both, [threat](Triggers&, GameObject&, GameObject&) { Layers::SetCollision(0, threat, true); }},
+       [mob](PhysicsTriggers&, GameObject&, GameObject& m) { m.SetLayer(mob); }, none, both,
+       [](PhysicsTriggers&, GameObject&, GameObject& m) { m.SetLayer(0); }},
+      {"matrix changed", [threat](PhysicsTriggers&, GameObject&, GameObject&) { Layers::SetCollision(0, threat, false); },
+       none, both, [threat](PhysicsTriggers&, GameObject&, GameObject&) { Layers::SetCollision(0, threat, true); }},
       // Two static colliders are left: they part at the step after the body goes.
       {"mover rigidbody removed",
-       [](Triggers& t, GameObject&, GameObject& m) { t.scene->Destroy(*m.GetComponent<Rigidbody>()); }, none, both,
+       [](PhysicsTriggers& t, GameObject&, GameObject& m) { t.scene->Destroy(*m.GetComponent<Rigidbody>()); }, none, both,
        nullptr},
-      {"zone no longer a trigger", [](Triggers&, GameObject& z, GameObject&) { BoxOf(z).SetTrigger(false); }, none,
-       both, [](Triggers&, GameObject& z, GameObject&) { BoxOf(z).SetTrigger(true); }},
+      {"zone no longer a trigger", [](PhysicsTriggers&, GameObject& z, GameObject&) { BoxOf(z).SetTrigger(false); }, none,
+       both, [](PhysicsTriggers&, GameObject& z, GameObject&) { BoxOf(z).SetTrigger(true); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -143,7 +143,7 @@ TEST_F(Triggers, LeavingEndsTheOverlapForBothSides) {
   }
 }
 
-TEST_F(Triggers, ChildTriggerReportsToTheChildOnly) {
+TEST_F(PhysicsTriggers, ChildTriggerReportsToTheChildOnly) {
   GameObject& enemy = Floating("enemy", {2, 1, 0}, {1, 2, 1}, Kind::Static, false);
   GameObject& hero = Object("hero", {0, 1, 0});
   auto& body = hero.AddComponent<Rigidbody>();
@@ -167,7 +167,7 @@ TEST_F(Triggers, ChildTriggerReportsToTheChildOnly) {
   (void)enemy;
 }
 
-TEST_F(Triggers, ResizingATriggerAtRunTimeChangesItsOverlaps) {
+TEST_F(PhysicsTriggers, ResizingATriggerAtRunTimeChangesItsOverlaps) {
   Floating("post", {2, 0, 0}, {1, 1, 1}, Kind::Static, false);
   GameObject& hero = Floating("hero", {0, 0, 0}, {0.5f, 0.5f, 0.5f}, Kind::Kinematic, false);
   GameObject& sword = Object("sword", {0, 0, 0}, &hero.transform());
@@ -190,7 +190,7 @@ TEST_F(Triggers, ResizingATriggerAtRunTimeChangesItsOverlaps) {
   EXPECT_EQ(TakeEvents(), (Strings{"post exit sword", "sword exit post"}));
 }
 
-TEST_F(Triggers, BodyPartsReportTheirOwnCollider) {
+TEST_F(PhysicsTriggers, BodyPartsReportTheirOwnCollider) {
   GameObject& zone = Floating("zone", {3, 0, 0}, {1, 1, 1}, Kind::Static, true);
   GameObject& cart = Floating("cart", {0, 0, 0}, {1, 1, 1}, Kind::Kinematic, false);
   GameObject& wing = Object("wing", {3, 0, 0}, &cart.transform());
@@ -204,7 +204,7 @@ TEST_F(Triggers, BodyPartsReportTheirOwnCollider) {
   (void)zone;
 }
 
-TEST_F(Triggers, BodyPartsOnOtherLayersKeepTheirOwnLayer) {
+TEST_F(PhysicsTriggers, BodyPartsOnOtherLayersKeepTheirOwnLayer) {
   const int mob = Layers::NameToLayer("Mob");
   const int threat = Layers::NameToLayer("Threat");
   Layers::SetCollision(mob, threat, false);
@@ -228,7 +228,7 @@ TEST_F(Triggers, BodyPartsOnOtherLayersKeepTheirOwnLayer) {
   EXPECT_EQ(hit.gameObject, &cart);
 }
 
-TEST_F(Triggers, DynamicBodyFallsThroughATriggerOntoTheGround) {
+TEST_F(PhysicsTriggers, DynamicBodyFallsThroughATriggerOntoTheGround) {
   Ground();
   Floating("zone", {0, 3, 0}, {4, 1, 4}, Kind::Static, true);
   GameObject& box = Box("box", {0, 6, 0}, {1, 1, 1}, Kind::Dynamic);
@@ -241,7 +241,7 @@ TEST_F(Triggers, DynamicBodyFallsThroughATriggerOntoTheGround) {
   EXPECT_NEAR(box.transform().position().y, 0.5f, 0.02f);
 }
 
-TEST_F(Triggers, AnEnterNotYetDeliveredIsDroppedWhenItsColliderLeavesFirst) {
+TEST_F(PhysicsTriggers, AnEnterNotYetDeliveredIsDroppedWhenItsColliderLeavesFirst) {
   GameObject& zone = Floating("zone", {0, 0, 0}, {4, 4, 4}, Kind::Static, true);
   GameObject& a = Floating("a", {1, 0, 0}, {1, 1, 1}, Kind::Kinematic, false);
   GameObject& b = Floating("b", {-1, 0, 0}, {1, 1, 1}, Kind::Kinematic, false);
@@ -254,7 +254,7 @@ TEST_F(Triggers, AnEnterNotYetDeliveredIsDroppedWhenItsColliderLeavesFirst) {
   (void)zone;
 }
 
-TEST_F(Triggers, DisablingTheOtherSideInsideAnEnterStillPairsUp) {
+TEST_F(PhysicsTriggers, DisablingTheOtherSideInsideAnEnterStillPairsUp) {
   GameObject& zone = Floating("zone", {0, 0, 0}, {4, 4, 4}, Kind::Static, true);
   GameObject& a = Floating("a", {1, 0, 0}, {1, 1, 1}, Kind::Kinematic, false);
   // The zone hears the enter first and switches the mover off before the mover hears it.
@@ -263,7 +263,7 @@ TEST_F(Triggers, DisablingTheOtherSideInsideAnEnterStillPairsUp) {
   EXPECT_EQ(TakeEvents(), (Strings{"zone enter a", "a enter zone", "zone exit a", "a exit zone"}));
 }
 
-TEST_F(Triggers, UnloadingTheSceneDeliversNoExits) {
+TEST_F(PhysicsTriggers, UnloadingTheSceneDeliversNoExits) {
   Floating("zone", {0, 0, 0}, {2, 2, 2}, Kind::Static, true);
   Floating("mover", {0.5f, 0, 0}, {1, 1, 1}, Kind::Kinematic, false);
   Run(1);
