@@ -1,0 +1,275 @@
+#include "game/arena/ArenaBuilder.h"
+
+#include <fmt/format.h>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/graphics/AudioSource.h"
+#include "engine/graphics/Camera.h"
+#include "engine/graphics/MeshRenderer.h"
+#include "engine/graphics/ParticleEffect.h"
+#include "engine/graphics/TrailRenderer.h"
+#include "engine/graphics/VirtualCamera.h"
+#include "engine/graphics/WaypointIndicator.h"
+#include "engine/nav/NavMeshAgent.h"
+#include "engine/nav/NavigationSystem.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/Layers.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/slicing/SliceableCharacter.h"
+#include "game/arena/Looks.h"
+#include "game/characters/Character.h"
+#include "game/characters/Sword.h"
+#include "game/characters/ThreatTrigger.h"
+#include "game/core/GameManager.h"
+#include "game/services/HapticManager.h"
+#include "game/sim/HeroAutopilot.h"
+#include "game/ui/HudFactory.h"
+#include "game/ui/UIManager.h"
+
+namespace game {
+namespace {
+
+using engine::GameObject;
+using engine::Layers;
+using engine::Scene;
+using engine::Transform;
+
+int Layer(const char* name) { return Layers::NameToLayer(name); }
+
+engine::AudioSource& AddAudio(GameObject& go, const char* clip, bool loop = false, float volume = 1.0f) {
+  auto& a = go.AddComponent<engine::AudioSource>();
+  a.clip = clip;
+  a.loop = loop;
+  a.volume = volume;
+  return a;
+}
+
+void BuildSword(Scene& scene, Character& owner) {
+  GameObject& swordObject = scene.CreateGameObject("Sword", &owner.transform());
+  swordObject.SetLayer(Layer("Sword"));
+  swordObject.transform().SetLocalPosition({0.25f, 0.5f, 0.0f});
+  auto& body = swordObject.AddComponent<engine::Rigidbody>();
+  body.SetKinematic(true);
+  body.SetFreezeRotation(true);
+  auto& hit = swordObject.AddComponent<engine::BoxCollider>();
+  hit.SetTrigger(true);
+  hit.SetCenter({0.42f, 0.0f, 0.0f});
+  hit.SetSize({0.7f, 0.2f, 0.3f});
+  // Only a shape: the full-grown hit volume. Disabled so it never touches anything.
+  auto& grown = swordObject.AddComponent<engine::BoxCollider>();
+  grown.SetCenter({0.75f, 0.0f, 0.0f});
+  grown.SetSize({1.35f, 0.26f, 0.4f});
+  grown.SetEnabled(false);
+  auto& sword = swordObject.AddComponent<Sword>();
+  sword.currentCollider = engine::Ref<engine::BoxCollider>(&hit);
+  sword.targetCollider = engine::Ref<engine::BoxCollider>(&grown);
+  sword.startLength = 0.0f;
+  sword.endLength = 100.0f;
+
+  GameObject& blades = scene.CreateGameObject("Blades", &swordObject.transform());
+  BuildSwordVisuals(scene, blades.transform());
+  sword.swordsParent = engine::Ref<Transform>(&blades.transform());
+
+  GameObject& trailMesh = scene.CreateGameObject("TrailMesh", &swordObject.transform());
+  auto& trailRenderer = trailMesh.AddComponent<engine::SkinnedMeshRenderer>();
+  trailRenderer.SetMesh(SwordTrailMesh());
+  trailRenderer.SetEnabled(false);  // the streak itself is drawn from the trail renderer
+  sword.trailSword = engine::Ref<engine::SkinnedMeshRenderer>(&trailRenderer);
+
+  GameObject& tip = scene.CreateGameObject("Trail", &swordObject.transform());
+  tip.transform().SetLocalPosition({0.6f, 0.0f, 0.0f});
+  auto& trail = tip.AddComponent<engine::TrailRenderer>();
+  trail.color = {1.0f, 1.0f, 1.0f, 0.55f};
+  sword.trailRenderer = engine::Ref<engine::TrailRenderer>(&trail);
+  sword.trailEffect = engine::Ref<engine::TrailEffect>(&swordObject.AddComponent<engine::TrailEffect>());
+
+  GameObject& rest = scene.CreateGameObject("SwordRest", &owner.transform());
+  sword.swordIdleTarget = engine::Ref<Transform>(&rest.transform());
+}
+
+}  // namespace
+
+void ArenaBuilder::ConfigureLayers() {
+  const char* all[] = {"Default", "TransparentFX", "Ignore Raycast", "Water", "UI", "Damageable", "Sliced",
+                       "Environment", "Threat", "Sword", "Mob", "Projectile"};
+  for (const char* a : all) {
+    for (const char* b : all) Layers::SetCollision(Layer(a), Layer(b), false);
+  }
+  auto meet = [](const char* a, std::initializer_list<const char*> others) {
+    for (const char* b : others) Layers::SetCollision(Layer(a), Layer(b), true);
+  };
+  meet("Default", {"Default", "Damageable", "Environment", "Sliced"});
+  meet("Damageable", {"Damageable", "Environment", "Water", "Threat", "Sword", "Projectile"});
+  meet("Environment", {"Sliced"});
+  meet("Sliced", {"Sliced"});
+  meet("Mob", {"Environment"});
+}
+
+Character& ArenaBuilder::BuildCharacter(Scene& scene, const CharacterSpec& spec, bool isPlayer, const std::string& name) {
+  GameObject& root = scene.CreateGameObject(name);
+  root.SetTag("Player");
+  root.SetLayer(Layer("Damageable"));
+  root.transform().SetLocalScale(glm::vec3(2.0f));
+  auto& character = root.AddComponent<Character>();
+  character.isPlayer = isPlayer;
+  character.moveSpeed = spec.moveSpeed;
+  character.startRotationSpeed = spec.startRotationSpeed;
+  character.endRotationSpeed = spec.endRotationSpeed;
+  character.maxScale = spec.maxScale;
+
+  auto& body = root.AddComponent<engine::Rigidbody>();
+  body.SetKinematic(true);
+  body.SetFreezeRotation(true);
+  auto& capsule = root.AddComponent<engine::CapsuleCollider>();
+  capsule.SetRadius(0.24f);
+  capsule.SetHeight(0.9f);
+  capsule.SetCenter({0.0f, 0.45f, 0.0f});
+  if (!isPlayer) {
+    auto& agent = root.AddComponent<engine::NavMeshAgent>();
+    agent.radius = 0.5f;
+    agent.height = 1.8f;
+    agent.acceleration = 20.0f;
+  }
+
+  // First child: the looks, all authored hidden; the character shows one.
+  GameObject& visuals = scene.CreateGameObject("Visuals", &root.transform());
+  for (int i = 0; i < kHeroLookCount; ++i) {
+    GameObject& look = BuildHeroLook(scene, visuals.transform(), i);
+    look.AddComponent<engine::SliceableCharacter>();
+    look.SetActive(false);
+  }
+
+  GameObject& threat = scene.CreateGameObject("Threat", &root.transform());
+  threat.SetLayer(Layer("Threat"));
+  auto& threatBody = threat.AddComponent<engine::Rigidbody>();
+  threatBody.SetKinematic(true);
+  auto& threatShape = threat.AddComponent<engine::CapsuleCollider>();
+  threatShape.SetTrigger(true);
+  threatShape.SetRadius(0.3f);
+  threatShape.SetHeight(0.6f);
+  threat.AddComponent<ThreatTrigger>().character = engine::Ref<Character>(&character);
+
+  BuildSword(scene, character);
+
+  GameObject& heal = scene.CreateGameObject("HealVfx", &root.transform());
+  heal.transform().SetLocalPosition({0.0f, 0.4f, 0.0f});
+  auto& healFx = heal.AddComponent<engine::ParticleEffect>();
+  healFx.preset = engine::ParticleEffect::Preset::Heal;
+  healFx.looping = true;
+  healFx.color = {0.4f, 1.0f, 0.5f, 1.0f};
+  character.healVfx = engine::Ref<engine::ParticleEffect>(&healFx);
+
+  character.hitAudio = engine::Ref<engine::AudioSource>(&AddAudio(root, "hit"));
+  character.deathAudio = engine::Ref<engine::AudioSource>(&AddAudio(root, "death"));
+  character.gruntAudio = engine::Ref<engine::AudioSource>(&AddAudio(root, "grunt", false, 0.7f));
+  character.levelUpAudio = engine::Ref<engine::AudioSource>(&AddAudio(root, "levelup"));
+  if (isPlayer) character.spinAudio = engine::Ref<engine::AudioSource>(&AddAudio(root, "spin", true, 0.35f));
+  auto& indicator = root.AddComponent<engine::WaypointIndicator>();
+  indicator.SetEnabled(false);
+  character.waypointIndicator = engine::Ref<engine::WaypointIndicator>(&indicator);
+  return character;
+}
+
+void ArenaBuilder::Build(Scene& scene, const ArenaData& arena, bool autopilot) {
+  ConfigureLayers();
+  scene.GetSystem<engine::PhysicsWorld>();
+
+  // Managers first in the list (their Awake order does not matter, but it reads well).
+  GameObject& managerObject = scene.CreateGameObject("GameManager");
+  auto& gm = managerObject.AddComponent<GameManager>();
+  gm.Damages = arena.damages;
+  gm.XpRequirements = arena.xpRequirements;
+  gm.givinForce = arena.givinForce;
+  gm.takenForce = arena.takenForce;
+  gm.killExp = arena.killExp;
+  gm.slowMotionScale = arena.slowMotionScale;
+  gm.slowMotionDuration = arena.slowMotionDuration;
+  gm.allNamesRaw = arena.characterNames;
+  gm.coinWinAmount = arena.coinWinAmount;
+  gm.coinLoseAmount = arena.coinLoseAmount;
+  gm.coinCharUnlockAmount = arena.coinCharUnlockAmount;
+
+  GameObject& uiObject = scene.CreateGameObject("UIManager");
+  auto& ui = uiObject.AddComponent<UIManager>();
+  ui.countdownSeconds = arena.countdownSeconds;
+  HudFactory::Build(scene, ui, kHeroLookCount);
+  scene.CreateGameObject("HapticManager").AddComponent<HapticManager>();
+
+  // Cameras and the colour adjustment.
+  GameObject& cameraObject = scene.CreateGameObject("Main Camera");
+  cameraObject.AddComponent<engine::Camera>();
+  cameraObject.AddComponent<engine::CameraBrain>().blendTime = 1.2f;
+  auto makeCam = [&scene](const char* camName, glm::vec3 offset) -> engine::VirtualCamera& {
+    auto& v = scene.CreateGameObject(camName).AddComponent<engine::VirtualCamera>();
+    v.followOffset = offset;
+    return v;
+  };
+  engine::VirtualCamera& gameplay = makeCam("CM Gameplay", arena.nearOffset);
+  engine::VirtualCamera& nearPreset = makeCam("CM Zoom Near", arena.nearOffset);
+  engine::VirtualCamera& farPreset = makeCam("CM Zoom Far", arena.farOffset);
+  nearPreset.SetEnabled(false);  // presets only lend their offsets
+  farPreset.SetEnabled(false);
+  engine::VirtualCamera& death = makeCam("CM Death", arena.deathOffset);
+  death.gameObject().SetActive(false);
+  gm.virtualCameraGameplay = engine::Ref<engine::VirtualCamera>(&gameplay);
+  gm.virtualCameraDeath = engine::Ref<engine::VirtualCamera>(&death);
+  gm.virtualCameraGameplayZooms = {engine::Ref<engine::VirtualCamera>(&nearPreset),
+                                   engine::Ref<engine::VirtualCamera>(&farPreset)};
+  gm.postProcessVolume =
+      engine::Ref<engine::PostProcessVolume>(&scene.CreateGameObject("PostProcess").AddComponent<engine::PostProcessVolume>());
+
+  // Ground, water, obstacles.
+  GameObject& ground = BuildGround(scene, arena.groundSize, arena.groundColor);
+  ground.SetLayer(Layer("Environment"));
+  auto& groundShape = ground.AddComponent<engine::BoxCollider>();
+  groundShape.SetSize({arena.groundSize.x, 1.0f, arena.groundSize.y});
+  groundShape.SetCenter({0.0f, -0.5f, 0.0f});
+  engine::NavMeshBuildInput nav;
+  nav.AddRectangle(glm::vec3(0.0f), arena.groundSize);
+  for (const WaterSpec& w : arena.water) {
+    GameObject& water = BuildWater(scene, w.position, w.size);
+    water.SetLayer(Layer("Water"));
+    auto& volume = water.AddComponent<engine::BoxCollider>();
+    volume.SetTrigger(true);
+    volume.SetSize({w.size.x, 0.55f, w.size.y});
+    volume.SetCenter({0.0f, -0.22f, 0.0f});
+    nav.AddCarveBox(w.position, glm::vec3(w.size.x * 0.5f, 1.0f, w.size.y * 0.5f));
+  }
+  for (const ObstacleSpec& o : arena.obstacles) {
+    GameObject& obstacle = BuildObstacle(scene, o.kind, o.position, o.size, o.yaw, o.color);
+    obstacle.SetLayer(Layer("Environment"));
+    glm::vec3 size = o.size;
+    if (o.kind == "tree") size = {o.size.x * 0.45f, o.size.y, o.size.z * 0.45f};  // only the trunk blocks
+    GameObject& blocker = scene.CreateGameObject("Blocker", &obstacle.transform());
+    blocker.SetLayer(Layer("Environment"));
+    auto& box = blocker.AddComponent<engine::BoxCollider>();
+    const glm::vec3 scale = obstacle.transform().lossyScale();
+    box.SetSize(size / glm::max(scale, glm::vec3(1e-4f)));
+    box.SetCenter({0.0f, size.y * 0.5f / glm::max(scale.y, 1e-4f), 0.0f});
+    nav.AddObstacle(o.position + glm::vec3(0.0f, size.y * 0.5f, 0.0f), size * 0.5f, glm::radians(o.yaw));
+  }
+
+  GameObject& spawns = scene.CreateGameObject("SpawnPoints");
+  spawns.SetTag("PlayerSpawnPoint");
+  for (std::size_t i = 0; i < arena.spawnPoints.size(); ++i) {
+    GameObject& p = scene.CreateGameObject(fmt::format("Spawn{}", i), &spawns.transform());
+    p.transform().SetPosition(arena.spawnPoints[i]);
+  }
+
+  // Fighters.
+  Character& hero = BuildCharacter(scene, arena.hero, true, "Hero");
+  gm.player = engine::Ref<Character>(&hero);
+  gameplay.follow = engine::Ref<Transform>(&hero.transform());
+  gameplay.lookAt = engine::Ref<Transform>(&hero.transform());
+  for (std::size_t i = 0; i < arena.rivals.size(); ++i)
+    BuildCharacter(scene, arena.rivals[i], false, fmt::format("Rival{}", i + 1));
+  for (int i = 0; i < kHeroLookCount; ++i) ui.characters.emplace_back(&hero);
+  if (autopilot) hero.gameObject().AddComponent<HeroAutopilot>().Configure(arena);
+
+  scene.GetSystem<engine::NavigationSystem>().Bake(nav);
+}
+
+}  // namespace game

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "engine/core/Scene.h"
+#include "game/arena/ArenaData.h"
+
+namespace game {
+
+class Character;
+
+/// Builds an arena scene from its data: layers, managers, HUD, cameras, ground, water,
+/// obstacles, spawn points, the hero and rivals, mobs and props, and bakes the navigation mesh.
+class ArenaBuilder {
+ public:
+  static void Build(engine::Scene& scene, const ArenaData& arena, bool autopilot);
+  /// The collision matrix the game's volumes rely on (threat volumes meet only bodies, swords
+  /// only what they can damage, water only bodies).
+  static void ConfigureLayers();
+  /// A fighter: root with body, rigid body, threat volume, sword, looks, effects and sounds.
+  static Character& BuildCharacter(engine::Scene& scene, const CharacterSpec& spec, bool isPlayer, const std::string& name);
+};
+
+}  // namespace game

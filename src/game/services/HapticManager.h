@@ -1,0 +1,50 @@
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+#include "game/services/HapticBackend.h"
+
+namespace game {
+
+/// Plays short vibration presets on hits when the device supports them. Not a Singleton: a
+/// second manager in a scene loses its component (its object stays).
+class HapticManager : public engine::Component {
+ public:
+  /// The current manager, or nullptr when none lives.
+  static HapticManager* Instance() { return _instance.Get(); }
+
+  void Awake() override;
+  void Start() override;
+
+  void PlayRigidHaptic() { Play(HapticBackend::Preset::RigidImpact); }
+  /// The light preset, as the hero's hurt by a mob asks for it.
+  void PlaySoftHaptic() { Play(HapticBackend::Preset::LightImpact); }
+  void PlayLightHaptic() { Play(HapticBackend::Preset::LightImpact); }
+  void PlaySelectionHaptic() { Play(HapticBackend::Preset::Selection); }
+  void PlayFailureHaptic() { Play(HapticBackend::Preset::Failure); }
+  void PlaySuccessHaptic() { Play(HapticBackend::Preset::Success); }
+  void PlayWarningHaptic() { Play(HapticBackend::Preset::Warning); }
+  void PlayHeavyHaptic() { Play(HapticBackend::Preset::HeavyImpact); }
+
+  [[nodiscard]] bool isHapticSupported() const { return _isHapticSupported; }
+
+ private:
+  void Play(HapticBackend::Preset preset);
+  static inline engine::Ref<HapticManager> _instance;
+  bool _isHapticSupported = false;
+};
+
+/// Plays a preset on the current manager, if there is one (hits can come before any exists).
+namespace Haptics {
+inline void Light() {
+  if (auto* h = HapticManager::Instance()) h->PlayLightHaptic();
+}
+inline void Heavy() {
+  if (auto* h = HapticManager::Instance()) h->PlayHeavyHaptic();
+}
+inline void Soft() {
+  if (auto* h = HapticManager::Instance()) h->PlaySoftHaptic();
+}
+}  // namespace Haptics
+
+}  // namespace game

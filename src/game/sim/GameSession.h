@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "game/arena/ArenaData.h"
+#include "game/ui/UIManager.h"
+
+namespace game {
+
+/// How one run of the game is set up: which arena, where progress lives, the seed.
+struct SessionOptions {
+  std::uint64_t seed = 1;
+  std::filesystem::path preferencesPath;  ///< Empty: in memory only.
+  std::filesystem::path eventsPath;       ///< Empty: no event log file.
+  ArenaData arena;
+  int loadingTime = 2;        ///< Seconds the loading bar takes.
+  bool autopilot = false;     ///< The hero is steered by the autopilot (headless runs).
+  bool captureEvents = false; ///< Keep the event log in memory (tests).
+};
+
+/// Summary of one finished match.
+struct MatchSummary {
+  int match = 0;
+  bool won = false;
+  std::string reason;
+  int coinsDelta = 0;
+  int coinsAfter = 0;
+  double gameSeconds = 0.0;
+  int heroKills = 0;
+  std::int64_t frames = 0;
+};
+
+/// The game wired onto an engine: the build list (loading scene, arena), and headless play of
+/// whole matches the way a player would play them (start from the menu, next match from the
+/// outcome panel).
+class GameSession {
+ public:
+  explicit GameSession(SessionOptions options);
+  ~GameSession();
+
+  [[nodiscard]] engine::Engine& engine() { return *_engine; }
+  [[nodiscard]] const SessionOptions& options() const { return _options; }
+
+  /// Loads the loading scene (build index 0).
+  void Boot();
+  /// Steps frames until the arena scene is loaded (at most `maxFrames`); false if it never came.
+  bool RunUntilArena(int maxFrames = 60 * 30);
+  /// Presses play, then steps until the match has an outcome (at most `maxGameSeconds`).
+  std::optional<MatchSummary> PlayMatch(double maxGameSeconds = 900.0);
+  /// From an outcome: presses "next match" and waits for the fresh arena.
+  bool NextMatch();
+  /// Called after every frame of PlayMatch (soak checks hang here).
+  std::function<void(engine::Engine&)> afterFrame;
+
+  /// Builds the arena scene's objects from `arena` (also used by tests and benchmarks).
+  static void BuildArena(engine::Scene& scene, const ArenaData& arena, bool autopilot);
+  static void BuildLoading(engine::Scene& scene, int loadingTime);
+
+ private:
+  SessionOptions _options;
+  std::unique_ptr<engine::Engine> _engine;
+  int _matches = 0;
+};
+
+}  // namespace game

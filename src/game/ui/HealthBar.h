@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+
+namespace engine {
+class Slider;
+class Text;
+}  // namespace engine
+
+namespace game {
+
+class HealthData;
+
+/// What the three overhead bars share: a red health fill, a slower white fill behind it and a
+/// "current/max" text. Each refresh kills the bar's own running health tweens (tagged "HW"
+/// and the bar object's instance number) before gliding both fills to the new fraction.
+class HealthBar : public engine::Component {
+ public:
+  engine::Ref<engine::Slider> healthBar;
+  engine::Ref<engine::Slider> healthBarWhite;
+  engine::Ref<engine::Text> healthText;
+
+  /// The tween id of this bar's health fills.
+  [[nodiscard]] std::string TweenId() const;
+
+ protected:
+  /// Refreshes the fills and text from `health`; the bar hides itself when the red fill's
+  /// tween completes with the health at 0 or below.
+  void UpdateHealthFrom(const HealthData& health, const engine::LifeToken& ownerToken);
+};
+
+}  // namespace game

@@ -1,0 +1,36 @@
+#include "game/ui/MenuFlow.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/InputField.h"
+#include "game/core/GameManager.h"
+#include "game/ui/UIManager.h"
+
+namespace game {
+
+void MenuFlow::Start() {
+  if (playButton) playButton->onClick.Subscribe([this] { Play(); }, lifeToken());
+  UIManager& ui = UIManager::Instance();
+  engine::Ref<UIManager> manager(&ui);
+  if (confirmNameButton) confirmNameButton->onClick.Subscribe([manager] {
+      if (manager) manager->SavePlayerName();
+    }, lifeToken());
+  if (ui.nameInputField) ui.nameInputField->onEndEdit.Subscribe([manager](const std::string&) {
+      if (manager) manager->SavePlayerName();
+    }, lifeToken());
+  for (auto& b : nextButtons) {
+    if (b) b->onClick.Subscribe([manager] {
+        if (manager) manager->NextLevel();
+      }, lifeToken());
+  }
+}
+
+void MenuFlow::Play() {
+  GameManager& gm = GameManager::Instance();
+  if (gm.isGameStarted) return;  // one press starts one match
+  if (menuPanel) menuPanel->SetActive(false);
+  if (matchHud) matchHud->SetActive(true);
+  gm.StartGame();
+}
+
+}  // namespace game

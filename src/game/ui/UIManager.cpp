@@ -1,0 +1,319 @@
+#include "game/ui/UIManager.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "engine/core/Engine.h"
+#include "engine/core/EventLog.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/prefs/Preferences.h"
+#include "engine/tween/TweenManager.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/Text.h"
+#include "game/characters/Character.h"
+#include "game/core/GameManager.h"
+#include "game/ui/CharacterCardUI.h"
+#include "game/ui/CharacterUi.h"
+#include "game/ui/DamageUi.h"
+
+namespace game {
+const char* OutcomeReasonName(OutcomeReason reason) {
+  switch (reason) {
+    case OutcomeReason::HeroDied: return "hero_died";
+    case OutcomeReason::LastStanding: return "last_standing";
+    case OutcomeReason::Timer: return "timer";
+  }
+  return "timer";
+}
+
+namespace {
+
+std::string CardKey(int index) { return fmt::format("CharacterUnlocked_{0}", index); }
+
+}  // namespace
+
+void UIManager::Awake() {
+  SingletonAwake();
+  InitTimer();
+  InitPlayerName();
+  InitCharacterSelection();
+  if (unlockCostText) unlockCostText->text = std::to_string(GameManager::Instance().coinCharUnlockAmount);
+}
+
+void UIManager::Update() {
+  if (!openCharacterButton) return;
+  const GameManager& gm = GameManager::Instance();
+  openCharacterButton->interactable = gm.coin >= gm.coinCharUnlockAmount && AnyCardLocked();
+}
+
+bool UIManager::AnyCardLocked() const {
+  return std::find(unlockedCharacters.begin(), unlockedCharacters.end(), false) != unlockedCharacters.end();
+}
+
+void UIManager::UpdateCoinText() {
+  if (coinText) coinText->text = std::to_string(GameManager::Instance().coin);
+}
+
+// --- Match timer ------------------------------------------------------------------------
+
+void UIManager::InitTimer() {
+  currentTime = static_cast<float>(countdownSeconds);
+  UpdateTimerDisplay();
+  StartCoroutine(StartCountdown());
+}
+
+engine::Routine UIManager::StartCountdown() {
+  while (currentTime > 0.0f) {
+    co_await engine::WaitForSeconds{1.0f};
+    currentTime -= 1.0f;
+    UpdateTimerDisplay();
+  }
+  currentTime = 0.0f;
+  UpdateTimerDisplay();
+  engine::Log::Info("Countdown Complete!");
+
+  GameManager& gm = GameManager::Instance();
+  std::vector<engine::Ref<Character>> ranking;
+  for (auto& c : gm.characters) {
+    if (c) ranking.push_back(c);
+  }
+  if (ranking.empty()) co_return;  // the match has already ended: nobody is left to rank
+  std::stable_sort(ranking.begin(), ranking.end(), [](const engine::Ref<Character>& a, const engine::Ref<Character>& b) {
+    return a->LevelData().XpProgressToLastLevel() > b->LevelData().XpProgressToLastLevel();
+  });
+  if (ranking.front() == gm.player) {
+    Win(OutcomeReason::Timer);
+  } else {
+    Lose(OutcomeReason::Timer);
+  }
+}
+
+void UIManager::UpdateTimerDisplay() {
+  const int minutes = static_cast<int>(std::floor(currentTime / 60.0f));
+  const int seconds = static_cast<int>(std::floor(std::fmod(currentTime, 60.0f)));
+  if (timerText) timerText->text = fmt::format("{0:02}:{1:02}", minutes, seconds);
+}
+
+// --- Outcome ------------------------------------------------------------------------------
+
+void UIManager::Win(OutcomeReason reason) { Outcome(true, reason); }
+void UIManager::Lose(OutcomeReason reason) { Outcome(false, reason); }
+
+void UIManager::Outcome(bool won, OutcomeReason reason) {
+  GameManager& gm = GameManager::Instance();
+  if (gm.currentGameState == GameManager::GameState::Menu) return;
+  gm.currentGameState = GameManager::GameState::Menu;
+  const int coins = won ? gm.coinWinAmount : gm.coinLoseAmount;
+  gm.UpdateCoin(coins);
+  const std::size_t panel = won ? 1 : 0;
+  if (panel < conditionPanels.size() && conditionPanels[panel]) conditionPanels[panel]->SetActive(true);
+  scene().events().Emit("outcome", engine::EventLog::Fields{{"result", won ? "win" : "lose"},
+                                                            {"reason", OutcomeReasonName(reason)},
+                                                            {"coins_delta", coins},
+                                                            {"coins_after", gm.coin}});
+  _outcome = OutcomeRecord{won, reason, coins, gm.coin, time().time()};
+  gm.OnLevelCompleted();
+  scene().events().Flush();
+}
+
+void UIManager::NextLevel() { scene().engine().LoadScene(1); }
+
+// --- Bars, numbers, vignette -----------------------------------------------------------
+
+namespace {
+template <class Bar>
+Bar* SpawnBar(engine::Scene& scene, const engine::Template& prefab, engine::Transform* canvas,
+              const glm::vec3& position) {
+  if (!prefab) return nullptr;
+  engine::GameObject& bar = scene.Instantiate(prefab, position, glm::quat(1, 0, 0, 0), canvas);
+  return bar.GetComponent<Bar>();
+}
+}  // namespace
+
+void UIManager::SpawnCharacterUi(Character& character) {
+  if (auto* bar = SpawnBar<CharacterUi>(scene(), characterUiPrefab, worldCanvas.Get(), character.transform().position()))
+    bar->Init(character);
+}
+
+void UIManager::SpawnDamageUi(engine::Transform& damageObject, int damage) {
+  const float x = random().Range(-0.3f, 0.3f);
+  const float y = random().Range(1.0f, 2.5f);
+  if (auto* number = SpawnBar<DamageUi>(scene(), damageUiPrefab, worldCanvas.Get(),
+                                        damageObject.position() + glm::vec3(x, y, 0.0f)))
+    number->Init(damage);
+}
+
+void UIManager::DamageVignette() {
+  if (!damageVignette) return;
+  engine::Image& image = *damageVignette;
+  if (_vignetteTween.IsActive()) {
+    _vignetteTween.Kill(false);
+    image.color.a = _vignetteRestAlpha;  // back to rest, so pulses never stack
+  }
+  _vignetteRestAlpha = image.color.a;
+  engine::Ref<engine::Image> target(&image);
+  _vignetteTween = scene()
+                       .tweens()
+                       .To([target] { return target ? target->color.a : 0.0f; },
+                           [target](float a) {
+                             if (target) target->color.a = a;
+                           },
+                           0.5f, 0.3f)
+                       .SetEase(engine::Ease::OutQuad)
+                       .SetLoops(2, engine::LoopType::Yoyo)
+                       .SetLink(image.lifeToken());
+}
+
+// --- Player name --------------------------------------------------------------------------
+
+void UIManager::InitPlayerName() {
+  auto& prefs = scene().engine().preferences();
+  std::string name = prefs.HasKey("PlayerName") ? prefs.GetString("PlayerName", defaultPlayerName) : defaultPlayerName;
+  if (nameText) nameText->text = name;
+  if (nameInputField) nameInputField->SetTextWithoutNotify(name);
+  if (Character* hero = GameManager::Instance().player.Get()) hero->characterName = name;
+}
+
+void UIManager::SavePlayerName() {
+  if (!nameInputField) return;
+  const std::string name = nameInputField->text();
+  if (name.empty()) return;
+  auto& prefs = scene().engine().preferences();
+  prefs.SetString("PlayerName", name);
+  prefs.Save();
+  if (nameText) nameText->text = name;
+  Character* hero = GameManager::Instance().player.Get();
+  if (hero) hero->characterName = name;
+  engine::Log::Info("Player name saved as: " + name);
+  if (hero && hero->_characterUi) hero->_characterUi->SetupPlayerName();
+}
+
+// --- Hero cards ---------------------------------------------------------------------------
+
+void UIManager::LoadCharacterStates() {
+  auto& prefs = scene().engine().preferences();
+  unlockedCharacters.assign(characters.size(), false);
+  for (std::size_t i = 0; i < characters.size(); ++i) {
+    const int fallback = i == 0 ? 1 : 0;
+    unlockedCharacters[i] = prefs.GetInt(CardKey(static_cast<int>(i)), fallback) == 1;
+  }
+}
+
+void UIManager::SaveCharacterStates() {
+  auto& prefs = scene().engine().preferences();
+  for (std::size_t i = 0; i < unlockedCharacters.size(); ++i)
+    prefs.SetInt(CardKey(static_cast<int>(i)), unlockedCharacters[i] ? 1 : 0);
+}
+
+void UIManager::InitCharacterSelection() {
+  LoadCharacterStates();
+  auto& prefs = scene().engine().preferences();
+  if (prefs.HasKey("SelectedCharacterIndex")) {
+    selectedCardIndex = prefs.GetInt("SelectedCharacterIndex", 0);
+  } else {
+    selectedCardIndex = 0;
+    if (!unlockedCharacters.empty()) unlockedCharacters[0] = true;
+    SaveCharacterStates();
+    prefs.SetInt("SelectedCharacterIndex", 0);
+    prefs.Save();
+  }
+  // A stored choice that names a locked or missing card falls back to the first card.
+  const bool valid = selectedCardIndex >= 0 && static_cast<std::size_t>(selectedCardIndex) < unlockedCharacters.size() &&
+                     unlockedCharacters[static_cast<std::size_t>(selectedCardIndex)];
+  if (!valid && !unlockedCharacters.empty()) {
+    engine::Log::Warning("Stored card " + std::to_string(selectedCardIndex) + " is not available; using card 0.");
+    selectedCardIndex = 0;
+    unlockedCharacters[0] = true;
+    prefs.SetInt("SelectedCharacterIndex", 0);
+    SaveCharacterStates();
+    prefs.Save();
+  }
+  if (openCharacterButton) openCharacterButton->onClick.Subscribe([this] { OpenRandomCharacter(); }, lifeToken());
+  UpdateScrollViewWithAnimations(selectedCardIndex);
+  if (!AnyCardLocked() && openCharacterButton) openCharacterButton->interactable = false;
+}
+
+void UIManager::OpenRandomCharacter() {
+  if (!AnyCardLocked()) {
+    engine::Log::Warning("All characters are already unlocked!");
+    return;
+  }
+  const int count = static_cast<int>(unlockedCharacters.size());
+  int index = random().Range(0, count);
+  while (unlockedCharacters[static_cast<std::size_t>(index)]) index = random().Range(0, count);
+  unlockedCharacters[static_cast<std::size_t>(index)] = true;
+  SaveCharacterStates();
+  UpdateScrollViewWithAnimations(index);
+  if (!AnyCardLocked() && openCharacterButton) openCharacterButton->interactable = false;
+  GameManager& gm = GameManager::Instance();
+  gm.UpdateCoin(-gm.coinCharUnlockAmount);
+  scene().events().Emit("card", engine::EventLog::Fields{{"action", "unlocked"}, {"index", index}, {"coins_after", gm.coin}});
+}
+
+void UIManager::SelectCard(int index) {
+  selectedCardIndex = index;
+  auto& prefs = scene().engine().preferences();
+  prefs.SetInt("SelectedCharacterIndex", index);
+  prefs.Save();
+  GameManager& gm = GameManager::Instance();
+  if (Character* hero = gm.player.Get()) hero->ChangeVisual(index);
+  engine::Log::Info(fmt::format("Selected Card Index: {0}", index));
+  UpdateScrollViewWithAnimations(index);
+  scene().events().Emit("card", engine::EventLog::Fields{{"action", "selected"}, {"index", index}, {"coins_after", gm.coin}});
+}
+
+void UIManager::HighlightCard(engine::GameObject& card) {
+  if (engine::Transform* highlight = card.transform().GetChild(0)) highlight->gameObject().SetActive(true);
+}
+
+void UIManager::UpdateScrollViewWithAnimations(int unlockedIndex) {
+  if (!scrollViewContentCharacter) return;
+  engine::Transform& content = *scrollViewContentCharacter;
+  // Old cards leave the row at once (their destruction completes at the end of the frame).
+  std::vector<engine::Transform*> old = content.children();
+  for (engine::Transform* child : old) {
+    child->SetParent(nullptr, false);
+    child->gameObject().SetActive(false);
+    scene().Destroy(child->gameObject());
+  }
+  engine::GameObject* remembered = nullptr;
+  int unlockedCount = 0;
+  for (std::size_t i = 0; i < unlockedCharacters.size(); ++i) {
+    const int index = static_cast<int>(i);
+    if (unlockedCharacters[i] && i < characterCardPrefabs.size() && characterCardPrefabs[i]) {
+      engine::GameObject& card = scene().Instantiate(characterCardPrefabs[i], content.position(), glm::quat(1, 0, 0, 0), &content);
+      if (auto* ui = card.GetComponent<CharacterCardUI>()) ui->Init(characters[i].Get());
+      if (index == selectedCardIndex) HighlightCard(card);
+      if (auto* button = card.GetComponentInChildren<engine::Button>())
+        button->onClick.Subscribe([this, index] { SelectCard(index); }, lifeToken());
+      if (index == unlockedIndex) remembered = &card;
+      ++unlockedCount;
+    } else if (emptyCardPrefab) {
+      scene().Instantiate(emptyCardPrefab, content.position(), glm::quat(1, 0, 0, 0), &content);
+    }
+  }
+  if (propertyCountText)
+    propertyCountText->text = fmt::format("{0}/{1}", unlockedCount, unlockedCharacters.size());
+  if (remembered) {
+    engine::Transform* t = &remembered->transform();
+    t->SetLocalScale(glm::vec3(1.0f));
+    engine::Ref<engine::Transform> target(t);
+    scene()
+        .tweens()
+        .To([target] { return target ? target->localScale() : glm::vec3(1.0f); },
+            [target](glm::vec3 s) {
+              if (target) target->SetLocalScale(s);
+            },
+            glm::vec3(1.05f), 0.3f)
+        .SetEase(engine::Ease::InOutQuad)
+        .SetLoops(2, engine::LoopType::Yoyo)
+        .SetLink(remembered->lifeToken());
+  }
+}
+
+}  // namespace game
