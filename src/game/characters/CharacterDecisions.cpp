@@ -1,0 +1,201 @@
+// A rival's decision of one physics step: chase, flee, hunt a mob or patrol.
+#include <algorithm>
+#include <limits>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/nav/NavMeshAgent.h"
+#include "engine/nav/NavigationSystem.h"
+#include "game/characters/Character.h"
+#include "game/core/GameManager.h"
+#include "game/mobs/Mob.h"
+
+namespace game {
+namespace {
+
+glm::vec3 PositionOf(ICharacter& c) { return c.CharacterTransform().position(); }
+
+}  // namespace
+
+bool Character::IsLow(const HealthData& health) {
+  // Single precision on purpose: 0.3f * 100 lies just above 30, so 30 of 100 counts as low.
+  const float threshold = static_cast<float>(health.MaxHealth) * 0.3f;
+  return threshold > static_cast<float>(health.CurrentHealth);
+}
+
+void Character::SetAgentDestination(glm::vec3 destination) {
+  if (_agent && _agent->enabled()) _agent->SetDestination(destination);
+}
+
+void Character::CheckAndClearTargetIfDead(const std::function<void()>& endAction) {
+  ICharacter* target = _currentTarget.Get();
+  if (!target || !target->IsDead()) return;
+  auto it = std::find_if(possibleThreats.begin(), possibleThreats.end(),
+                         [target](const engine::Ref<ICharacter>& t) { return t.Get() == target; });
+  if (it != possibleThreats.end()) possibleThreats.erase(it);
+  _currentTarget.Reset();
+  if (endAction) endAction();
+  _isGoingToMobTarget = false;
+}
+
+bool Character::IsThreatNearby() const { return !possibleThreats.empty(); }
+
+ICharacter* Character::CanPossibleThreatsOneShot() {
+  const glm::vec3 self = transform().position();
+  ICharacter* best = nullptr;
+  float bestDistance = std::numeric_limits<float>::infinity();
+  for (auto& ref : possibleThreats) {
+    ICharacter* t = ref.Get();
+    if (!t || t->Damage() < _healthData.CurrentHealth || t->IsDead()) continue;
+    const float d = glm::distance(self, PositionOf(*t));
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = t;
+    }
+  }
+  return best;
+}
+
+ICharacter* Character::FindClosestThreat() {
+  const glm::vec3 self = transform().position();
+  ICharacter* best = nullptr;
+  float bestDistance = std::numeric_limits<float>::infinity();
+  for (auto& ref : possibleThreats) {
+    ICharacter* t = ref.Get();
+    if (!t || t->IsDead()) continue;
+    const float d = glm::distance(self, PositionOf(*t));
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = t;
+    }
+  }
+  return best;
+}
+
+Mob* Character::FindClosestValidMob() {
+  const glm::vec3 self = transform().position();
+  Mob* best = nullptr;
+  float bestDistance = std::numeric_limits<float>::infinity();
+  for (auto& ref : GameManager::Instance().mobs) {
+    Mob* m = ref.Get();
+    if (!m || m->LevelData().Level() > _levelData.Level() + 1 || m->IsDead()) continue;
+    const float d = glm::distance(self, m->transform().position());
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = m;
+    }
+  }
+  return best;
+}
+
+void Character::StartChasing(ICharacter* threat) {
+  _isGoingToMobTarget = false;
+  _isFleeing = false;
+  _isChasing = true;
+  _currentTarget = engine::Ref<ICharacter>(threat, threat->FighterToken());
+}
+
+void Character::StopChasing() {
+  _isChasing = false;
+  _currentTarget.Reset();
+}
+
+void Character::StartFleeing(ICharacter* threat) {
+  _isGoingToMobTarget = false;
+  _isFleeing = true;
+  _isChasing = false;
+  _currentFleeTime = random().Range(5.0f, 10.0f);
+  _currentTarget = engine::Ref<ICharacter>(threat, threat->FighterToken());
+}
+
+void Character::StopFleeing() {
+  _isFleeing = false;
+  _currentTarget.Reset();
+}
+
+void Character::EvaluateSituation() {
+  if (_isForcedDirection) return;
+  const float step = time().fixedDeltaTime();
+
+  // Carry on with the current mode.
+  if (_isChasing && _currentTarget) {
+    SetAgentDestination(PositionOf(*_currentTarget));
+    CheckAndClearTargetIfDead([this] { StopChasing(); });
+  } else if (_isFleeing && _currentTarget) {
+    const glm::vec3 self = transform().position();
+    const glm::vec3 away = self - PositionOf(*_currentTarget);
+    const float len = glm::length(away);
+    const glm::vec3 d = len > 0.00001f ? away / len : glm::vec3(0.0f);
+    SetAgentDestination(self + d * _fleeDistance);
+    _currentFleeTime -= step;
+    if (_currentFleeTime <= 0.0f) {
+      _isFleeing = false;
+      _currentTarget.Reset();
+    }
+    CheckAndClearTargetIfDead([this] { StopFleeing(); });
+  }
+
+  if (IsThreatNearby()) {
+    if (ICharacter* killer = CanPossibleThreatsOneShot()) StartFleeing(killer);
+    ICharacter* t = FindClosestThreat();
+    if (!t) return;
+    const bool selfLow = IsLow(_healthData);
+    const bool tWeak = IsLow(t->GetHealthData());
+    const bool advantage = tWeak || _levelData.Level() > t->LevelData().Level() ||
+                           _healthData.CurrentHealth > t->GetHealthData().CurrentHealth;
+    if (!selfLow && advantage) {
+      if (!_isChasing) StartChasing(t);
+    } else if (selfLow && !tWeak) {
+      if (!_isFleeing) StartFleeing(t);
+    }
+  } else {
+    StopFleeing();
+    StopChasing();
+    if (!IsLow(_healthData)) {
+      if (Mob* m = FindClosestValidMob()) {
+        _currentTarget = engine::Ref<ICharacter>(m, m->lifeToken());
+        _isGoingToMobTarget = true;
+      }
+      if (_isGoingToMobTarget && _currentTarget) {
+        if (auto* mob = dynamic_cast<Mob*>(_currentTarget.Get())) {
+          SetAgentDestination(mob->transform().position());
+          CheckAndClearTargetIfDead([this] { _isGoingToMobTarget = false; });
+        }
+      }
+    }
+  }
+
+  // A low rival with nobody around wanders instead of standing still while it heals.
+  const bool lowAlone = IsLow(_healthData) && !IsThreatNearby();
+  if (lowAlone && !_isFleeing && !isPatrolling) StartPatrolling();
+  if (isPatrolling) {
+    if (IsThreatNearby()) {
+      StopPatrolling();
+      return;
+    }
+    patrolTimer -= step;
+    if (patrolTimer <= 0.0f) StopPatrolling();
+    if (_agent && glm::distance(_agent->position(), _agent->destination()) <= 2.0f) PatrolRandomly();
+  }
+}
+
+void Character::StartPatrolling() {
+  isPatrolling = true;
+  patrolTimer = patrolDuration;
+  PatrolRandomly();
+}
+
+void Character::StopPatrolling() {
+  isPatrolling = false;
+  if (_agent && _agent->enabled()) _agent->ResetPath();
+}
+
+void Character::PatrolRandomly() {
+  const glm::vec3 point = transform().position() + random().insideUnitSphere() * 20.0f;
+  auto* nav = scene().FindSystem<engine::NavigationSystem>();
+  if (!nav) return;
+  if (auto hit = nav->SamplePosition(point, 20.0f)) SetAgentDestination(*hit);
+}
+
+}  // namespace game
