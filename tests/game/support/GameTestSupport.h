@@ -1,0 +1,60 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "game/arena/ArenaData.h"
+#include "game/arena/ArenaLoader.h"
+
+namespace game::test {
+
+/// A fresh temporary folder, removed when the test ends.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  [[nodiscard]] const std::filesystem::path& path() const { return _path; }
+  [[nodiscard]] std::filesystem::path File(const std::string& name) const { return _path / name; }
+
+ private:
+  std::filesystem::path _path;
+};
+
+/// Collects every log line while alive.
+class LogCapture {
+ public:
+  LogCapture();
+  ~LogCapture();
+  [[nodiscard]] int Count(std::string_view text) const;
+  [[nodiscard]] const std::vector<std::string>& lines() const { return _lines; }
+
+ private:
+  int _id;
+  std::vector<std::string> _lines;
+};
+
+/// An engine with one scene built by `build` and loaded; preferences in `prefsPath` (empty: memory).
+struct SceneFixture {
+  explicit SceneFixture(std::function<void(engine::Scene&)> build, std::filesystem::path prefsPath = {},
+                        std::uint64_t seed = 7, int extraScenes = 0);
+  engine::Engine engine;
+  engine::Scene& scene() { return *engine.activeScene(); }
+  /// Runs frames of exactly 1/60 s for `seconds` of real time.
+  void Simulate(double seconds) { engine.StepFrames(static_cast<int>(seconds * 60.0 + 0.5)); }
+};
+
+/// The shipped arena's data (tests shrink or edit it).
+ArenaData ShippedArena();
+/// A small arena: a 30x30 ground, one water strip on the west edge, 8 spawn points, the hero
+/// and `rivals` rivals, no mobs or props.
+ArenaData SmallArena(int rivals = 2);
+
+}  // namespace game::test

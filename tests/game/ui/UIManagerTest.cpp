@@ -1,0 +1,128 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/GameObject.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "game/core/GameManager.h"
+#include "game/ui/HudFactory.h"
+#include "game/ui/UIManager.h"
+#include "game/support/GameTestSupport.h"
+
+namespace game {
+namespace {
+
+struct HudFixture {
+  explicit HudFixture(int countdown = 60, int unlockPrice = 200)
+      : world([countdown, unlockPrice](engine::Scene& s) {
+          auto& gm = s.CreateGameObject("GameManager").AddComponent<GameManager>();
+          gm.coinWinAmount = 100;
+          gm.coinLoseAmount = 25;
+          gm.coinCharUnlockAmount = unlockPrice;
+          auto& ui = s.CreateGameObject("UIManager").AddComponent<UIManager>();
+          ui.countdownSeconds = countdown;
+          ui.characters.resize(8);  // eight cards (no hero in this scene)
+          HudFactory::Build(s, ui, 8);
+        }) {}
+  test::SceneFixture world;
+  UIManager& ui() { return UIManager::Instance(); }
+  GameManager& gm() { return GameManager::Instance(); }
+};
+
+TEST(MatchTimer, CountsDownFromSceneLoadInGameTime) {
+  struct Case {
+    int countdown;
+    double after;
+    std::string shown;
+  };
+  const Case cases[] = {{60, 0.0, "01:00"}, {60, 1.0, "00:59"}, {60, 59.0, "00:01"},
+                        {60, 60.0, "00:00"}, {90, 0.0, "01:30"}, {125, 0.0, "02:05"}};
+  for (const Case& c : cases) {
+    HudFixture hud(c.countdown);
+    hud.world.Simulate(c.after);
+    EXPECT_EQ(hud.ui().timerText->text, c.shown) << c.countdown << " s after " << c.after;
+  }
+}
+
+TEST(MatchTimer, SlowMotionStretchesTheCountdown) {
+  HudFixture hud(60);
+  hud.world.engine.time().SetTimeScale(0.5f);
+  hud.world.Simulate(1.0);
+  EXPECT_EQ(hud.ui().timerText->text, "01:00");
+  hud.world.Simulate(1.0);
+  EXPECT_EQ(hud.ui().timerText->text, "00:59");
+}
+
+TEST(MatchOutcome, FirstOutcomeWinsAndPaysOnce) {
+  HudFixture hud;
+  GameManager& gm = hud.gm();
+  EXPECT_EQ(gm.coin, 350);
+  hud.ui().Win();  // still in the menu: ignored
+  EXPECT_EQ(gm.coin, 350);
+  gm.StartGame();
+  hud.ui().Lose(OutcomeReason::HeroDied);
+  hud.ui().Win(OutcomeReason::Timer);
+  EXPECT_EQ(gm.coin, 375);
+  EXPECT_EQ(gm.currentGameState, GameManager::GameState::Menu);
+  EXPECT_TRUE(hud.ui().conditionPanels[0]->activeSelf());
+  EXPECT_FALSE(hud.ui().conditionPanels[1]->activeSelf());
+  ASSERT_TRUE(hud.ui().outcome());
+  EXPECT_FALSE(hud.ui().outcome()->won);
+  EXPECT_EQ(gm.levelCounter(), 1);
+}
+
+TEST(UnlockButton, InteractableExactlyWhenAffordableAndSomethingIsLocked) {
+  struct Case {
+    int coins;
+    bool allUnlocked;
+    bool interactable;
+  };
+  const Case cases[] = {{200, false, true}, {199, false, false}, {5000, true, false}};
+  for (const Case& c : cases) {
+    HudFixture hud(60, 200);
+    hud.gm().coin = c.coins;
+    if (c.allUnlocked) hud.ui().unlockedCharacters.assign(8, true);
+    hud.world.engine.StepFrames(1);
+    EXPECT_EQ(hud.ui().openCharacterButton->interactable, c.interactable) << c.coins << " coins";
+  }
+}
+
+TEST(DamageVignette, SecondPulseStartsFromRest) {
+  HudFixture hud;
+  engine::Image& vignette = *hud.ui().damageVignette;
+  const float rest = vignette.color.a;
+  hud.ui().DamageVignette();
+  hud.world.Simulate(0.15);
+  EXPECT_GT(vignette.color.a, rest);
+  hud.ui().DamageVignette();
+  EXPECT_FLOAT_EQ(vignette.color.a, rest);
+  hud.world.Simulate(0.3);
+  EXPECT_NEAR(vignette.color.a, 0.5f, 0.02f);
+  hud.world.Simulate(0.35);
+  EXPECT_FLOAT_EQ(vignette.color.a, rest);
+}
+
+TEST(DamageNumbers, AppearAboveTheTargetWithinTheirOffsets) {
+  HudFixture hud;
+  auto& target = hud.world.scene().CreateGameObject("Target");
+  target.transform().SetPosition({3.0f, 0.0f, -2.0f});
+  for (int i = 0; i < 50; ++i) hud.ui().SpawnDamageUi(target.transform(), 12);
+  int numbers = 0;
+  for (auto& o : hud.world.scene().objects()) {
+    if (o->name() != "DamageUi") continue;
+    ++numbers;
+    const glm::vec3 p = o->transform().position();
+    EXPECT_GE(p.y, 1.0f);
+    EXPECT_LE(p.y, 2.5f);
+    EXPECT_LE(std::abs(p.x - 3.0f), 0.3f + 1e-5f);
+    EXPECT_EQ(o->GetComponent<engine::Text>()->text, "12");
+  }
+  EXPECT_EQ(numbers, 50);
+  hud.world.Simulate(1.0);  // they rise, fade and remove themselves
+  for (auto& o : hud.world.scene().objects()) EXPECT_NE(o->name(), "DamageUi");
+}
+
+}  // namespace
+}  // namespace game
