@@ -19,7 +19,9 @@ NavigationSystem::~NavigationSystem() {
 bool NavigationSystem::Bake(const NavMeshBuildInput& input, const NavBakeSettings& settings) {
   if (!_mesh.Bake(input, settings)) return false;
   if (!_crowd) _crowd = std::make_unique<NavCrowd>(_mesh);
-  Log::Info(fmt::format("Navigation mesh baked in {:.1f} ms ({} polygons)", _mesh.bakeMilliseconds(), _mesh.polygonCount()));
+  // The bake time is wall-clock: it stays out of the log so a seed still reproduces the event log
+  // byte for byte (benchmarks read bakeMilliseconds()).
+  Log::Info(fmt::format("Navigation mesh baked ({} polygons)", _mesh.polygonCount()));
   for (NavMeshAgent* a : _agents) {
     if (!a->_id.valid()) a->Join();
   }

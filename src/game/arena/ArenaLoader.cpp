@@ -63,6 +63,9 @@ ArenaLoadResult ArenaLoader::Parse(const std::string& text, const std::string& f
       [[maybe_unused]] auto reparsed = nlohmann::json::parse(text);
     } catch (const nlohmann::json::parse_error& e) {
       return {std::nullopt, fmt::format("{}: not valid JSON near byte {}: {}", fileLabel, e.byte, e.what())};
+    } catch (const nlohmann::json::exception& e) {
+      // Numbers too large for a double end up here rather than as a parse error.
+      return {std::nullopt, fmt::format("{}: not valid JSON: {}", fileLabel, e.what())};
     }
     return {std::nullopt, fmt::format("{}: not valid JSON", fileLabel)};
   }

@@ -1,0 +1,55 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "game/sim/GameSession.h"
+#include "game/support/GameTestSupport.h"
+
+namespace game {
+namespace {
+
+std::vector<std::string> PlayOnce(std::uint64_t seed, MatchSummary* summary = nullptr) {
+  SessionOptions o;
+  o.seed = seed;
+  o.arena = test::ShippedArena();
+  o.loadingTime = 1;
+  o.autopilot = true;
+  o.captureEvents = true;
+  GameSession session(std::move(o));
+  session.Boot();
+  EXPECT_TRUE(session.RunUntilArena());
+  auto result = session.PlayMatch();
+  EXPECT_TRUE(result.has_value());
+  if (result && summary) *summary = *result;
+  return session.engine().events().lines();
+}
+
+int Count(const std::vector<std::string>& lines, const char* ev) {
+  const std::string needle = std::string("{\"ev\":\"") + ev + "\"";
+  int n = 0;
+  for (auto& l : lines) n += l.rfind(needle, 0) == 0 ? 1 : 0;
+  return n;
+}
+
+TEST(HeadlessMatch, SameSeedWritesTheSameEventLogByteForByte) {
+  const auto first = PlayOnce(11);
+  const auto second = PlayOnce(11);
+  ASSERT_EQ(first.size(), second.size());
+  for (std::size_t i = 0; i < first.size(); ++i) ASSERT_EQ(first[i], second[i]) << "line " << i;
+}
+
+TEST(HeadlessMatch, PlaysToAnOutcomeWithFighting) {
+  MatchSummary summary;
+  const auto lines = PlayOnce(5, &summary);
+  EXPECT_EQ(Count(lines, "outcome"), 1);
+  EXPECT_EQ(Count(lines, "match_started"), 1);
+  EXPECT_EQ(Count(lines, "scene_loaded"), 2);
+  EXPECT_GE(Count(lines, "spawned"), 7);
+  EXPECT_GT(Count(lines, "hit"), 0);
+  EXPECT_GT(Count(lines, "knockback"), 0);
+  EXPECT_FALSE(summary.reason.empty());
+}
+
+}  // namespace
+}  // namespace game
