@@ -70,6 +70,8 @@ class Character : public engine::Component, public IDamageable, public ICharacte
   float patrolDuration = 7.0f;
   float patrolTimer = 0.0f;
   engine::Event<> OnDeath;
+  /// Characters this one was paid kill experience for (match statistics).
+  int kills = 0;
 
   // ICharacter / IDamageable.
   engine::Transform& CharacterTransform() override { return transform(); }

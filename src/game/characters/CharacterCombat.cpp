@@ -185,7 +185,10 @@ void Character::Death(const char* cause) {
                                      {"cause", cause}});
   OnDeath.Invoke();
   if (animator) animator->SetEnabled(false);
-  if (killer) GameEvents::GrantExperience(*killer, gm.killExp);
+  if (killer) {
+    ++killer->kills;
+    GameEvents::GrantExperience(*killer, gm.killExp);
+  }
   if (deathAudio) deathAudio->Play();
   if (isPlayer) {
     gm.SlowMotion();

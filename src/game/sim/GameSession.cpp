@@ -106,6 +106,7 @@ std::optional<MatchSummary> GameSession::PlayMatch(double maxGameSeconds) {
   summary.coinsAfter = o.coinsAfter;
   summary.gameSeconds = o.gameTime;
   summary.frames = frames;
+  if (GameManager::HasInstance() && GameManager::Instance().player) summary.heroKills = GameManager::Instance().player->kills;
   return summary;
 }
 
