@@ -123,11 +123,15 @@ void Window::EnterForeground(InputState& state) {
 void Window::HandleKey(int scancode, bool down, bool repeat, InputState& state) {
   if (scancode < 0 || scancode >= static_cast<int>(keysHeld_.size())) return;
   keysHeld_[static_cast<std::size_t>(scancode)] = down;
+  if (down && scancode == SDL_SCANCODE_BACKSPACE) ++state.backspaces;  // held down, it keeps deleting
   if (!down || repeat) return;
   switch (scancode) {
-    case SDL_SCANCODE_SPACE:
     case SDL_SCANCODE_RETURN:
     case SDL_SCANCODE_KP_ENTER:
+      state.returnPressed = true;
+      state.confirmPressed = true;
+      break;
+    case SDL_SCANCODE_SPACE:
       state.confirmPressed = true;
       break;
     case SDL_SCANCODE_ESCAPE:
@@ -186,6 +190,9 @@ InputState Window::PollEvents() {
       case SDL_KEYDOWN:
       case SDL_KEYUP:
         HandleKey(e.key.keysym.scancode, e.type == SDL_KEYDOWN, e.key.repeat != 0, state);
+        break;
+      case SDL_TEXTINPUT:
+        state.text += e.text.text;
         break;
       case SDL_FINGERDOWN:
         if (finger_ < 0) {

@@ -21,6 +21,10 @@ struct WindowOptions {
   bool vsync = true;   ///< Falls back to no vsync when the driver refuses.
   bool hidden = false;
   bool ui = true;      ///< Creates the Dear ImGui context and its SDL and OpenGL back ends.
+  /// RunWindowed only: when set, play `frames` frames of 1/60 s, save the picture there as a PNG
+  /// and return, with no real-time waiting.
+  std::string screenshot;
+  int frames = 180;  ///< RunWindowed only: frames before the screenshot.
 };
 
 /// Touch or mouse, whichever the player uses: the first finger down, else the left button.
@@ -43,6 +47,9 @@ struct InputState {
   bool confirmPressed = false;  ///< Space, Enter or gamepad A went down.
   bool backPressed = false;     ///< Escape, Android back or gamepad B / Back went down.
   bool pausePressed = false;    ///< P or gamepad Start went down.
+  bool returnPressed = false;   ///< Return or keypad Enter went down (ends text entry).
+  int backspaces = 0;           ///< Backspace presses, key repeats included.
+  std::string text;             ///< UTF-8 typed while SDL text input is on.
   bool quitRequested = false;   ///< Window closed or the system asked to quit.
   bool enteredBackground = false;  ///< App hidden (phone home button, window minimised).
   bool enteredForeground = false;  ///< App back on screen after enteredBackground.

@@ -143,6 +143,36 @@ TEST_F(WindowTest, KeysSteerAndPress) {
   EXPECT_EQ(window_->PollEvents().move, glm::vec2(0.0f)) << "keys are let go when focus leaves";
 }
 
+TEST_F(WindowTest, TextEntryKeysAndTypedText) {
+  const auto text = [](const char* utf8) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    SDL_strlcpy(e.text.text, utf8, sizeof e.text.text);
+    SDL_PushEvent(&e);
+  };
+  text("Ni");
+  text("né");
+  Key(SDL_SCANCODE_BACKSPACE, true);
+  Key(SDL_SCANCODE_BACKSPACE, true, true);  // held: repeats delete too
+  Key(SDL_SCANCODE_BACKSPACE, false);
+  InputState s = window_->PollEvents();
+  EXPECT_EQ(s.text, "Niné");
+  EXPECT_EQ(s.backspaces, 2);
+  EXPECT_FALSE(s.returnPressed);
+
+  Key(SDL_SCANCODE_RETURN, true);
+  Key(SDL_SCANCODE_RETURN, false);
+  s = window_->PollEvents();
+  EXPECT_TRUE(s.returnPressed);
+  EXPECT_TRUE(s.confirmPressed) << "Return still confirms where nothing is typed into";
+  EXPECT_TRUE(s.text.empty());
+  Key(SDL_SCANCODE_SPACE, true);
+  Key(SDL_SCANCODE_SPACE, false);
+  s = window_->PollEvents();
+  EXPECT_FALSE(s.returnPressed) << "space is no end of typing";
+  EXPECT_EQ(s.backspaces, 0);
+}
+
 TEST_F(WindowTest, MouseAndFirstFingerDriveThePointer) {
   Mouse(SDL_MOUSEBUTTONDOWN, 100, 200);
   InputState s = window_->PollEvents();
