@@ -1,0 +1,169 @@
+#include "render/UiLayout.h"
+
+#include <cmath>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using render::CameraView;
+using render::CanvasFit;
+using render::UiBox;
+using render::UiLayout;
+
+void ExpectVec(glm::vec2 actual, glm::vec2 expected, float tolerance = 1e-3f) {
+  EXPECT_NEAR(actual.x, expected.x, tolerance);
+  EXPECT_NEAR(actual.y, expected.y, tolerance);
+}
+
+TEST(UiLayoutTest, CanvasFitsTheWindowKeepingItsAspectCentred) {
+  struct Case {
+    std::string name;
+    glm::vec2 window;
+    float scale;
+    glm::vec2 offset;
+  };
+  const Case cases[] = {
+      {"same size", {720, 1280}, 1.0f, {0, 0}},
+      {"phone, higher density", {1080, 1920}, 1.5f, {0, 0}},
+      {"taller phone: bars above and below", {720, 1600}, 1.0f, {0, 160}},
+      {"landscape desktop: bars left and right", {1920, 1080}, 1080.0f / 1280.0f, {(1920 - 720 * 1080.0f / 1280.0f) / 2, 0}},
+      {"tiny", {360, 640}, 0.5f, {0, 0}},
+      {"empty window", {0, 0}, 1.0f, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CanvasFit fit = UiLayout::Fit({720, 1280}, c.window);
+    EXPECT_NEAR(fit.scale, c.scale, 1e-4f);
+    ExpectVec(fit.offset, c.offset);
+  }
+}
+
+TEST(UiLayoutTest, CanvasPointsMapToWindowPointsWithYFlipped) {
+  const CanvasFit fit = UiLayout::Fit({720, 1280}, {1440, 2560});
+  ExpectVec(fit.ToWindow({0, 0}), {0, 2560});      // canvas bottom-left is the window's bottom-left
+  ExpectVec(fit.ToWindow({720, 1280}), {1440, 0});  // top-right
+  ExpectVec(fit.ToWindow({360, 640}), {720, 1280});
+  for (const glm::vec2 p : {glm::vec2(13, 17), glm::vec2(700, 5), glm::vec2(-20, 1300)}) {
+    ExpectVec(fit.ToCanvas(fit.ToWindow(p)), p);
+  }
+  const UiBox box = fit.ToWindow(UiBox{{100, 1000}, {300, 1100}});
+  ExpectVec(box.min, {200, 360});
+  ExpectVec(box.max, {600, 560});
+}
+
+TEST(UiLayoutTest, AnchorsAndPivotsPlaceChildren) {
+  const UiBox parent{{0, 0}, {720, 1280}};
+  struct Case {
+    std::string name;
+    glm::vec2 anchor, pivot, position, size;
+    UiBox expected;
+  };
+  const Case cases[] = {
+      {"centred", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 50}, {{310, 615}, {410, 665}}},
+      {"top centre timer, 60 below the top", {0.5f, 1}, {0.5f, 0.5f}, {0, -60}, {170, 70}, {{275, 1185}, {445, 1255}}},
+      {"top-right corner, pivot at its own corner", {1, 1}, {1, 1}, {0, 0}, {190, 64}, {{530, 1216}, {720, 1280}}},
+      {"bottom-left, pivot bottom-left, offset", {0, 0}, {0, 0}, {20, 30}, {100, 100}, {{20, 30}, {120, 130}}},
+      {"leaderboard row: top-left pivot", {0, 1}, {0, 1}, {0, 0}, {300, 40}, {{0, 1240}, {300, 1280}}},
+      {"pivot outside the rect", {0.5f, 0.5f}, {2, -1}, {0, 0}, {10, 10}, {{340, 650}, {350, 660}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const UiBox b = UiLayout::Place(parent, c.anchor, c.pivot, c.position, c.size);
+    ExpectVec(b.min, c.expected.min);
+    ExpectVec(b.max, c.expected.max);
+  }
+  // Nested: a child anchors to its parent's rectangle, not the canvas.
+  const UiBox coins = UiLayout::Place(parent, {1, 1}, {0.5f, 0.5f}, {-110, -60}, {190, 64});
+  const UiBox icon = UiLayout::Place(coins, {0, 0.5f}, {0.5f, 0.5f}, {34, 0}, {44, 44});
+  ExpectVec(icon.Center(), {coins.min.x + 34, coins.Center().y});
+}
+
+CameraView LookingDownAtOrigin() {
+  CameraView cam;
+  cam.position = {0, 10, -8};
+  cam.rotation = CameraView::LookRotation(cam.position, {0, 0, 0});
+  cam.verticalFovDegrees = 50.0f;
+  return cam;
+}
+
+TEST(UiLayoutTest, WorldWidgetsFollowTheProjection) {
+  const CameraView cam = LookingDownAtOrigin();
+  const glm::vec2 viewport(720, 1280);
+  // The point looked at lands in the middle of the window.
+  const auto centre = UiLayout::Project(cam, viewport, {0, 0, 0});
+  ASSERT_TRUE(centre);
+  ExpectVec(glm::vec2(*centre), viewport * 0.5f, 0.01f);
+  EXPECT_NEAR(centre->z, std::sqrt(164.0f), 1e-3f);
+  // +x is to the right, up is up.
+  EXPECT_GT(UiLayout::Project(cam, viewport, {2, 0, 0})->x, 360.0f);
+  EXPECT_LT(UiLayout::Project(cam, viewport, {0, 2, 0})->y, 640.0f);
+  EXPECT_FALSE(UiLayout::Project(cam, viewport, {0, 12, -20})) << "behind the camera";
+
+  struct Case {
+    std::string name;
+    glm::vec3 position;
+    glm::vec2 pivot, offset, size;
+  };
+  const Case cases[] = {
+      {"at the target", {0, 0, 0}, {0.5f, 0.5f}, {0, 0}, {1.6f, 0.5f}},
+      {"nearer", {0, 4, -4}, {0.5f, 0.5f}, {0, 0}, {1.6f, 0.5f}},
+      {"offset up by the bar's row", {0, 0, 0}, {0.5f, 0.5f}, {0, 0.42f}, {2.0f, 0.25f}},
+      {"pivot on the left edge", {0, 0, 0}, {0, 0.5f}, {0, 0}, {1.0f, 0.2f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto placed = UiLayout::PlaceInWorld(cam, viewport, c.position, c.pivot, c.offset, c.size);
+    ASSERT_TRUE(placed);
+    // The size on screen is the world size at that depth: project the rectangle's own edges.
+    const glm::vec3 right = cam.rotation * glm::vec3(1, 0, 0), up = cam.rotation * glm::vec3(0, 1, 0);
+    const glm::vec2 shift = c.offset + (glm::vec2(0.5f) - c.pivot) * c.size;
+    const glm::vec3 mid = c.position + right * shift.x + up * shift.y;
+    const auto l = UiLayout::Project(cam, viewport, mid - right * (c.size.x * 0.5f));
+    const auto r = UiLayout::Project(cam, viewport, mid + right * (c.size.x * 0.5f));
+    const auto t = UiLayout::Project(cam, viewport, mid + up * (c.size.y * 0.5f));
+    const auto b = UiLayout::Project(cam, viewport, mid - up * (c.size.y * 0.5f));
+    EXPECT_NEAR(placed->box.min.x, l->x, 0.5f);
+    EXPECT_NEAR(placed->box.max.x, r->x, 0.5f);
+    EXPECT_NEAR(placed->box.min.y, t->y, 0.5f);
+    EXPECT_NEAR(placed->box.max.y, b->y, 0.5f);
+    EXPECT_NEAR(placed->box.Size().x / c.size.x, placed->pointsPerUnit, 1e-3f);
+  }
+  const auto far = UiLayout::PlaceInWorld(cam, viewport, {0, 0, 0}, {0.5f, 0.5f}, {0, 0}, {1, 1});
+  const auto near = UiLayout::PlaceInWorld(cam, viewport, {0, 4, -4}, {0.5f, 0.5f}, {0, 0}, {1, 1});
+  EXPECT_GT(near->pointsPerUnit, far->pointsPerUnit * 1.5f) << "nearer widgets are bigger";
+  EXPECT_FALSE(UiLayout::PlaceInWorld(cam, viewport, {0, 12, -20}, {0.5f, 0.5f}, {0, 0}, {1, 1}));
+}
+
+TEST(UiLayoutTest, EdgeArrowsSitOnTheInsetBorderFacingTheTarget) {
+  const glm::vec2 viewport(720, 1280);
+  const float margin = 50.0f;
+  struct Case {
+    std::string name;
+    glm::vec2 target;
+    bool behind;
+    bool shown;
+    glm::vec2 position;
+    float angleDegrees;
+  };
+  const Case cases[] = {
+      {"on screen: no arrow", {400, 700}, false, false, {}, 0},
+      {"just inside the inset", {669, 640}, false, false, {}, 0},
+      {"far right", {2000, 640}, false, true, {670, 640}, 0},
+      {"straight up", {360, -5000}, false, true, {360, 50}, -90},
+      {"down-left corner direction", {360 - 1000, 640 + 1000}, false, true, {50, 640 + 310}, 135},
+      {"behind, near the middle: still shown", {360, 700}, true, true, {360, 1230}, 90},
+      {"behind, exactly centred: points down", {360, 640}, true, true, {360, 1230}, 90},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto e = UiLayout::EdgeArrow(viewport, c.target, c.behind, margin);
+    ASSERT_EQ(e.has_value(), c.shown);
+    if (!e) continue;
+    ExpectVec(e->position, c.position, 0.01f);
+    EXPECT_NEAR(glm::degrees(e->angle), c.angleDegrees, 0.01f);
+  }
+}
+
+}  // namespace
