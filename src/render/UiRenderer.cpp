@@ -1,0 +1,619 @@
+#include "render/UiRenderer.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+
+#include <SDL.h>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/Joystick.h"
+#include "engine/ui/ScrollView.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UIRect.h"
+
+namespace render {
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+constexpr float kDragSlop = 12.0f;  // window points a press may wander before it becomes a drag
+// Pixel sizes the font is rasterised at; text picks the nearest larger one and scales down.
+constexpr float kFontSizes[] = {18.0f, 28.0f, 42.0f, 64.0f, 96.0f};
+const glm::vec4 kInk{0.07f, 0.05f, 0.12f, 1.0f};  // outlines and shadows
+
+ImVec2 V(glm::vec2 v) { return {v.x, v.y}; }
+
+ImU32 Col(glm::vec4 c, float alpha = 1.0f) {
+  c = glm::clamp(c, 0.0f, 1.0f);
+  return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, c.a * std::clamp(alpha, 0.0f, 1.0f)));
+}
+
+glm::vec4 Greyed(glm::vec4 c) {
+  const float luma = 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
+  return {glm::mix(glm::vec3(c), glm::vec3(luma * 0.85f), 0.75f), c.a * 0.8f};
+}
+
+glm::vec4 Shade(glm::vec4 c, float k) { return {glm::vec3(c) * k, c.a}; }
+
+bool Enabled(const engine::Component* c) { return c && c->isActiveAndEnabled(); }
+
+// The scroll view whose content is `object`: on the object itself or on its parent.
+const engine::ScrollView* ScrollContentOf(const engine::GameObject& object) {
+  const auto owns = [&](const engine::GameObject& holder) -> const engine::ScrollView* {
+    const auto* sv = holder.GetComponent<engine::ScrollView>();
+    return Enabled(sv) && sv->content.Get() == &object.transform() ? sv : nullptr;
+  };
+  if (const auto* sv = owns(object)) return sv;
+  if (const engine::Transform* parent = object.transform().parent()) return owns(parent->gameObject());
+  return nullptr;
+}
+
+const engine::Canvas* CanvasOf(const engine::GameObject& object) {
+  return object.GetComponentInParent<engine::Canvas>();
+}
+
+// Removes the last UTF-8 code point (a stray continuation byte goes on its own).
+void PopCodePoint(std::string& s) {
+  if (s.empty()) return;
+  std::size_t i = s.size() - 1;
+  int back = 0;
+  while (i > 0 && back < 3 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) {
+    --i;
+    ++back;
+  }
+  s.erase(i);
+}
+
+}  // namespace
+
+UiRenderer::UiRenderer(const UiRendererOptions& options) {
+  if (!ImGui::GetCurrentContext()) return;
+  std::error_code ec;
+  if (!std::filesystem::exists(options.fontPath, ec)) {
+    engine::Log::Warning("UI font " + options.fontPath + " is missing; text falls back to Dear ImGui's built-in font");
+    return;
+  }
+  ImGuiIO& io = ImGui::GetIO();
+  for (const float size : kFontSizes) {
+    ImFontConfig config;
+    config.OversampleH = size >= 48.0f ? 1 : 2;  // big glyphs need no sub-pixel copies
+    config.OversampleV = 1;
+    if (ImFont* font = io.Fonts->AddFontFromFileTTF(options.fontPath.c_str(), size, &config)) {
+      _fonts.push_back({font, size});
+    }
+  }
+  // The back end made its font texture already when a frame was drawn before us: remake it.
+  if (!_fonts.empty() && io.BackendRendererUserData && io.Fonts->TexID) {
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    ImGui_ImplOpenGL3_CreateFontsTexture();
+  }
+}
+
+UiRenderer::~UiRenderer() {
+  if (_focus) SDL_StopTextInput();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Layout
+
+const std::vector<UiNode>& UiRenderer::Layout(const engine::Scene& scene, const CameraView& camera, glm::vec2 window) {
+  _nodes.clear();
+  _scrollMax.clear();
+  std::vector<const engine::Canvas*> screen, world;
+  for (const engine::Canvas* c : scene.FindObjectsOfType<engine::Canvas>()) {
+    // A canvas inside another canvas is laid out as part of its parent's tree.
+    const engine::Transform* parent = c->transform().parent();
+    if (parent && parent->gameObject().GetComponentInParent<engine::Canvas>()) continue;
+    (c->renderMode == engine::Canvas::RenderMode::WorldSpace ? world : screen).push_back(c);
+  }
+  std::stable_sort(screen.begin(), screen.end(),
+                   [](const engine::Canvas* a, const engine::Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+
+  for (const engine::Canvas* c : world) {
+    // Far bars first, so nearer ones cover them.
+    std::vector<std::pair<float, const engine::GameObject*>> roots;
+    const glm::mat4 view = camera.View();
+    for (const engine::Transform* child : c->transform().children()) {
+      if (!child->gameObject().activeInHierarchy()) continue;
+      roots.emplace_back((view * glm::vec4(child->position(), 1.0f)).z, &child->gameObject());
+    }
+    std::stable_sort(roots.begin(), roots.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [depth, object] : roots) VisitWorld(*object, camera, window, false);
+  }
+  const UiBox windowBox{glm::vec2(0.0f), window};
+  for (const engine::Canvas* c : screen) {
+    const CanvasFit fit = UiLayout::Fit(c->referenceResolution, window);
+    Visit(c->gameObject(), fit.Root(), fit, windowBox, false, false, glm::vec2(0.0f), nullptr);
+  }
+  return _nodes;
+}
+
+void UiRenderer::Visit(const engine::GameObject& object, const UiBox& parentCanvasBox, const CanvasFit& fit, UiBox clip,
+                       bool disabled, bool pressed, glm::vec2 shift, const UiBox* forced) {
+  if (!object.activeInHierarchy()) return;
+  const auto* rect = object.GetComponent<engine::UIRect>();
+  UiBox box = parentCanvasBox;
+  if (forced) {
+    box = *forced;
+  } else if (rect) {
+    box = UiLayout::Place(parentCanvasBox, rect->anchor, rect->pivot, rect->anchoredPosition, rect->size);
+  }
+  UiNode node;
+  node.object = const_cast<engine::GameObject*>(&object);
+  node.box = fit.ToWindow(box);
+  node.clip = clip;
+  node.scale = fit.scale;
+  node.canvasOffset = fit.offset;
+  glm::vec2 childShift = shift;
+  if (const auto* button = object.GetComponent<engine::Button>(); Enabled(button)) {
+    disabled = disabled || !button->interactable;
+    const bool held = _press.active && !_press.dragging && _press.button.Get() == button &&
+                      node.box.Contains(_press.last);
+    pressed = pressed || held;
+    // Labels sit on the raised face, and sink with it while held.
+    const float lip = std::clamp(node.box.Size().y * 0.09f, 2.0f, 7.0f * fit.scale);
+    childShift += glm::vec2(0.0f, held ? lip * 0.3f : -lip * 0.5f);
+  }
+  node.disabled = disabled;
+  node.pressed = pressed;
+  node.shift = shift;
+  _nodes.push_back(node);
+
+  const engine::ScrollView* scroll = ScrollContentOf(object);
+  if (!scroll) {
+    for (const engine::Transform* child : object.transform().children()) {
+      Visit(child->gameObject(), box, fit, clip, disabled, pressed, childShift, nullptr);
+    }
+    return;
+  }
+  // Scroll content: items in a row (or column) from the scroll view's own rectangle, cut to it.
+  const UiBox view = &scroll->gameObject() == &object ? box : parentCanvasBox;
+  const UiBox childClip = clip.Intersect(fit.ToWindow(view));
+  const bool across = scroll->horizontal;
+  float extent = scroll->spacing;
+  for (const engine::Transform* child : object.transform().children()) {
+    if (!child->gameObject().activeInHierarchy()) continue;
+    const auto* r = child->gameObject().GetComponent<engine::UIRect>();
+    extent += (r ? (across ? r->size.x : r->size.y) : 0.0f) + scroll->spacing;
+  }
+  const float maxScroll = std::max(0.0f, extent - (across ? view.Size().x : view.Size().y));
+  _scrollMax.emplace_back(scroll, maxScroll);
+  const float offset = std::clamp(scroll->scroll, 0.0f, maxScroll);
+  float cursor = scroll->spacing;
+  for (const engine::Transform* child : object.transform().children()) {
+    const engine::GameObject& item = child->gameObject();
+    if (!item.activeInHierarchy()) continue;
+    const auto* r = item.GetComponent<engine::UIRect>();
+    UiBox placed = r ? UiLayout::Place(view, r->anchor, r->pivot, r->anchoredPosition, r->size) : view;
+    const glm::vec2 size = placed.Size();
+    if (across) {
+      placed = placed.Offset({view.min.x + cursor - offset - placed.min.x, 0.0f});
+      cursor += size.x + scroll->spacing;
+    } else {
+      placed = placed.Offset({0.0f, view.max.y - cursor + offset - placed.max.y});
+      cursor += size.y + scroll->spacing;
+    }
+    Visit(item, placed, fit, childClip, disabled, pressed, childShift, &placed);
+  }
+}
+
+void UiRenderer::VisitWorld(const engine::GameObject& object, const CameraView& camera, glm::vec2 window, bool disabled) {
+  if (!object.activeInHierarchy()) return;
+  if (const auto* rect = object.GetComponent<engine::UIRect>()) {
+    const std::optional<WorldPlacement> placed = UiLayout::PlaceInWorld(
+        camera, window, object.transform().position(), rect->pivot, rect->anchoredPosition, rect->size);
+    if (!placed) return;  // behind the camera, and so is everything it holds
+    UiNode node;
+    node.object = const_cast<engine::GameObject*>(&object);
+    node.box = placed->box;
+    node.clip = {glm::vec2(0.0f), window};
+    node.scale = placed->pointsPerUnit;
+    node.world = true;
+    if (const auto* button = object.GetComponent<engine::Button>(); Enabled(button)) disabled = disabled || !button->interactable;
+    node.disabled = disabled;
+    _nodes.push_back(node);
+  }
+  for (const engine::Transform* child : object.transform().children()) VisitWorld(child->gameObject(), camera, window, disabled);
+}
+
+const UiNode* UiRenderer::Find(const engine::GameObject* object) const {
+  for (const UiNode& n : _nodes) {
+    if (n.object == object) return &n;
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Input
+
+void UiRenderer::Focus(engine::Scene& scene, engine::InputField* field) {
+  if (_focus.Get() == field) return;
+  if (engine::InputField* old = _focus.Get()) {
+    engine::Ref<engine::InputField> ref(old);
+    scene.InvokeRealtime(0.0f, [ref] { if (ref) ref->EndEdit(); }, old->lifeToken());
+    SDL_StopTextInput();
+  }
+  _focus = engine::Ref<engine::InputField>(field);
+  if (field) {
+    _editing = field->text();
+    SDL_StartTextInput();  // brings up the on-screen keyboard on phones
+  }
+}
+
+void UiRenderer::BeginPress(engine::Scene& scene, const InputState& input, glm::vec2 window) {
+  const glm::vec2 pos = input.pointer.position;
+  _press = {};
+  _press.active = true;
+  _press.start = _press.last = pos;
+  bool blocked = false;
+  for (auto it = _nodes.rbegin(); it != _nodes.rend(); ++it) {
+    if (!it->box.Contains(pos) || !it->clip.Contains(pos)) continue;
+    const engine::GameObject& o = *it->object;
+    if (!_press.button && !_press.field && !blocked) {
+      if (auto* b = o.GetComponent<engine::Button>(); Enabled(b)) {
+        _press.button = engine::Ref<engine::Button>(b);
+      } else if (auto* f = o.GetComponent<engine::InputField>(); Enabled(f)) {
+        _press.field = engine::Ref<engine::InputField>(f);
+      } else if (const auto* img = o.GetComponent<engine::Image>(); Enabled(img) && img->raycastTarget) {
+        blocked = true;
+      }
+    }
+    if (!_press.scroll) {
+      if (auto* sv = o.GetComponent<engine::ScrollView>(); Enabled(sv)) {
+        _press.scroll = engine::Ref<engine::ScrollView>(sv);
+        _press.scrollScale = it->scale;
+        for (const auto& [view, max] : _scrollMax) {
+          if (view == sv) _press.scrollMax = max;
+        }
+      }
+    }
+  }
+  // Tapping anywhere but the field being typed into ends the typing.
+  if (_focus && _press.field.Get() != _focus.Get()) Focus(scene, nullptr);
+  if (_press.button || _press.field || _press.scroll || blocked) return;
+
+  // Anything else on the lower half of the screen grabs the floating stick.
+  auto* stick = scene.FindObjectOfType<engine::Joystick>();
+  if (!stick || pos.y < window.y * 0.5f) return;
+  const engine::Canvas* canvas = CanvasOf(stick->gameObject());
+  const CanvasFit fit = UiLayout::Fit(canvas ? canvas->referenceResolution : glm::vec2(720.0f, 1280.0f), window);
+  _press.stick = engine::Ref<engine::Joystick>(stick);
+  _press.stickScale = fit.scale;
+  _press.stickOffset = fit.offset;
+  _press.stickOrigin = (pos - fit.offset) / fit.scale;
+  stick->Drag(_press.stickOrigin, _press.stickOrigin);
+  _keysSteer = false;
+}
+
+void UiRenderer::HandleInput(engine::Scene& scene, const InputState& input, const CameraView& camera, glm::vec2 window) {
+  Layout(scene, camera, window);
+  const PointerInput& pointer = input.pointer;
+  if (pointer.pressed) BeginPress(scene, input, window);
+
+  if (_press.active) {
+    const glm::vec2 pos = pointer.position;
+    if (engine::Joystick* stick = _press.stick.Get()) {
+      stick->Drag(_press.stickOrigin, (pos - _press.stickOffset) / _press.stickScale);
+    } else {
+      if (!_press.dragging && glm::distance(pos, _press.start) > kDragSlop) _press.dragging = _press.scroll.Get() != nullptr;
+      if (engine::ScrollView* sv = _press.scroll.Get(); sv && _press.dragging) {
+        const glm::vec2 d = pos - _press.last;
+        const float along = sv->horizontal ? -d.x : -d.y;
+        sv->scroll = std::clamp(sv->scroll + along / std::max(_press.scrollScale, 1e-3f), 0.0f, _press.scrollMax);
+      }
+    }
+    _press.last = pos;
+    if (pointer.released) {
+      if (engine::Joystick* stick = _press.stick.Get()) {
+        stick->Release();
+      } else if (!_press.dragging) {
+        if (engine::Button* b = _press.button.Get()) {
+          const UiNode* n = Find(&b->gameObject());
+          if (n && n->box.Contains(pos) && b->interactable) {
+            engine::Ref<engine::Button> ref(b);
+            scene.InvokeRealtime(0.0f, [ref] { if (ref) ref->Click(); }, b->lifeToken());
+          }
+        } else if (engine::InputField* f = _press.field.Get()) {
+          const UiNode* n = Find(&f->gameObject());
+          if (n && n->box.Contains(pos)) Focus(scene, f);
+        }
+      }
+      _press = {};
+    }
+  }
+
+  // Typing into the focused field.
+  if (engine::InputField* field = _focus.Get()) {
+    if (!field->isActiveAndEnabled()) {
+      Focus(scene, nullptr);  // hidden under the player's fingers: that ends the edit too
+    } else {
+      std::string next = _editing;
+      if (!input.text.empty()) next = field->Limit(next + input.text);
+      for (int i = 0; i < input.backspaces; ++i) PopCodePoint(next);
+      if (next != _editing) {
+        _editing = next;
+        engine::Ref<engine::InputField> ref(field);
+        scene.InvokeRealtime(0.0f, [ref, next] { if (ref) ref->SetText(next); }, field->lifeToken());
+      }
+      if (input.returnPressed) Focus(scene, nullptr);
+    }
+  } else if (_focus.token().expired() && !_editing.empty()) {
+    _editing.clear();
+  }
+
+  // Keys and the gamepad stick steer when no finger does.
+  if (engine::Joystick* stick = scene.FindObjectOfType<engine::Joystick>(); stick && !_press.stick) {
+    glm::vec2 v = input.leftStick;
+    if (!_focus) v += input.move;
+    if (glm::dot(v, v) > 1e-6f) {
+      stick->SetInput(v);
+      _keysSteer = true;
+    } else if (_keysSteer) {
+      stick->SetInput(glm::vec2(0.0f));
+      _keysSteer = false;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing
+
+ImFont* UiRenderer::FontFor(float pixels) const {
+  if (_fonts.empty()) return ImGui::GetFont();
+  for (const Font& f : _fonts) {
+    if (f.size >= pixels * 0.9f) return f.font;
+  }
+  return _fonts.back().font;
+}
+
+void UiRenderer::DrawText(ImDrawList& list, const std::string& text, const UiBox& box, float pixels, glm::vec4 color,
+                          int align, bool outline) const {
+  if (text.empty() || pixels < 4.0f || color.a <= 0.0f) return;
+  ImFont* font = FontFor(pixels);
+  // Lines, measured; a line too wide for its box shrinks the whole text to fit.
+  std::vector<std::pair<const char*, const char*>> lines;
+  const char* begin = text.c_str();
+  const char* end = begin + text.size();
+  for (const char* a = begin; a <= end;) {
+    const char* b = std::find(a, end, '\n');
+    lines.emplace_back(a, b);
+    a = b + 1;
+  }
+  float widest = 0.0f;
+  for (const auto& [a, b] : lines) widest = std::max(widest, font->CalcTextSizeA(pixels, FLT_MAX, 0.0f, a, b).x);
+  const float room = box.Size().x;
+  if (room > 1.0f && widest > room) pixels *= std::max(0.55f, room / widest);
+
+  const float lineHeight = pixels;
+  float y = box.Center().y - lineHeight * static_cast<float>(lines.size()) * 0.5f;
+  const float r = std::max(1.0f, pixels * 0.06f);
+  for (const auto& [a, b] : lines) {
+    const float w = font->CalcTextSizeA(pixels, FLT_MAX, 0.0f, a, b).x;
+    float x = box.Center().x - w * 0.5f;
+    if (align == static_cast<int>(engine::Text::Align::Left)) x = box.min.x;
+    if (align == static_cast<int>(engine::Text::Align::Right)) x = box.max.x - w;
+    if (outline) {
+      list.AddText(font, pixels, ImVec2(x, y + r * 1.6f), Col(kInk, color.a * 0.55f), a, b);
+      for (int k = 0; k < 8; ++k) {
+        const float ang = static_cast<float>(k) * kPi * 0.25f;
+        list.AddText(font, pixels, ImVec2(x + std::cos(ang) * r, y + std::sin(ang) * r), Col(kInk, color.a * 0.92f), a, b);
+      }
+    }
+    list.AddText(font, pixels, ImVec2(x, y), Col(color), a, b);
+    y += lineHeight;
+  }
+}
+
+void UiRenderer::Draw(const engine::Scene& scene, const CameraView& camera, glm::vec2 window,
+                      const std::vector<EdgeArrow>& arrows) {
+  if (!ImGui::GetCurrentContext()) return;
+  Layout(scene, camera, window);
+  ImDrawList& list = *ImGui::GetForegroundDrawList();
+  const double now = scene.time().unscaledTime();
+  for (const UiNode& node : _nodes) DrawNode(list, node, window, now);
+  for (const EdgeArrow& a : arrows) DrawArrow(list, a);
+}
+
+void UiRenderer::DrawNode(ImDrawList& list, const UiNode& node, glm::vec2 window, double now) {
+  const engine::GameObject& o = *node.object;
+  // Decoration sizes are in canvas pixels; on a world canvas one of them is a centimetre.
+  const float unit = node.world ? node.scale * 0.01f : node.scale;
+  const auto tint = [&](glm::vec4 c) { return node.disabled ? Greyed(c) : c; };
+  UiBox box = node.box.Offset(node.shift);
+
+  const auto* stick = o.GetComponent<engine::Joystick>();
+  if (Enabled(stick) && stick->pressed()) {
+    // The floating stick's base follows where the finger came down.
+    const glm::vec2 c = node.canvasOffset + stick->dragOrigin() * node.scale;
+    const glm::vec2 half = box.Size() * 0.5f;
+    box = {c - half, c + half};
+  }
+
+  list.PushClipRect(V(node.clip.min), V(node.clip.max), true);
+  const glm::vec2 size = box.Size();
+
+  if (const auto* img = o.GetComponent<engine::Image>(); Enabled(img) && img->color.a > 0.0f) {
+    const glm::vec4 c = tint(img->color);
+    const bool partial = img->fillAmount < 0.999f;
+    if (partial) {
+      list.PushClipRect(V(box.min), ImVec2(box.min.x + size.x * std::clamp(img->fillAmount, 0.0f, 1.0f), box.max.y), true);
+    }
+    const auto* button = o.GetComponent<engine::Button>();
+    if (Enabled(button) && img->shape != engine::Image::Shape::Circle && img->shape != engine::Image::Shape::Icon) {
+      // A raised face on a darker lip; held down, the face sinks onto it.
+      const float lip = std::clamp(size.y * 0.09f, 2.0f, 7.0f * unit);
+      const float rounding = std::min(size.y * 0.32f, 24.0f * unit);
+      const float sink = node.pressed ? lip * 0.8f : 0.0f;
+      list.AddRectFilled(V(box.min + glm::vec2(0, lip * 0.6f)), V(box.max + glm::vec2(0, lip * 0.9f)),
+                         Col(glm::vec4(0, 0, 0, 0.28f * c.a)), rounding);
+      list.AddRectFilled(V(box.min + glm::vec2(0, lip)), V(box.max), Col(Shade(c, 0.62f)), rounding);
+      const UiBox face{box.min + glm::vec2(0, sink), box.max - glm::vec2(0, lip - sink)};
+      list.AddRectFilled(V(face.min), V(face.max), Col(c), rounding);
+      const float inset = std::min(4.0f * unit, face.Size().y * 0.15f);
+      list.AddRectFilled(V(face.min + glm::vec2(inset, inset * 0.75f)),
+                         V(glm::vec2(face.max.x - inset, face.min.y + face.Size().y * 0.46f)),
+                         Col(glm::vec4(1, 1, 1, 0.2f * c.a)), std::max(0.0f, rounding - inset));
+    } else {
+      switch (img->shape) {
+        case engine::Image::Shape::Rect:
+          list.AddRectFilled(V(box.min), V(box.max), Col(c));
+          break;
+        case engine::Image::Shape::Rounded: {
+          const float rounding = std::min(std::min(size.x, size.y) * 0.3f, 20.0f * unit);
+          if (c.a > 0.3f) {
+            list.AddRectFilled(V(box.min + glm::vec2(0, 3.0f * unit)), V(box.max + glm::vec2(0, 3.0f * unit)),
+                               Col(glm::vec4(0, 0, 0, 0.22f * c.a)), rounding);
+          }
+          list.AddRectFilled(V(box.min), V(box.max), Col(c), rounding);
+          if (c.a > 0.3f && size.y > 12.0f) {
+            list.AddRect(V(box.min + glm::vec2(0.5f)), V(box.max - glm::vec2(0.5f)),
+                         Col(glm::vec4(1, 1, 1, 0.13f * c.a)), rounding, 0, std::max(1.0f, 1.5f * unit));
+          }
+          break;
+        }
+        case engine::Image::Shape::Circle: {
+          const float r = std::min(size.x, size.y) * 0.5f;
+          const int segments = std::clamp(static_cast<int>(r * 0.8f), 16, 64);
+          list.AddCircleFilled(V(box.Center()), r, Col(c), segments);
+          break;
+        }
+        case engine::Image::Shape::Vignette: {
+          // A glow creeping in from every edge of the window: layered bands ease it in towards the rim.
+          const glm::vec3 rgb(c);
+          const float w = window.x, h = window.y;
+          for (const auto& [depth, share] : {std::pair{0.34f, 0.45f}, std::pair{0.15f, 0.35f}, std::pair{0.05f, 0.4f}}) {
+            const ImU32 edge = Col(glm::vec4(rgb, c.a * share)), clear = Col(glm::vec4(rgb, 0.0f));
+            const float band = std::min(w, h) * depth;
+            list.AddRectFilledMultiColor(ImVec2(0, 0), ImVec2(w, band), edge, edge, clear, clear);
+            list.AddRectFilledMultiColor(ImVec2(0, h - band), ImVec2(w, h), clear, clear, edge, edge);
+            list.AddRectFilledMultiColor(ImVec2(0, 0), ImVec2(band, h), edge, clear, clear, edge);
+            list.AddRectFilledMultiColor(ImVec2(w - band, 0), ImVec2(w, h), clear, edge, edge, clear);
+          }
+          break;
+        }
+        case engine::Image::Shape::Icon: {
+          const glm::vec2 cc = box.Center();
+          const float r = std::min(size.x, size.y) * 0.5f;
+          if (img->icon == "coin") {
+            list.AddCircleFilled(V(cc + glm::vec2(0, r * 0.12f)), r, Col(Shade(c, 0.55f)), 32);
+            list.AddCircleFilled(V(cc), r, Col(Shade(c, 0.78f)), 32);
+            list.AddCircleFilled(V(cc), r * 0.8f, Col(c), 32);
+            list.AddCircle(V(cc), r * 0.62f, Col(Shade(c, 0.8f)), 32, std::max(1.0f, r * 0.09f));
+            list.AddRectFilled(V(cc - glm::vec2(r * 0.12f, r * 0.36f)), V(cc + glm::vec2(r * 0.12f, r * 0.36f)),
+                               Col(Shade(c, 0.72f)), r * 0.1f);
+            list.AddCircleFilled(V(cc + glm::vec2(-r * 0.38f, -r * 0.4f)), r * 0.14f, Col(glm::vec4(1, 1, 1, 0.75f * c.a)), 12);
+          } else if (img->icon == "lock") {
+            const glm::vec2 shackle = cc + glm::vec2(0, -r * 0.18f);
+            const float sr = r * 0.42f, thick = r * 0.2f;
+            list.PathArcTo(V(shackle), sr, kPi, 2.0f * kPi, 16);
+            list.PathLineTo(V(shackle + glm::vec2(sr, r * 0.3f)));
+            list.PathStroke(Col(Shade(c, 0.8f)), 0, thick);
+            list.PathLineTo(V(shackle + glm::vec2(-sr, r * 0.3f)));
+            list.PathLineTo(V(shackle + glm::vec2(-sr, 0)));
+            list.PathStroke(Col(Shade(c, 0.8f)), 0, thick);
+            const UiBox body{cc + glm::vec2(-r * 0.7f, -r * 0.02f), cc + glm::vec2(r * 0.7f, r * 0.85f)};
+            list.AddRectFilled(V(body.min), V(body.max), Col(c), r * 0.18f);
+            const glm::vec2 hole = body.Center() + glm::vec2(0, -r * 0.08f);
+            list.AddCircleFilled(V(hole), r * 0.14f, Col(Shade(c, 0.35f)), 12);
+            list.AddTriangleFilled(V(hole + glm::vec2(-r * 0.09f, 0)), V(hole + glm::vec2(r * 0.09f, 0)),
+                                   V(hole + glm::vec2(0, r * 0.32f)), Col(Shade(c, 0.35f)));
+          } else {
+            list.AddCircleFilled(V(cc), r, Col(c), 24);
+          }
+          break;
+        }
+      }
+    }
+    if (partial) list.PopClipRect();
+  }
+
+  if (const auto* slider = o.GetComponent<engine::Slider>(); Enabled(slider)) {
+    const float rounding = size.y * 0.5f;
+    const glm::vec4 back = tint(slider->backgroundColor);
+    if (back.a > 0.0f) {
+      list.AddRectFilled(V(box.min), V(box.max), Col(back), rounding);
+      list.AddRect(V(box.min), V(box.max), Col(glm::vec4(glm::vec3(kInk), 0.6f * back.a)), rounding, 0,
+                   std::max(1.0f, 1.5f * unit));
+    }
+    const float v = std::clamp(slider->normalizedValue(), 0.0f, 1.0f);
+    const glm::vec4 fill = tint(slider->fillColor);
+    if (v > 0.0f && fill.a > 0.0f) {
+      list.PushClipRect(V(box.min), ImVec2(box.min.x + size.x * v, box.max.y), true);
+      list.AddRectFilled(V(box.min), V(box.max), Col(fill), rounding);
+      list.AddRectFilled(V(box.min + glm::vec2(rounding * 0.6f, size.y * 0.14f)),
+                         V(glm::vec2(box.max.x - rounding * 0.6f, box.min.y + size.y * 0.42f)),
+                         Col(glm::vec4(1, 1, 1, 0.28f * fill.a)), rounding * 0.4f);
+      list.PopClipRect();
+    }
+  }
+
+  if (const auto* field = o.GetComponent<engine::InputField>(); Enabled(field)) {
+    const bool focused = _focus.Get() == field;
+    const std::string& shown = focused ? _editing : field->text();
+    const float px = size.y * 0.5f;
+    const float pad = size.y * 0.25f;
+    const UiBox inner{box.min + glm::vec2(pad, 0), box.max - glm::vec2(pad, 0)};
+    const int left = static_cast<int>(engine::Text::Align::Left);
+    if (shown.empty() && !focused) {
+      DrawText(list, field->placeholder, inner, px, {0.45f, 0.45f, 0.52f, 1.0f}, left, false);
+    } else {
+      DrawText(list, shown, inner, px, {0.12f, 0.1f, 0.2f, 1.0f}, left, false);
+    }
+    if (focused) {
+      list.AddRect(V(box.min), V(box.max), Col({1.0f, 0.8f, 0.2f, 1.0f}), std::min(size.y * 0.3f, 20.0f * unit), 0,
+                   std::max(2.0f, 3.0f * unit));
+      if (std::fmod(now, 1.0) < 0.6) {
+        const float w = std::min(FontFor(px)->CalcTextSizeA(px, FLT_MAX, 0.0f, shown.c_str()).x, inner.Size().x);
+        const float x = inner.min.x + w + 2.0f;
+        list.AddLine(ImVec2(x, box.min.y + size.y * 0.22f), ImVec2(x, box.max.y - size.y * 0.22f),
+                     Col({0.12f, 0.1f, 0.2f, 1.0f}), std::max(1.5f, 2.0f * unit));
+      }
+    }
+  }
+
+  if (const auto* text = o.GetComponent<engine::Text>(); Enabled(text)) {
+    DrawText(list, text->text, box, text->fontSize * node.scale, tint(text->color), static_cast<int>(text->alignment),
+             text->outline);
+  }
+
+  if (Enabled(stick)) {
+    const glm::vec2 c = box.Center();
+    const float baseR = std::min(size.x, size.y) * 0.5f;
+    const float knobR = baseR * 0.42f;
+    list.AddCircle(V(c), baseR, Col(glm::vec4(1, 1, 1, 0.55f)), 48, std::max(2.0f, 3.0f * unit));
+    glm::vec2 offset = glm::vec2(stick->Horizontal(), -stick->Vertical()) * stick->radius * node.scale;
+    const float reach = baseR - knobR * 0.4f;
+    if (glm::length(offset) > reach) offset *= reach / glm::length(offset);
+    list.AddCircleFilled(V(c + offset + glm::vec2(0, 4.0f * unit)), knobR, Col(glm::vec4(0, 0, 0, 0.25f)), 32);
+    list.AddCircleFilled(V(c + offset), knobR, Col(glm::vec4(1, 1, 1, 0.92f)), 32);
+    list.AddCircleFilled(V(c + offset), knobR * 0.62f, Col(glm::vec4(0.86f, 0.9f, 1.0f, 1.0f)), 32);
+  }
+  list.PopClipRect();
+}
+
+void UiRenderer::DrawArrow(ImDrawList& list, const EdgeArrow& arrow) const {
+  const glm::vec2 d(std::cos(arrow.angle), std::sin(arrow.angle));
+  const glm::vec2 side(-d.y, d.x);
+  const auto tri = [&](float k, ImU32 col) {
+    const glm::vec2 p = arrow.position;
+    list.AddTriangleFilled(V(p + d * (20.0f * k)), V(p - d * (12.0f * k) + side * (16.0f * k)),
+                           V(p - d * (12.0f * k) - side * (16.0f * k)), col);
+  };
+  list.AddCircleFilled(V(arrow.position - d * 4.0f), 21.0f, Col(glm::vec4(glm::vec3(kInk), 0.45f)), 24);
+  tri(1.3f, Col(kInk, 0.9f));
+  tri(1.0f, Col(arrow.color));
+}
+
+}  // namespace render

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/Object.h"
+#include "render/RenderFrame.h"
+#include "render/SceneRenderer.h"
+#include "render/UiLayout.h"
+#include "render/Window.h"
+
+struct ImFont;
+struct ImDrawList;
+
+namespace engine {
+class Button;
+class GameObject;
+class InputField;
+class Joystick;
+class Scene;
+class ScrollView;
+}  // namespace engine
+
+namespace render {
+
+/// Where the UI's font comes from.
+struct UiRendererOptions {
+  std::string fontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+};
+
+/// One widget object as laid out for the current window.
+struct UiNode {
+  engine::GameObject* object = nullptr;
+  UiBox box;                 ///< Window points, y down.
+  UiBox clip;                ///< What it is cut to: the window, or the scroll view it sits in.
+  float scale = 1.0f;        ///< Window points per canvas unit (reference pixel, or world unit).
+  bool world = false;        ///< On a world canvas.
+  bool disabled = false;     ///< On or under a button that is not interactable.
+  bool pressed = false;      ///< On or under the button held down right now.
+  glm::vec2 shift{0.0f};     ///< Drawn moved by this (a label rides on its button's face).
+  glm::vec2 canvasOffset{0.0f};  ///< Window point of the screen canvas' top-left corner.
+};
+
+/// The game's retained UI (Canvas, UIRect and the widgets) drawn with Dear ImGui's foreground
+/// draw list, and the pointer, keyboard and gamepad turned into taps, typing, scrolling and
+/// joystick input. Screen canvases fit their reference resolution into the window keeping its
+/// aspect; world canvases put each widget at its object, facing the camera, sized in world units.
+class UiRenderer {
+ public:
+  /// Loads the font at a few sizes into the current Dear ImGui context; without a context (or
+  /// font file) layout and input still work and Draw draws nothing.
+  explicit UiRenderer(const UiRendererOptions& options = {});
+  ~UiRenderer();
+  UiRenderer(const UiRenderer&) = delete;
+  UiRenderer& operator=(const UiRenderer&) = delete;
+
+  /// Runs one poll's input against the widgets as laid out now. What widgets do in reply (clicks,
+  /// text changes, end of editing) is handed to the scene and runs during its next frame, the
+  /// way the game's own code runs; the joystick and scrolling change at once. `window` is the
+  /// window size in points, `camera` the view the world canvases are seen through.
+  void HandleInput(engine::Scene& scene, const InputState& input, const CameraView& camera, glm::vec2 window);
+  /// Draws every active canvas (world ones first, then screen ones by sorting order), then the
+  /// waypoint `arrows`. Call between Renderer::BeginUi and Renderer::EndUi.
+  void Draw(const engine::Scene& scene, const CameraView& camera, glm::vec2 window,
+            const std::vector<EdgeArrow>& arrows = {});
+  /// Lays the widgets out in draw order (inactive objects left out) and returns them; the list
+  /// is reused by the next call.
+  const std::vector<UiNode>& Layout(const engine::Scene& scene, const CameraView& camera, glm::vec2 window);
+
+  /// The input field being typed into, or null.
+  [[nodiscard]] engine::InputField* focused() const { return _focus.Get(); }
+  /// True when the font loaded (text is drawn).
+  [[nodiscard]] bool fontsLoaded() const { return !_fonts.empty(); }
+
+ private:
+  struct Press {
+    bool active = false;
+    bool dragging = false;
+    glm::vec2 start{0.0f};
+    glm::vec2 last{0.0f};
+    engine::Ref<engine::Button> button;
+    engine::Ref<engine::InputField> field;
+    engine::Ref<engine::ScrollView> scroll;
+    float scrollScale = 1.0f;
+    float scrollMax = 0.0f;
+    engine::Ref<engine::Joystick> stick;
+    float stickScale = 1.0f;      // the stick's canvas: window points per canvas unit
+    glm::vec2 stickOffset{0.0f};  // and its top-left corner in the window
+    glm::vec2 stickOrigin{0.0f};  // canvas units, y down as the joystick expects
+  };
+  struct Font {
+    ImFont* font;
+    float size;
+  };
+
+  void Visit(const engine::GameObject& object, const UiBox& parentCanvasBox, const CanvasFit& fit, UiBox clip,
+             bool disabled, bool pressed, glm::vec2 shift, const UiBox* forced);
+  void VisitWorld(const engine::GameObject& object, const CameraView& camera, glm::vec2 window, bool disabled);
+  void Focus(engine::Scene& scene, engine::InputField* field);
+  void BeginPress(engine::Scene& scene, const InputState& input, glm::vec2 window);
+  const UiNode* Find(const engine::GameObject* object) const;
+  [[nodiscard]] ImFont* FontFor(float pixels) const;
+  void DrawNode(ImDrawList& list, const UiNode& node, glm::vec2 window, double now);
+  void DrawText(ImDrawList& list, const std::string& text, const UiBox& box, float pixels, glm::vec4 color,
+                int align, bool outline) const;
+  void DrawArrow(ImDrawList& list, const EdgeArrow& arrow) const;
+
+  std::vector<Font> _fonts;
+  std::vector<UiNode> _nodes;
+  std::vector<std::pair<const engine::ScrollView*, float>> _scrollMax;  // content overflow, canvas units
+  Press _press;
+  engine::Ref<engine::InputField> _focus;
+  std::string _editing;  // the focused field's text as typed
+  bool _keysSteer = false;  // the keyboard or gamepad moved the stick last poll
+};
+
+}  // namespace render

@@ -1,0 +1,429 @@
+#include "render/UiRenderer.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/Joystick.h"
+#include "engine/ui/ScrollView.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UIRect.h"
+
+namespace {
+
+using engine::GameObject;
+using render::InputState;
+using render::UiNode;
+
+// A menu like the game's: a play button at the bottom, a locked button, a name field, a strip of
+// cards, and a match HUD (hidden until the match) holding the joystick.
+class UiRendererTest : public ::testing::Test {
+ protected:
+  UiRendererTest() {
+    engine_.AddScene({"menu", [](engine::Scene&) {}});
+    engine_.LoadScene(0);
+    scene_ = engine_.activeScene();
+    GameObject& canvas = scene_->CreateGameObject("Canvas");
+    canvas.AddComponent<engine::Canvas>();
+    canvas.AddComponent<engine::UIRect>().size = {720, 1280};
+    canvas_ = &canvas.transform();
+
+    play_ = &AddButton("Play", {0.5f, 0.0f}, {0, 130}, {460, 130});
+    play_->onClick.Subscribe([this] { ++playClicks_; });
+    locked_ = &AddButton("Locked", {0.5f, 0.5f}, {0, 300}, {200, 80});
+    locked_->interactable = false;
+    locked_->onClick.Subscribe([this] { ++lockedClicks_; });
+    GameObject& hiddenPanel = Widget(*canvas_, "HiddenPanel", {0.5f, 0.5f}, {0, 0}, {720, 1280});
+    Widget(hiddenPanel.transform(), "HiddenButton", {0.5f, 0.5f}, {0, 0}, {300, 300}).AddComponent<engine::Button>();
+    hiddenPanel.SetActive(false);
+
+    GameObject& input = Widget(*canvas_, "Input", {0.5f, 1.0f}, {0, -200}, {300, 60});
+    input.AddComponent<engine::Image>();
+    field_ = &input.AddComponent<engine::InputField>();
+    field_->characterLimit = 5;
+    field_->onEndEdit.Subscribe([this](const std::string& s) { ended_.push_back(s); });
+
+    GameObject& cards = Widget(*canvas_, "Cards", {0.5f, 1.0f}, {0, -400}, {700, 200});
+    cards.AddComponent<engine::Image>();
+    GameObject& content = Widget(cards.transform(), "Content", {0.0f, 0.5f}, {0, 0}, {700, 180});
+    auto& scroll = cards.AddComponent<engine::ScrollView>();
+    scroll.content = engine::Ref<engine::Transform>(&content.transform());
+    scroll.spacing = 16.0f;
+    scroll_ = &scroll;
+    for (int i = 0; i < 8; ++i) {
+      GameObject& card = Widget(content.transform(), "Card" + std::to_string(i), {0.5f, 0.5f}, {0, 0}, {130, 170});
+      card.AddComponent<engine::Image>();
+      auto& b = card.AddComponent<engine::Button>();
+      b.onClick.Subscribe([this, i] { cardClicks_.push_back(i); });
+      cards_.push_back(&card);
+    }
+
+    hud_ = &Widget(*canvas_, "MatchHud", {0.5f, 0.5f}, {0, 0}, {720, 1280});
+    GameObject& stick = Widget(hud_->transform(), "Joystick", {0.5f, 0.0f}, {0, 260}, {240, 240});
+    stick.AddComponent<engine::Image>().shape = engine::Image::Shape::Circle;
+    stick_ = &stick.AddComponent<engine::Joystick>();
+    hud_->SetActive(false);
+  }
+
+  GameObject& Widget(engine::Transform& parent, const std::string& name, glm::vec2 anchor, glm::vec2 offset, glm::vec2 size) {
+    GameObject& go = scene_->CreateGameObject(name, &parent);
+    auto& r = go.AddComponent<engine::UIRect>();
+    r.anchor = anchor;
+    r.anchoredPosition = offset;
+    r.size = size;
+    return go;
+  }
+  engine::Button& AddButton(const std::string& name, glm::vec2 anchor, glm::vec2 offset, glm::vec2 size) {
+    GameObject& go = Widget(*canvas_, name, anchor, offset, size);
+    go.AddComponent<engine::Image>();
+    auto& b = go.AddComponent<engine::Button>();
+    Widget(go.transform(), "Label", {0.5f, 0.5f}, {0, 0}, size).AddComponent<engine::Text>().text = name;
+    return b;
+  }
+
+  // Where a canvas point (reference pixels, y up) is in a window of `window` points.
+  static glm::vec2 At(glm::vec2 canvas, glm::vec2 window = {720, 1280}) {
+    return render::UiLayout::Fit({720, 1280}, window).ToWindow(canvas);
+  }
+  void Poll(InputState in, glm::vec2 window = {720, 1280}) {
+    in.windowSize = glm::ivec2(window);
+    ui_.HandleInput(*scene_, in, camera_, window);
+  }
+  void Tap(glm::vec2 p, glm::vec2 window = {720, 1280}) {
+    InputState in;
+    in.pointer.pressed = in.pointer.released = true;
+    in.pointer.position = p;
+    Poll(in, window);
+  }
+  void PressAt(glm::vec2 p, glm::vec2 window = {720, 1280}) {
+    InputState in;
+    in.pointer.pressed = in.pointer.down = true;
+    in.pointer.position = p;
+    Poll(in, window);
+  }
+  void MoveTo(glm::vec2 p, glm::vec2 window = {720, 1280}) {
+    InputState in;
+    in.pointer.down = true;
+    in.pointer.position = p;
+    Poll(in, window);
+  }
+  void ReleaseAt(glm::vec2 p, glm::vec2 window = {720, 1280}) {
+    InputState in;
+    in.pointer.released = true;
+    in.pointer.position = p;
+    Poll(in, window);
+  }
+  void Type(const std::string& text, int backspaces = 0, bool enter = false) {
+    InputState in;
+    in.text = text;
+    in.backspaces = backspaces;
+    in.returnPressed = enter;
+    Poll(in);
+  }
+  // Widget events run inside the scene's next frame.
+  void NextFrame() { engine_.StepFrames(1); }
+  const UiNode* NodeOf(const GameObject& go, glm::vec2 window = {720, 1280}) {
+    for (const UiNode& n : ui_.Layout(*scene_, camera_, window)) {
+      if (n.object == &go) return &n;
+    }
+    return nullptr;
+  }
+
+  engine::Engine engine_;
+  engine::Scene* scene_ = nullptr;
+  engine::Transform* canvas_ = nullptr;
+  engine::Button* play_ = nullptr;
+  engine::Button* locked_ = nullptr;
+  engine::InputField* field_ = nullptr;
+  engine::ScrollView* scroll_ = nullptr;
+  engine::Joystick* stick_ = nullptr;
+  GameObject* hud_ = nullptr;
+  std::vector<GameObject*> cards_;
+  int playClicks_ = 0;
+  int lockedClicks_ = 0;
+  std::vector<int> cardClicks_;
+  std::vector<std::string> ended_;
+  render::CameraView camera_;
+  render::UiRenderer ui_;  // no Dear ImGui context here: layout and input only
+};
+
+TEST_F(UiRendererTest, LayoutFollowsTheTreeInSiblingOrderAndSkipsHiddenObjects) {
+  const auto& nodes = ui_.Layout(*scene_, camera_, {720, 1280});
+  std::vector<std::string> names;
+  for (const UiNode& n : nodes) names.push_back(n.object->name());
+  ASSERT_GE(names.size(), 4u);
+  EXPECT_EQ(names[0], "Canvas");
+  EXPECT_EQ(names[1], "Play");
+  EXPECT_EQ(names[2], "Label");
+  EXPECT_EQ(names[3], "Locked");
+  for (const char* hidden : {"HiddenPanel", "HiddenButton", "MatchHud", "Joystick"}) {
+    EXPECT_EQ(std::count(names.begin(), names.end(), hidden), 0) << hidden;
+  }
+  const UiNode* play = NodeOf(play_->gameObject());
+  ASSERT_TRUE(play);
+  EXPECT_EQ(play->box.min, glm::vec2(130, 1280 - 195));
+  EXPECT_EQ(play->box.max, glm::vec2(590, 1280 - 65));
+  EXPECT_TRUE(NodeOf(locked_->gameObject())->disabled);
+  EXPECT_FALSE(play->disabled);
+  // On a window twice the size everything doubles.
+  const UiNode* big = NodeOf(play_->gameObject(), {1440, 2560});
+  EXPECT_EQ(big->box.min, glm::vec2(260, 2560 - 390));
+  EXPECT_FLOAT_EQ(big->scale, 2.0f);
+}
+
+TEST_F(UiRendererTest, TapsClickTheButtonUnderThem) {
+  struct Case {
+    std::string name;
+    glm::vec2 canvasPoint;
+    glm::vec2 window;
+    int play, locked;
+  };
+  const Case cases[] = {
+      {"middle of play", {360, 130}, {720, 1280}, 1, 0},
+      {"play's corner", {132, 67}, {720, 1280}, 1, 0},
+      {"just left of play", {125, 130}, {720, 1280}, 0, 0},
+      {"just above play", {360, 200}, {720, 1280}, 0, 0},
+      {"play on a big phone", {360, 130}, {1080, 1920}, 1, 0},
+      {"play on a landscape window", {200, 100}, {1920, 1080}, 1, 0},
+      {"beside the canvas on a landscape window", {-100, 100}, {1920, 1080}, 0, 0},
+      {"the locked button", {360, 940}, {720, 1280}, 0, 0},
+      {"where only a hidden button is", {360, 760}, {720, 1280}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    playClicks_ = lockedClicks_ = 0;
+    Tap(At(c.canvasPoint, c.window), c.window);
+    EXPECT_EQ(playClicks_, 0) << "clicks run in the next frame";
+    NextFrame();
+    EXPECT_EQ(playClicks_, c.play);
+    EXPECT_EQ(lockedClicks_, c.locked);
+  }
+}
+
+TEST_F(UiRendererTest, APressCountsWhereItIsReleased) {
+  const glm::vec2 centre = At({360, 130});
+  PressAt(centre);
+  EXPECT_TRUE(NodeOf(play_->gameObject())->pressed) << "held down, the button looks pressed";
+  const GameObject& label = play_->gameObject().transform().GetChild(0)->gameObject();
+  EXPECT_TRUE(NodeOf(label)->pressed);
+  EXPECT_GT(NodeOf(label)->shift.y, 0.0f) << "the label sinks with the face";
+  MoveTo(centre + glm::vec2(400, 0));
+  EXPECT_FALSE(NodeOf(play_->gameObject())->pressed);
+  ReleaseAt(centre + glm::vec2(400, 0));
+  NextFrame();
+  EXPECT_EQ(playClicks_, 0) << "slid off before letting go";
+
+  PressAt(centre);
+  MoveTo(centre + glm::vec2(30, 10));
+  ReleaseAt(centre + glm::vec2(30, 10));
+  NextFrame();
+  EXPECT_EQ(playClicks_, 1) << "a wobble inside the button still clicks";
+
+  // A button that turns uninteractable while held does not fire.
+  PressAt(centre);
+  play_->interactable = false;
+  ReleaseAt(centre);
+  NextFrame();
+  EXPECT_EQ(playClicks_, 1);
+}
+
+TEST_F(UiRendererTest, TheInputFieldTakesTypingUpToItsLimit) {
+  const glm::vec2 fieldAt = At({360, 1080});
+  Type("ignored");
+  NextFrame();
+  EXPECT_EQ(field_->text(), "") << "typing goes nowhere until the field is tapped";
+
+  Tap(fieldAt);
+  ASSERT_EQ(ui_.focused(), field_);
+  struct Step {
+    std::string typed;
+    int backspaces;
+    std::string expected;
+  };
+  const Step steps[] = {
+      {"Ni", 0, "Ni"},  {"nja", 0, "Ninja"}, {"!!", 0, "Ninja"}, {"", 2, "Nin"},
+      {"é", 0, "Niné"}, {"xyz", 0, "Ninéx"}, {"", 1, "Niné"},   {"", 9, ""},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.typed + "/" + std::to_string(s.backspaces));
+    Type(s.typed, s.backspaces);
+    NextFrame();
+    EXPECT_EQ(field_->text(), s.expected);
+  }
+  Type("Kai", 0, true);
+  NextFrame();
+  EXPECT_EQ(field_->text(), "Kai");
+  ASSERT_EQ(ended_.size(), 1u);
+  EXPECT_EQ(ended_[0], "Kai");
+  EXPECT_EQ(ui_.focused(), nullptr);
+
+  // Tapping elsewhere also ends the edit.
+  Tap(fieldAt);
+  Type("o");
+  Tap(At({20, 640}));
+  NextFrame();
+  EXPECT_EQ(ui_.focused(), nullptr);
+  ASSERT_EQ(ended_.size(), 2u);
+  EXPECT_EQ(ended_[1], "Kaio");
+}
+
+TEST_F(UiRendererTest, JoystickFloatsWhereTheFingerLandsOnTheLowerHalf) {
+  PressAt(At({360, 400}));
+  EXPECT_FALSE(stick_->pressed()) << "no stick before the match HUD shows";
+  ReleaseAt(At({360, 400}));
+  hud_->SetActive(true);
+
+  struct Case {
+    std::string name;
+    glm::vec2 window;
+    glm::vec2 press;  // canvas point
+    glm::vec2 drag;   // canvas offset, y up
+    bool grabs;
+    glm::vec2 direction;
+  };
+  const Case cases[] = {
+      {"right, full", {720, 1280}, {300, 400}, {110, 0}, true, {1, 0}},
+      {"up, half", {720, 1280}, {500, 300}, {0, 55}, true, {0, 0.5f}},
+      {"down-left, beyond the rim", {720, 1280}, {360, 500}, {-300, -300}, true, {-0.7071f, -0.7071f}},
+      {"on a double-size window radius is still 110 canvas pixels", {1440, 2560}, {300, 400}, {-55, 0}, true, {-0.5f, 0}},
+      {"upper half: no stick", {720, 1280}, {360, 900}, {110, 0}, false, {0, 0}},
+      {"on the play button, slid off it: no stick", {720, 1280}, {360, 130}, {300, 200}, false, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const glm::vec2 from = At(c.press, c.window), to = At(c.press + c.drag, c.window);
+    PressAt(from, c.window);
+    EXPECT_EQ(stick_->pressed(), c.grabs);
+    MoveTo(to, c.window);
+    EXPECT_NEAR(stick_->Horizontal(), c.direction.x, 1e-3f);
+    EXPECT_NEAR(stick_->Vertical(), c.direction.y, 1e-3f);
+    if (c.grabs) {
+      // The base is drawn where the finger landed.
+      const UiNode* n = NodeOf(stick_->gameObject(), c.window);
+      ASSERT_TRUE(n);
+      EXPECT_NEAR(glm::distance(n->canvasOffset + stick_->dragOrigin() * n->scale, from), 0.0f, 1e-3f);
+    }
+    ReleaseAt(to, c.window);
+    EXPECT_FALSE(stick_->pressed());
+    EXPECT_EQ(stick_->Direction(), glm::vec2(0.0f));
+  }
+  NextFrame();
+  EXPECT_EQ(playClicks_, 0) << "a press that began on the button is no stick, and slid off it no click";
+}
+
+TEST_F(UiRendererTest, KeysAndGamepadSteerWithoutFightingOtherSources) {
+  hud_->SetActive(true);
+  InputState keys;
+  keys.move = {1, 0};
+  Poll(keys);
+  EXPECT_EQ(stick_->Direction(), glm::vec2(1, 0));
+  InputState pad;
+  pad.leftStick = {0, -0.5f};
+  Poll(pad);
+  EXPECT_EQ(stick_->Direction(), glm::vec2(0, -0.5f));
+  Poll(InputState{});
+  EXPECT_EQ(stick_->Direction(), glm::vec2(0.0f)) << "letting go of the keys centres the stick";
+  // Someone else (the autopilot) sets the stick: idle keys leave it alone.
+  stick_->SetInput({0, 1});
+  Poll(InputState{});
+  EXPECT_EQ(stick_->Direction(), glm::vec2(0, 1));
+  // While typing, WASD are letters, not steering.
+  hud_->SetActive(false);
+  Tap(At({360, 1080}));
+  hud_->SetActive(true);
+  ASSERT_EQ(ui_.focused(), field_);
+  stick_->SetInput({0, 0});
+  Poll(keys);
+  EXPECT_EQ(stick_->Direction(), glm::vec2(0.0f));
+}
+
+TEST_F(UiRendererTest, ScrollViewsLayTheirItemsInARowAndScrollByDragging) {
+  const auto cardBox = [&](int i) { return NodeOf(*cards_[static_cast<std::size_t>(i)])->box; };
+  // Cards panel: 700 wide at x 10..710; items start one gap in, a gap apart.
+  for (int i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_FLOAT_EQ(cardBox(i).min.x, 10.0f + 16.0f + static_cast<float>(i) * 146.0f);
+    EXPECT_FLOAT_EQ(cardBox(i).Size().x, 130.0f);
+    EXPECT_FLOAT_EQ(cardBox(i).Center().y, 1280.0f - 880.0f);
+  }
+  const UiNode* last = NodeOf(*cards_[7]);
+  EXPECT_LT(last->clip.max.x, last->box.max.x) << "cards beyond the panel are cut to it";
+
+  // A tap on a card clicks it.
+  Tap(cardBox(1).Center());
+  NextFrame();
+  ASSERT_EQ(cardClicks_, std::vector<int>{1});
+
+  // A drag that starts on a card scrolls instead of clicking.
+  const glm::vec2 start = cardBox(2).Center();
+  PressAt(start);
+  MoveTo(start + glm::vec2(-100, 3));
+  MoveTo(start + glm::vec2(-200, 3));
+  ReleaseAt(start + glm::vec2(-200, 3));
+  NextFrame();
+  EXPECT_EQ(cardClicks_.size(), 1u);
+  EXPECT_FLOAT_EQ(scroll_->scroll, 200.0f);
+  EXPECT_FLOAT_EQ(cardBox(0).min.x, 26.0f - 200.0f);
+
+  // It stops at the last card: 8 cards and 9 gaps, less the 700 shown.
+  PressAt(start);
+  MoveTo(start + glm::vec2(-2000, 0));
+  ReleaseAt(start + glm::vec2(-2000, 0));
+  EXPECT_FLOAT_EQ(scroll_->scroll, 8 * 130.0f + 9 * 16.0f - 700.0f);
+  PressAt(start);
+  MoveTo(start + glm::vec2(3000, 0));
+  ReleaseAt(start + glm::vec2(3000, 0));
+  EXPECT_FLOAT_EQ(scroll_->scroll, 0.0f);
+
+  // A hidden card takes no room.
+  cards_[0]->SetActive(false);
+  EXPECT_FLOAT_EQ(cardBox(1).min.x, 26.0f);
+}
+
+TEST_F(UiRendererTest, WorldCanvasWidgetsSitAtTheirObjectsFacingTheCamera) {
+  camera_.position = {0, 10, -8};
+  camera_.rotation = render::CameraView::LookRotation(camera_.position, {0, 0, 0});
+  GameObject& world = scene_->CreateGameObject("WorldCanvas");
+  world.AddComponent<engine::Canvas>().renderMode = engine::Canvas::RenderMode::WorldSpace;
+  const auto bar = [&](const std::string& name, glm::vec3 at) -> GameObject& {
+    GameObject& root = scene_->CreateGameObject(name, &world.transform());
+    root.transform().SetPosition(at);
+    GameObject& frame = Widget(root.transform(), "Frame", {0.5f, 0.5f}, {0, 0}, {1.6f, 0.5f});
+    frame.transform().SetLocalPosition({0, 2, 0});
+    GameObject& hp = Widget(frame.transform(), "Health", {0.5f, 0.5f}, {0, 0.12f}, {1.5f, 0.2f});
+    hp.AddComponent<engine::Slider>().SetValue(0.5f);
+    return hp;
+  };
+  GameObject& nearHp = bar("NearBar", {0, 0, -3});
+  GameObject& farHp = bar("FarBar", {0, 0, 6});
+  bar("BehindBar", {0, 0, -30});
+
+  const auto& nodes = ui_.Layout(*scene_, camera_, {720, 1280});
+  std::vector<std::string> order;
+  for (const UiNode& n : nodes) {
+    if (n.world && n.object->name() == "Health") order.push_back(n.object->transform().parent()->parent()->gameObject().name());
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"FarBar", "NearBar"})) << "far first, behind the camera left out";
+  // Screen canvases come after every world canvas.
+  EXPECT_TRUE(nodes.front().world);
+
+  const UiNode* n = NodeOf(nearHp);
+  const UiNode* f = NodeOf(farHp);
+  ASSERT_TRUE(n && f);
+  const auto expected = render::UiLayout::PlaceInWorld(camera_, {720, 1280}, {0, 2, -3}, {0.5f, 0.5f}, {0, 0.12f}, {1.5f, 0.2f});
+  EXPECT_NEAR(glm::distance(n->box.min, expected->box.min), 0.0f, 1e-3f);
+  EXPECT_NEAR(glm::distance(n->box.max, expected->box.max), 0.0f, 1e-3f);
+  EXPECT_GT(n->box.Size().x, f->box.Size().x) << "the nearer bar is bigger";
+  EXPECT_LT(n->box.Center().y, 1280.0f);
+}
+
+}  // namespace
