@@ -1,14 +1,159 @@
 #include "render/WindowedGame.h"
 
-#include <iostream>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "game/services/HapticBackend.h"
+#include "render/AudioBridge.h"
+#include "render/GamepadHaptics.h"
+#include "render/Renderer.h"
+#include "render/SceneRenderer.h"
+#include "render/UiRenderer.h"
+
+#include "game/sim/GameSession.h"
+#include "game/ui/MenuFlow.h"
 
 namespace render {
 
-bool CanOpenWindow() { return false; }
+bool CanOpenWindow() {
+  WindowOptions probe;
+  probe.width = 64;
+  probe.height = 64;
+  probe.hidden = true;
+  probe.resizable = false;
+  probe.vsync = false;
+  probe.ui = false;
+  return Window::Create(probe) != nullptr;
+}
 
-int RunWindowed(game::SessionOptions /*session*/, WindowOptions /*options*/) {
-  std::cerr << "whirl: the window layer is not ready yet; use --headless\n";
-  return 1;
+std::unique_ptr<WindowedGame> WindowedGame::Create(engine::Engine& engine, const WindowOptions& window,
+                                                   const AudioOptions& audio, std::string* error) {
+  std::unique_ptr<WindowedGame> g(new WindowedGame(engine));
+  WindowOptions options = window;
+  options.ui = true;
+  g->_window = Window::Create(options, error);
+  if (!g->_window) return nullptr;
+  g->_renderer = Renderer::Create(*g->_window, {}, error);
+  if (!g->_renderer) return nullptr;
+  // Fonts go into Dear ImGui before its first frame builds the font texture.
+  g->_ui = std::make_unique<UiRenderer>();
+  g->_scene = std::make_unique<SceneRenderer>();
+  g->_audio = std::make_unique<Audio>(audio);
+  g->_bridge = std::make_unique<AudioBridge>(*g->_audio);
+  game::HapticBackend::Install(std::make_shared<GamepadHaptics>());
+  return g;
+}
+
+WindowedGame::WindowedGame(engine::Engine& engine) : _engine(engine) {}
+
+WindowedGame::~WindowedGame() {
+  if (_window) game::HapticBackend::Install(nullptr);  // the controller goes away with SDL
+  _bridge.reset();
+  _audio.reset();
+  _ui.reset();
+  _renderer.reset();
+  _window.reset();
+}
+
+bool WindowedGame::Frame(float dt) {
+  _input = _window->PollEvents();
+  if (_input.quitRequested) _engine.Quit();
+  if (_input.enteredBackground) {
+    _engine.SetApplicationPaused(true);
+    _audio->SetPaused(true);
+  }
+  if (_input.enteredForeground) {
+    _engine.SetApplicationPaused(false);
+    _audio->SetPaused(false);
+  }
+  if (_engine.quitRequested()) return false;
+  if (_input.inBackground) return true;  // nothing to show, nothing to run
+
+  const glm::vec2 size(_input.windowSize);
+  if (engine::Scene* s = _engine.activeScene()) _ui->HandleInput(*s, _input, _frame.camera, size);
+  _engine.Frame(dt);
+
+  engine::Scene* scene = _engine.activeScene();
+  if (scene) {
+    _scene->Build(*scene, size, _frame);
+  } else {
+    _frame.items.clear();
+  }
+  _renderer->Render(_frame);
+  _scene->ReleaseUnused([this](const engine::Mesh* m) { _renderer->ForgetMesh(m); });
+  _renderer->BeginUi();
+  if (scene) _ui->Draw(*scene, _frame.camera, size, _scene->arrows());
+  _renderer->EndUi();
+  _bridge->Pump(_engine.loadCount());
+  return !_engine.quitRequested();
+}
+
+void WindowedGame::Present() { _window->Present(); }
+
+bool WindowedGame::SaveScreenshot(const std::string& path) const { return _renderer->SaveScreenshot(path); }
+
+int WindowedGame::Run() {
+  using Clock = std::chrono::steady_clock;
+  auto last = Clock::now();
+  while (true) {
+    const auto start = Clock::now();
+    const float dt = std::chrono::duration<float>(start - last).count();
+    last = start;
+    if (!Frame(dt)) break;
+    Present();
+    // Without vsync (or while hidden) hold the pace at about 60 frames a second.
+    if (!_window->vsync() || _input.inBackground) {
+      std::this_thread::sleep_until(start + std::chrono::microseconds(16667));
+    }
+  }
+  return 0;
+}
+
+int RunWindowed(game::SessionOptions session, WindowOptions window) {
+  const bool shot = !window.screenshot.empty();
+  AudioOptions audio;
+  if (shot) {
+    session.autopilot = true;  // someone has to play
+    window.vsync = false;
+    audio.enabled = false;
+    // No display to show it on: draw off screen.
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) {
+      setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    }
+  }
+  game::GameSession gameSession(std::move(session));
+  std::string error;
+  std::unique_ptr<WindowedGame> game = WindowedGame::Create(gameSession.engine(), window, audio, &error);
+  if (!game) {
+    engine::Log::Error("cannot open the game window: " + error);
+    return 1;
+  }
+  gameSession.Boot();
+  if (!shot) return game->Run();
+
+  const bool showMatch = window.frames > 240;
+  int arenaFrames = 0;
+  bool played = false;
+  for (int i = 0; i < window.frames; ++i) {
+    if (!game->Frame(1.0f / 60.0f)) break;
+    engine::Scene* scene = gameSession.engine().activeScene();
+    if (showMatch && !played && scene && scene->buildIndex() == 1 && ++arenaFrames >= 2) {
+      // Everything in the arena has had its first frame: press play as a player would.
+      if (auto* flow = scene->FindObjectOfType<game::MenuFlow>()) flow->Play();
+      played = true;
+    }
+    if (i + 1 < window.frames) game->Present();
+  }
+  if (!game->SaveScreenshot(window.screenshot)) {
+    engine::Log::Error("cannot write the screenshot " + window.screenshot);
+    return 1;
+  }
+  engine::Log::Info("screenshot saved to " + window.screenshot);
+  return 0;
 }
 
 }  // namespace render

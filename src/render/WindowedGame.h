@@ -1,19 +1,78 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
+
+#include "render/Audio.h"
+#include "render/RenderFrame.h"
+#include "render/Window.h"
 
 #include "game/sim/GameSession.h"
 
+namespace engine {
+class Engine;
+}
+
 namespace render {
 
-struct WindowOptions {
-  std::string screenshot;
-  int frames = 180;
+class AudioBridge;
+class Renderer;
+class SceneRenderer;
+class UiRenderer;
+
+/// Quick probe: SDL video comes up and a hidden window gets an OpenGL ES 3 context.
+bool CanOpenWindow();
+
+/// The window around a running engine: each frame polls input, feeds the UI, steps the engine,
+/// draws the scene and the UI and plays the sounds asked for. Installs gamepad haptics while it
+/// lives. One per process, like the Window it owns.
+class WindowedGame {
+ public:
+  /// Opens the window, renderer, UI and sound for `engine` (which must outlive it); null and
+  /// `error` filled when no window or renderer can be had.
+  static std::unique_ptr<WindowedGame> Create(engine::Engine& engine, const WindowOptions& window = {},
+                                              const AudioOptions& audio = {}, std::string* error = nullptr);
+  ~WindowedGame();
+  WindowedGame(const WindowedGame&) = delete;
+  WindowedGame& operator=(const WindowedGame&) = delete;
+
+  /// One frame of `dt` seconds: input (background and foreground pause the engine, a quit request
+  /// quits it), engine frame, scene, UI, sound. Nothing is shown until Present. False once the
+  /// engine was asked to quit.
+  bool Frame(float dt);
+  /// Shows the frame drawn by the last Frame.
+  void Present();
+  /// Runs in real time until quit: Frame with the measured frame time, then Present. Returns 0.
+  int Run();
+  /// Writes the last frame drawn as a PNG; false when it cannot be written.
+  bool SaveScreenshot(const std::string& path) const;
+
+  [[nodiscard]] Window& window() { return *_window; }
+  [[nodiscard]] UiRenderer& ui() { return *_ui; }
+  [[nodiscard]] Renderer& renderer() { return *_renderer; }
+  [[nodiscard]] const RenderFrame& frame() const { return _frame; }
+  /// The input of the last Frame.
+  [[nodiscard]] const InputState& input() const { return _input; }
+
+ private:
+  explicit WindowedGame(engine::Engine& engine);
+  engine::Engine& _engine;
+  std::unique_ptr<Window> _window;
+  std::unique_ptr<Renderer> _renderer;
+  std::unique_ptr<Audio> _audio;
+  std::unique_ptr<AudioBridge> _bridge;
+  std::unique_ptr<UiRenderer> _ui;
+  std::unique_ptr<SceneRenderer> _scene;
+  RenderFrame _frame;
+  InputState _input;
 };
 
-/// Whether a window with a GLES 3 context can be opened here.
-bool CanOpenWindow();
-/// Plays the game in a window; returns the process exit code.
-int RunWindowed(game::SessionOptions session, WindowOptions options);
+/// The whole game in a window: a game session on its first scene, then the real-time loop until
+/// the player quits. With `window.screenshot` set it instead plays `window.frames` frames of
+/// 1/60 s with the autopilot steering (pressing play once the arena is up when more than 240
+/// frames are asked for, so the match shows), saves the picture and returns. Returns 0 on
+/// success, 1 when no window could be opened or the picture not saved.
+int RunWindowed(game::SessionOptions session, WindowOptions window);
 
 }  // namespace render
