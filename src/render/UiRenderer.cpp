@@ -102,7 +102,7 @@ UiRenderer::UiRenderer(const UiRendererOptions& options) {
 }
 
 UiRenderer::~UiRenderer() {
-  if (_focus) SDL_StopTextInput();
+  if (_typing) SDL_StopTextInput();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -239,17 +239,16 @@ const UiNode* UiRenderer::Find(const engine::GameObject* object) const {
 // Input
 
 void UiRenderer::Focus(engine::Scene& scene, engine::InputField* field) {
-  if (_focus.Get() == field) return;
+  if (_focus.Get() == field && _typing == (field != nullptr)) return;
   if (engine::InputField* old = _focus.Get()) {
     engine::Ref<engine::InputField> ref(old);
     scene.InvokeRealtime(0.0f, [ref] { if (ref) ref->EndEdit(); }, old->lifeToken());
-    SDL_StopTextInput();
   }
+  if (_typing) SDL_StopTextInput();
   _focus = engine::Ref<engine::InputField>(field);
-  if (field) {
-    _editing = field->text();
-    SDL_StartTextInput();  // brings up the on-screen keyboard on phones
-  }
+  _typing = field != nullptr;
+  _editing = field ? field->text() : std::string();
+  if (field) SDL_StartTextInput();  // brings up the on-screen keyboard on phones
 }
 
 void UiRenderer::BeginPress(engine::Scene& scene, const InputState& input, glm::vec2 window) {
@@ -337,7 +336,7 @@ void UiRenderer::HandleInput(engine::Scene& scene, const InputState& input, cons
   // Typing into the focused field.
   if (engine::InputField* field = _focus.Get()) {
     if (!field->isActiveAndEnabled()) {
-      Focus(scene, nullptr);  // hidden under the player's fingers: that ends the edit too
+      Focus(scene, nullptr);  // the field was hidden: that ends the edit too
     } else {
       std::string next = _editing;
       if (!input.text.empty()) next = field->Limit(next + input.text);
@@ -349,8 +348,8 @@ void UiRenderer::HandleInput(engine::Scene& scene, const InputState& input, cons
       }
       if (input.returnPressed) Focus(scene, nullptr);
     }
-  } else if (_focus.token().expired() && !_editing.empty()) {
-    _editing.clear();
+  } else if (_typing) {
+    Focus(scene, nullptr);  // the field went away with its scene
   }
 
   // Keys and the gamepad stick steer when no finger does.

@@ -113,6 +113,7 @@ class UiRenderer {
   Press _press;
   engine::Ref<engine::InputField> _focus;
   std::string _editing;  // the focused field's text as typed
+  bool _typing = false;  // SDL text input is on for a field
   bool _keysSteer = false;  // the keyboard or gamepad moved the stick last poll
 };
 

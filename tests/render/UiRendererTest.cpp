@@ -274,6 +274,22 @@ TEST_F(UiRendererTest, TheInputFieldTakesTypingUpToItsLimit) {
   EXPECT_EQ(ui_.focused(), nullptr);
   ASSERT_EQ(ended_.size(), 2u);
   EXPECT_EQ(ended_[1], "Kaio");
+
+  // Hiding or destroying the field under the typist ends the edit without a crash.
+  Tap(fieldAt);
+  field_->gameObject().SetActive(false);
+  Type("z");
+  NextFrame();
+  EXPECT_EQ(ui_.focused(), nullptr);
+  EXPECT_EQ(ended_.size(), 3u);
+  field_->gameObject().SetActive(true);
+  Tap(fieldAt);
+  ASSERT_EQ(ui_.focused(), field_);
+  scene_->Destroy(field_->gameObject());
+  NextFrame();
+  Type("z");
+  NextFrame();
+  EXPECT_EQ(ui_.focused(), nullptr);
 }
 
 TEST_F(UiRendererTest, JoystickFloatsWhereTheFingerLandsOnTheLowerHalf) {
