@@ -132,6 +132,7 @@ const std::vector<UiNode>& UiRenderer::Layout(const engine::Scene& scene, const 
     std::stable_sort(roots.begin(), roots.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     for (const auto& [depth, object] : roots) VisitWorld(*object, camera, window, false);
   }
+  _worldNodes = _nodes.size();
   const UiBox windowBox{glm::vec2(0.0f), window};
   for (const engine::Canvas* c : screen) {
     const CanvasFit fit = UiLayout::Fit(c->referenceResolution, window);
@@ -339,8 +340,12 @@ void UiRenderer::HandleInput(engine::Scene& scene, const InputState& input, cons
       Focus(scene, nullptr);  // the field was hidden: that ends the edit too
     } else {
       std::string next = _editing;
-      if (!input.text.empty()) next = field->Limit(next + input.text);
-      for (int i = 0; i < input.backspaces; ++i) PopCodePoint(next);
+      for (std::size_t i = 0; i < input.text.size();) {
+        const std::size_t stop = std::min(input.text.find('\b', i), input.text.size());
+        next = field->Limit(next + input.text.substr(i, stop - i));
+        if (stop < input.text.size()) PopCodePoint(next);
+        i = stop + 1;
+      }
       if (next != _editing) {
         _editing = next;
         engine::Ref<engine::InputField> ref(field);
@@ -421,8 +426,16 @@ void UiRenderer::Draw(const engine::Scene& scene, const CameraView& camera, glm:
   Layout(scene, camera, window);
   ImDrawList& list = *ImGui::GetForegroundDrawList();
   const double now = scene.time().unscaledTime();
-  for (const UiNode& node : _nodes) DrawNode(list, node, window, now);
-  for (const EdgeArrow& a : arrows) DrawArrow(list, a);
+  // Arrows go over the arena's bars and under the screen's panels.
+  for (std::size_t i = 0; i < _nodes.size(); ++i) {
+    if (i == _worldNodes) {
+      for (const EdgeArrow& a : arrows) DrawArrow(list, a);
+    }
+    DrawNode(list, _nodes[i], window, now);
+  }
+  if (_worldNodes >= _nodes.size()) {
+    for (const EdgeArrow& a : arrows) DrawArrow(list, a);
+  }
 }
 
 void UiRenderer::DrawNode(ImDrawList& list, const UiNode& node, glm::vec2 window, double now) {
@@ -549,12 +562,16 @@ void UiRenderer::DrawNode(ImDrawList& list, const UiNode& node, glm::vec2 window
     const float v = std::clamp(slider->normalizedValue(), 0.0f, 1.0f);
     const glm::vec4 fill = tint(slider->fillColor);
     if (v > 0.0f && fill.a > 0.0f) {
-      list.PushClipRect(V(box.min), ImVec2(box.min.x + size.x * v, box.max.y), true);
-      list.AddRectFilled(V(box.min), V(box.max), Col(fill), rounding);
+      // The fill keeps its rounded end; only a sliver thinner than the bar is tall is cut square.
+      const float width = size.x * v;
+      const bool sliver = width < size.y;
+      const glm::vec2 end(sliver ? box.max.x : box.min.x + width, box.max.y);
+      if (sliver) list.PushClipRect(V(box.min), ImVec2(box.min.x + width, box.max.y), true);
+      list.AddRectFilled(V(box.min), V(end), Col(fill), rounding);
       list.AddRectFilled(V(box.min + glm::vec2(rounding * 0.6f, size.y * 0.14f)),
-                         V(glm::vec2(box.max.x - rounding * 0.6f, box.min.y + size.y * 0.42f)),
+                         V(glm::vec2(end.x - rounding * 0.6f, box.min.y + size.y * 0.42f)),
                          Col(glm::vec4(1, 1, 1, 0.28f * fill.a)), rounding * 0.4f);
-      list.PopClipRect();
+      if (sliver) list.PopClipRect();
     }
   }
 

@@ -61,8 +61,8 @@ class UiRenderer {
   /// way the game's own code runs; the joystick and scrolling change at once. `window` is the
   /// window size in points, `camera` the view the world canvases are seen through.
   void HandleInput(engine::Scene& scene, const InputState& input, const CameraView& camera, glm::vec2 window);
-  /// Draws every active canvas (world ones first, then screen ones by sorting order), then the
-  /// waypoint `arrows`. Call between Renderer::BeginUi and Renderer::EndUi.
+  /// Draws every active canvas: world ones first, then the waypoint `arrows`, then screen ones by
+  /// sorting order. Call between Renderer::BeginUi and Renderer::EndUi.
   void Draw(const engine::Scene& scene, const CameraView& camera, glm::vec2 window,
             const std::vector<EdgeArrow>& arrows = {});
   /// Lays the widgets out in draw order (inactive objects left out) and returns them; the list
@@ -109,6 +109,7 @@ class UiRenderer {
 
   std::vector<Font> _fonts;
   std::vector<UiNode> _nodes;
+  std::size_t _worldNodes = 0;  // the first this many nodes are on world canvases
   std::vector<std::pair<const engine::ScrollView*, float>> _scrollMax;  // content overflow, canvas units
   Press _press;
   engine::Ref<engine::InputField> _focus;

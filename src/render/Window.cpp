@@ -123,7 +123,7 @@ void Window::EnterForeground(InputState& state) {
 void Window::HandleKey(int scancode, bool down, bool repeat, InputState& state) {
   if (scancode < 0 || scancode >= static_cast<int>(keysHeld_.size())) return;
   keysHeld_[static_cast<std::size_t>(scancode)] = down;
-  if (down && scancode == SDL_SCANCODE_BACKSPACE) ++state.backspaces;  // held down, it keeps deleting
+  if (down && scancode == SDL_SCANCODE_BACKSPACE) state.text += '\b';  // held down, it keeps deleting
   if (!down || repeat) return;
   switch (scancode) {
     case SDL_SCANCODE_RETURN:

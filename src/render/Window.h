@@ -48,8 +48,9 @@ struct InputState {
   bool backPressed = false;     ///< Escape, Android back or gamepad B / Back went down.
   bool pausePressed = false;    ///< P or gamepad Start went down.
   bool returnPressed = false;   ///< Return or keypad Enter went down (ends text entry).
-  int backspaces = 0;           ///< Backspace presses, key repeats included.
-  std::string text;             ///< UTF-8 typed while SDL text input is on.
+  /// What was typed, in order: UTF-8 text (while SDL text input is on) with a '\b' for each
+  /// Backspace press, key repeats included.
+  std::string text;
   bool quitRequested = false;   ///< Window closed or the system asked to quit.
   bool enteredBackground = false;  ///< App hidden (phone home button, window minimised).
   bool enteredForeground = false;  ///< App back on screen after enteredBackground.

@@ -122,10 +122,9 @@ class UiRendererTest : public ::testing::Test {
     in.pointer.position = p;
     Poll(in, window);
   }
-  void Type(const std::string& text, int backspaces = 0, bool enter = false) {
+  void Type(const std::string& text, bool enter = false) {
     InputState in;
     in.text = text;
-    in.backspaces = backspaces;
     in.returnPressed = enter;
     Poll(in);
   }
@@ -245,21 +244,22 @@ TEST_F(UiRendererTest, TheInputFieldTakesTypingUpToItsLimit) {
   Tap(fieldAt);
   ASSERT_EQ(ui_.focused(), field_);
   struct Step {
-    std::string typed;
-    int backspaces;
+    std::string typed;  // '\b' is a Backspace press
     std::string expected;
   };
   const Step steps[] = {
-      {"Ni", 0, "Ni"},  {"nja", 0, "Ninja"}, {"!!", 0, "Ninja"}, {"", 2, "Nin"},
-      {"é", 0, "Niné"}, {"xyz", 0, "Ninéx"}, {"", 1, "Niné"},   {"", 9, ""},
+      {"Ni", "Ni"},     {"nja", "Ninja"},  {"!!", "Ninja"},   {"\b\b", "Nin"},
+      {"é", "Niné"},    {"xyz", "Ninéx"},  {"\b", "Niné"},    {"\b\b\b\b\b\b\b\b\b", ""},
+      {"Abc\bd", "Abd"}, {"\b\bXYZW", "AXYZW"},
   };
   for (const Step& s : steps) {
-    SCOPED_TRACE(s.typed + "/" + std::to_string(s.backspaces));
-    Type(s.typed, s.backspaces);
+    SCOPED_TRACE(s.typed);
+    Type(s.typed);
     NextFrame();
     EXPECT_EQ(field_->text(), s.expected);
   }
-  Type("Kai", 0, true);
+  Type("\b\b\b\b\b");
+  Type("Kai", true);
   NextFrame();
   EXPECT_EQ(field_->text(), "Kai");
   ASSERT_EQ(ended_.size(), 1u);

@@ -155,9 +155,9 @@ TEST_F(WindowTest, TextEntryKeysAndTypedText) {
   Key(SDL_SCANCODE_BACKSPACE, true);
   Key(SDL_SCANCODE_BACKSPACE, true, true);  // held: repeats delete too
   Key(SDL_SCANCODE_BACKSPACE, false);
+  text("a");
   InputState s = window_->PollEvents();
-  EXPECT_EQ(s.text, "Niné");
-  EXPECT_EQ(s.backspaces, 2);
+  EXPECT_EQ(s.text, "Niné\b\ba") << "rub-outs in their place among the letters";
   EXPECT_FALSE(s.returnPressed);
 
   Key(SDL_SCANCODE_RETURN, true);
@@ -170,7 +170,7 @@ TEST_F(WindowTest, TextEntryKeysAndTypedText) {
   Key(SDL_SCANCODE_SPACE, false);
   s = window_->PollEvents();
   EXPECT_FALSE(s.returnPressed) << "space is no end of typing";
-  EXPECT_EQ(s.backspaces, 0);
+  EXPECT_TRUE(s.text.empty());
 }
 
 TEST_F(WindowTest, MouseAndFirstFingerDriveThePointer) {

@@ -28,10 +28,19 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UIRect.h"
+#include "engine/prefs/Preferences.h"
+#include "engine/ui/InputField.h"
+#include "game/arena/ArenaLoader.h"
+#include "game/characters/Character.h"
+#include "game/core/GameManager.h"
 #include "game/services/HapticBackend.h"
+#include "game/sim/GameSession.h"
+#include "game/ui/MenuFlow.h"
+#include "game/ui/UIManager.h"
 #include "render/GamepadHaptics.h"
 #include "render/Renderer.h"
 #include "render/UiLayout.h"
+#include "render/UiRenderer.h"
 
 namespace {
 
@@ -362,6 +371,119 @@ TEST_F(WindowedGameTest, DrawsAPlayableHudOverTheArena) {
 
   game.reset();
   EXPECT_FALSE(dynamic_cast<render::GamepadHaptics*>(&game::HapticBackend::Current())) << "uninstalled with the window";
+}
+
+// Input through SDL's queue, as the player gives it.
+void PushMouse(std::uint32_t type, glm::vec2 at) {
+  SDL_Event e{};
+  e.type = type;
+  if (type == SDL_MOUSEMOTION) {
+    e.motion.x = static_cast<int>(at.x);
+    e.motion.y = static_cast<int>(at.y);
+  } else {
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = static_cast<int>(at.x);
+    e.button.y = static_cast<int>(at.y);
+  }
+  SDL_PushEvent(&e);
+}
+
+TEST_F(WindowedGameTest, TheRealArenaAnswersTapsTypingAndTheStick) {
+  const game::ArenaLoadResult arena = game::ArenaLoader::LoadFile(game::ArenaLoader::DefaultArenaPath());
+  ASSERT_TRUE(arena.ok()) << arena.error;
+  game::SessionOptions session;
+  session.seed = 5;
+  session.arena = *arena.data;
+  session.loadingTime = 1;
+  game::GameSession gameSession(session);
+  render::WindowOptions options;
+  options.vsync = false;
+  render::AudioOptions audio;
+  audio.enabled = false;
+  std::string error;
+  auto game = render::WindowedGame::Create(gameSession.engine(), options, audio, &error);
+  if (!game) GTEST_SKIP() << "no OpenGL ES 3 window: " << error;
+  engine::Engine& engine = gameSession.engine();
+  gameSession.Boot();
+  const auto step = [&](int frames) {
+    for (int i = 0; i < frames; ++i) {
+      ASSERT_TRUE(game->Frame(1.0f / 60.0f));
+      game->Present();
+    }
+  };
+  for (int i = 0; i < 300 && engine.activeScene()->buildIndex() != 1; ++i) step(1);
+  ASSERT_EQ(engine.activeScene()->buildIndex(), 1) << "the arena never opened";
+  step(2);
+  Scene& scene = *engine.activeScene();
+  const auto centreOf = [&](const engine::Component& c) {
+    for (const render::UiNode& n : game->ui().Layout(scene, game->frame().camera, {720, 1280})) {
+      if (n.object == &c.gameObject()) return n.box.Center();
+    }
+    ADD_FAILURE() << c.gameObject().name() << " is not on screen";
+    return glm::vec2(-100.0f);
+  };
+  const auto tap = [&](glm::vec2 at) {
+    PushMouse(SDL_MOUSEBUTTONDOWN, at);
+    PushMouse(SDL_MOUSEBUTTONUP, at);
+  };
+
+  // The name: tap the field, type, Return.
+  engine::InputField* field = game::UIManager::Instance().nameInputField.Get();
+  ASSERT_TRUE(field);
+  tap(centreOf(*field));
+  step(1);
+  ASSERT_EQ(game->ui().focused(), field);
+  // Rub out the name it shows, then type a new one.
+  for (std::size_t i = 0; i < field->text().size(); ++i) {
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.scancode = SDL_SCANCODE_BACKSPACE;
+    key.key.repeat = i > 0 ? 1 : 0;
+    SDL_PushEvent(&key);
+  }
+  SDL_Event text{};
+  text.type = SDL_TEXTINPUT;
+  SDL_strlcpy(text.text.text, "Ada", sizeof text.text.text);
+  SDL_PushEvent(&text);
+  for (const std::uint32_t type : {SDL_KEYDOWN, SDL_KEYUP}) {
+    SDL_Event key{};
+    key.type = type;
+    key.key.keysym.scancode = SDL_SCANCODE_RETURN;
+    SDL_PushEvent(&key);
+  }
+  step(2);
+  EXPECT_EQ(field->text(), "Ada");
+  EXPECT_EQ(engine.preferences().GetString("PlayerName"), "Ada") << "Return saved the name";
+
+  // Play.
+  game::MenuFlow* flow = scene.FindObjectOfType<game::MenuFlow>();
+  ASSERT_TRUE(flow && flow->playButton);
+  tap(centreOf(*flow->playButton));
+  step(2);
+  ASSERT_TRUE(game::GameManager::Instance().isGameStarted);
+  EXPECT_FALSE(flow->menuPanel->activeSelf());
+  EXPECT_TRUE(flow->matchHud->activeSelf());
+
+  // Hold a finger on the lower half and push it up: the hero walks.
+  game::Character* hero = game::GameManager::Instance().player.Get();
+  ASSERT_TRUE(hero);
+  const glm::vec3 before = hero->transform().position();
+  PushMouse(SDL_MOUSEBUTTONDOWN, {360, 1000});
+  step(1);
+  PushMouse(SDL_MOUSEMOTION, {360, 880});
+  step(45);
+  auto* stick = game::UIManager::Instance().joystick.Get();
+  ASSERT_TRUE(stick);
+  EXPECT_TRUE(stick->pressed());
+  EXPECT_NEAR(stick->Vertical(), 1.0f, 1e-3f);
+  const glm::vec3 after = hero->transform().position();
+  EXPECT_GT(glm::distance(glm::vec2(after.x, after.z), glm::vec2(before.x, before.z)), 1.0f) << "the hero did not move";
+  PushMouse(SDL_MOUSEBUTTONUP, {360, 880});
+  step(1);
+  EXPECT_FALSE(stick->pressed());
+  EXPECT_EQ(stick->Direction(), glm::vec2(0.0f));
+  const std::string path = std::string(WHIRL_BINARY_DIR) + "/arena_screenshot.png";
+  EXPECT_TRUE(game->SaveScreenshot(path));
 }
 
 TEST(GamepadHapticsTest, PresetsRumbleHarderTheHeavierTheyAre) {
