@@ -14,6 +14,7 @@ namespace render {
 /// in is unloaded.
 class AudioBridge {
  public:
+  /// Plays into `audio`, which must outlive the bridge.
   explicit AudioBridge(Audio& audio) : _audio(audio) {}
   /// Stops the loops it started.
   ~AudioBridge();

@@ -17,6 +17,7 @@ class GamepadHaptics final : public game::HapticBackend {
     float high = 0.0f;  ///< The light, high-frequency motor.
     int milliseconds = 0;
   };
+  /// Looks for a controller on first use, and again whenever the one it had is unplugged.
   GamepadHaptics() = default;
   ~GamepadHaptics() override;
   GamepadHaptics(const GamepadHaptics&) = delete;

@@ -31,6 +31,7 @@ struct EdgeArrow {
 /// its own small meshes (particle shapes, one ribbon per trail) and reuses their storage.
 class SceneRenderer {
  public:
+  /// Builds the particle shapes; needs no GL context (the Renderer uploads them when drawn).
   SceneRenderer();
   ~SceneRenderer();
   SceneRenderer(const SceneRenderer&) = delete;

@@ -1,5 +1,6 @@
 #include "render/WindowedGame.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -138,7 +139,8 @@ int RunWindowed(game::SessionOptions session, WindowOptions window) {
   const bool showMatch = window.frames > 240;
   int arenaFrames = 0;
   bool played = false;
-  for (int i = 0; i < window.frames; ++i) {
+  const int frames = std::max(1, window.frames);  // at least one frame, or there is nothing to save
+  for (int i = 0; i < frames; ++i) {
     if (!game->Frame(1.0f / 60.0f)) break;
     engine::Scene* scene = gameSession.engine().activeScene();
     if (showMatch && !played && scene && scene->buildIndex() == 1 && ++arenaFrames >= 2) {
@@ -146,7 +148,7 @@ int RunWindowed(game::SessionOptions session, WindowOptions window) {
       if (auto* flow = scene->FindObjectOfType<game::MenuFlow>()) flow->Play();
       played = true;
     }
-    if (i + 1 < window.frames) game->Present();
+    if (i + 1 < frames) game->Present();
   }
   if (!game->SaveScreenshot(window.screenshot)) {
     engine::Log::Error("cannot write the screenshot " + window.screenshot);
