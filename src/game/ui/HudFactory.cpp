@@ -177,7 +177,9 @@ engine::Template HudFactory::CardTemplate(int index, glm::vec4 color, std::strin
     GameObject& highlight = Widget(scene, card.transform(), "Highlight", {0.5f, 0.5f}, {0, 0}, {146.0f, 186.0f});
     AddImage(highlight, Palette::Accent);
     highlight.SetActive(false);
-    AddImage(card, color);
+    // The face is a sibling after the highlight, so the highlight shows as a rim behind it.
+    GameObject& face = Widget(scene, card.transform(), "Face", {0.5f, 0.5f}, {0, 0}, {130.0f, 170.0f});
+    AddImage(face, color);
     card.AddComponent<CharacterCardUI>();
     card.AddComponent<engine::Button>();
     GameObject& portrait = Widget(scene, card.transform(), "Portrait", {0.5f, 0.6f}, {0, 0}, {90.0f, 90.0f});
@@ -244,6 +246,7 @@ void HudFactory::Build(Scene& scene, UIManager& ui, int cardCount) {
   auto& leaderboard = board.AddComponent<LeaderboardUI>();
   leaderboard.rankRowPrefab = LeaderboardRowTemplate();
   GameObject& rows = Widget(scene, board.transform(), "Rows", {0.0f, 1.0f}, {0, 0}, {310.0f, 300.0f});
+  rows.GetComponent<engine::UIRect>()->pivot = {0.0f, 1.0f};
   auto& rowsScroll = rows.AddComponent<engine::ScrollView>();
   rowsScroll.horizontal = false;
   rowsScroll.spacing = 4.0f;
