@@ -1,19 +1,91 @@
 #pragma once
+
 #include <memory>
 #include <string>
+
 #include <glm/glm.hpp>
-#include "engine/core/Scene.h"
+
 #include "engine/graphics/Mesh.h"
+
+namespace engine {
+class GameObject;
+class Scene;
+class Transform;
+}  // namespace engine
+
+/// The game's procedural low-poly art: fighters, swords, mobs, props and arena scenery, all
+/// built in code from MeshFactory parts. Meshes are made once per process and shared by every
+/// instance; builders only create objects and renderers (colliders and rules are the game's).
+/// Sizes are in units at scale 1; the world is left-handed (+x right, +y up, +z forward).
 namespace game {
+
+/// Number of fighter looks (one per character card).
 inline constexpr int kHeroLookCount = 8;
+/// Number of sword levels, wood (0) to legendary (8).
 inline constexpr int kSwordLevels = 9;
+/// Number of mob looks.
 inline constexpr int kMobLookCount = 8;
-engine::GameObject& BuildHeroLook(engine::Scene&, engine::Transform& parent, int index);
-void BuildSwordVisuals(engine::Scene&, engine::Transform& swordsParent);
+
+/// Card name of fighter look `index` ("Blaze", "Tide", ...); indices wrap into 0..7.
+const char* HeroLookName(int index);
+/// The look's signature colour (linear RGBA), e.g. for its card and name tag; indices wrap.
+glm::vec4 HeroLookColor(int index);
+/// Builds fighter look `index` (wrapped into 0..7) under `parent`: an object "Look<index>" at the
+/// parent's origin holding an Animator (shared humanoid controller, idle by default) and a
+/// humanoid rig about 0.9 tall with its feet on the origin, facing +z. Coloured parts hang off
+/// the bones; the torso renderer sits on the Spine bone itself, so it is the first MeshRenderer
+/// found depth first under the root (the hit flash writes its "_Emission"). Swords go under the
+/// rig's sword pivot (Skeleton::swordPivot) through BuildSwordVisuals.
+engine::GameObject& BuildHeroLook(engine::Scene& scene, engine::Transform& parent, int index);
+
+/// Name of the blend shape (index 0) that lengthens a sword's blade.
+inline constexpr const char* kSwordLengthShape = "Length";
+/// Builds one child of `swordsParent` per sword level, in level order ("Sword0".."Sword8"), each a
+/// single SkinnedMeshRenderer: grip at the origin, blade along +x with its flat facing ±y.
+/// Blend shape 0 ("Length") stretches only the blade along +x: weight 0 gives a sword about 0.55
+/// long, 100 one about 2.2 times that. Only level 0 is left active; the game picks the level by
+/// activating one child. On a humanoid's sword pivot (blade along its +y) parent the swords
+/// through an object turned +90° about z.
+void BuildSwordVisuals(engine::Scene& scene, engine::Transform& swordsParent);
+/// The shared mesh of sword `level` (clamped to 0..8).
+std::shared_ptr<const engine::Mesh> SwordMesh(int level);
+/// A thin blade-shaped double-sided strip from the guard to the tip along +x, white with alpha
+/// rising towards the tip, with the same "Length" blend shape, for the sweep's trail.
 std::shared_ptr<const engine::Mesh> SwordTrailMesh();
-engine::GameObject& BuildMobLook(engine::Scene&, engine::Transform& parent, int index);
-engine::GameObject& BuildPropVisual(engine::Scene&, engine::Transform& parent, const std::string& kind, int variant);
-engine::GameObject& BuildGround(engine::Scene&, glm::vec2 size, glm::vec4 color);
-engine::GameObject& BuildWater(engine::Scene&, glm::vec3 position, glm::vec2 size);
-engine::GameObject& BuildObstacle(engine::Scene&, const std::string& kind, glm::vec3 position, glm::vec3 size, float yawDegrees, glm::vec4 color);
-}
+
+/// Name of mob look `index` ("Slime", "Beetle", ...); indices wrap into 0..7.
+const char* MobLookName(int index);
+/// Builds mob look `index` (wrapped into 0..7) under `parent`: an object "Mob<index>" holding an
+/// Animator (shared creature controller) and a creature rig 0.6..1.2 tall standing on the origin,
+/// facing +z. The body renderer sits on the Body bone itself, the first MeshRenderer found depth
+/// first under the root.
+engine::GameObject& BuildMobLook(engine::Scene& scene, engine::Transform& parent, int index);
+
+/// Number of variants of a prop kind ("crate", "barrel", "vase", "crystal"); 0 for other kinds.
+int PropVariantCount(const std::string& kind);
+/// Builds a breakable prop of `kind` under `parent` standing on its origin, 0.8..1.2 tall:
+/// an object "<kind><variant>" with one renderer (several for crystals). `variant` wraps into the
+/// kind's variants; an unknown kind is logged and built as a crate.
+engine::GameObject& BuildPropVisual(engine::Scene& scene, engine::Transform& parent, const std::string& kind,
+                                    int variant);
+
+/// The arena floor centred on the world origin: grass tiles of about 2.5 units with a gentle
+/// two-tone checker around `color` (linear RGBA), a sandy border about 1.5 wide just outside
+/// `size` (x, z) and a wide darker meadow beyond it so no sky shows. Casts no shadows.
+engine::GameObject& BuildGround(engine::Scene& scene, glm::vec2 size, glm::vec4 color);
+/// A pond centred on `position` with extents `size` (x, z): a deep-blue bed just above the ground,
+/// a rippled translucent surface at about y + 0.04 and a foam rim around it.
+engine::GameObject& BuildWater(engine::Scene& scene, glm::vec3 position, glm::vec2 size);
+/// An obstacle of `kind` ("rock", "tree", "wall", "crate_stack") filling the box `size` (x width,
+/// y height, z depth) that stands on `position`, turned `yawDegrees` about +y. `color` tints its
+/// main material (stone, leaves, bricks, wood). Unknown kinds are logged and built as rocks.
+engine::GameObject& BuildObstacle(engine::Scene& scene, const std::string& kind, glm::vec3 position, glm::vec3 size,
+                                  float yawDegrees, glm::vec4 color);
+/// A flat translucent ring of `radius` (in the parent's units) lying just above the ground under
+/// `parent`, with a faint fill inside; `color`'s alpha scales its opacity.
+engine::GameObject& BuildAreaMarker(engine::Scene& scene, engine::Transform& parent, float radius, glm::vec4 color);
+/// A round spawn pad on the ground at `position` (about 1.6 across): a glowing translucent ring
+/// with four arrows pointing in, tinted `color`.
+engine::GameObject& BuildSpawnMarker(engine::Scene& scene, glm::vec3 position, glm::vec4 color);
+
+}  // namespace game

@@ -1,0 +1,249 @@
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <gtest/gtest.h>
+
+#include "engine/anim/Animator.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/graphics/MeshRenderer.h"
+#include "game/arena/Looks.h"
+#include "render/Renderer.h"
+#include "render/Window.h"
+
+// Renders every look in one lineup under the offscreen driver into <build>/looks.png: fighters
+// holding their swords, the sword levels, the mobs, the props and a corner of scenery, seen
+// from the game's high three-quarter camera.
+namespace {
+
+using engine::GameObject;
+using engine::MeshRenderer;
+using engine::Scene;
+
+// Where the lineup's rows stand (z) and how big things are drawn, as in the game.
+constexpr float kHeroRow = 0.0f, kSwordRow = 4.2f, kMobRow = 8.0f, kPropRow = 11.5f;
+constexpr float kHeroScale = 2.4f, kMobScale = 2.0f, kPropScale = 1.3f;
+constexpr float kHeroSpacing = 2.3f;
+
+glm::vec3 HeroSpot(int i) { return {(static_cast<float>(i) - 3.5f) * kHeroSpacing, 0.0f, kHeroRow}; }
+
+// The scene's renderers as the renderer's draw list, the way the game's frame collector does it.
+render::RenderFrame Collect(const Scene& scene) {
+  render::RenderFrame f;
+  for (MeshRenderer* r : scene.FindObjectsOfType<MeshRenderer>()) {
+    if (!r->mesh) continue;
+    render::DrawItem item;
+    item.mesh = r->mesh.get();
+    item.meshVersion = r->meshVersion;
+    item.model = r->transform().localToWorldMatrix();
+    item.baseColor = r->color;
+    item.emission = r->propertyBlock().GetColor("_Emission");
+    item.castShadow = r->castShadows;
+    item.transparent = r->transparent;
+    if (auto* skinned = dynamic_cast<engine::SkinnedMeshRenderer*>(r)) {
+      for (int k = 0; k < 4; ++k) item.blendWeights[k] = skinned->GetBlendShapeWeight(k);
+    }
+    f.items.push_back(item);
+  }
+  return f;
+}
+
+void BuildLineup(Scene& scene) {
+  game::BuildGround(scene, {26.0f, 32.0f}, {0.2f, 0.6f, 0.1f, 1.0f});
+  for (int i = 0; i < game::kHeroLookCount; ++i) {
+    GameObject& holder = scene.CreateGameObject("Fighter" + std::to_string(i));
+    holder.transform().SetPosition(HeroSpot(i));
+    // Turned a little towards the camera's right so faces and swords both show.
+    holder.transform().SetRotation(engine::QuatFromEuler({0.0f, 160.0f, 0.0f}));
+    holder.transform().SetLocalScale(glm::vec3(kHeroScale));
+    GameObject& look = game::BuildHeroLook(scene, holder.transform(), i);
+    auto* animator = look.GetComponent<engine::Animator>();
+    GameObject& swords = scene.CreateGameObject("Swords", animator->skeleton().swordPivot());
+    // The pivot carries a blade along its +y; the sword meshes point along +x.
+    swords.transform().SetLocalRotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 0, 1)));
+    game::BuildSwordVisuals(scene, swords.transform());
+    for (int level = 0; level < game::kSwordLevels; ++level) {
+      swords.transform().GetChild(level)->gameObject().SetActive(level == i);
+    }
+  }
+  game::BuildAreaMarker(scene, scene.Find("Fighter0")->transform(), 1.0f, {1.0f, 0.6f, 0.2f, 0.6f});
+
+  // Swords laid out on a rack, slightly raised, pointing away from the camera and to the right.
+  for (int level = 0; level < game::kSwordLevels; ++level) {
+    GameObject& rack = scene.CreateGameObject("Rack" + std::to_string(level));
+    // Lying flat and pointing away from the camera, as a sword sweeps past in the game.
+    rack.transform().SetPosition({(static_cast<float>(level) - 4.0f) * 1.3f, 0.5f, kSwordRow - 0.8f});
+    rack.transform().SetRotation(engine::QuatFromEuler({0.0f, -90.0f, 0.0f}));
+    rack.transform().SetLocalScale(glm::vec3(2.4f));
+    game::BuildSwordVisuals(scene, rack.transform());
+    for (int k = 0; k < game::kSwordLevels; ++k) rack.transform().GetChild(k)->gameObject().SetActive(k == level);
+  }
+
+  // Three swords at full length, lying across the field.
+  for (int k = 0; k < 3; ++k) {
+    GameObject& rack = scene.CreateGameObject("Long" + std::to_string(k));
+    rack.transform().SetPosition({-6.5f + 4.3f * static_cast<float>(k), 0.5f, kSwordRow + 1.7f});
+    rack.transform().SetLocalScale(glm::vec3(2.4f));
+    game::BuildSwordVisuals(scene, rack.transform());
+    const int level = 2 + 3 * k;
+    for (int j = 0; j < game::kSwordLevels; ++j) {
+      GameObject& sword = rack.transform().GetChild(j)->gameObject();
+      sword.SetActive(j == level);
+      sword.GetComponent<engine::SkinnedMeshRenderer>()->SetBlendShapeWeight(0, 100.0f);
+    }
+  }
+
+  for (int i = 0; i < game::kMobLookCount; ++i) {
+    GameObject& holder = scene.CreateGameObject("Mob" + std::to_string(i));
+    holder.transform().SetPosition({(static_cast<float>(i) - 3.5f) * 2.4f, 0.0f, kMobRow});
+    holder.transform().SetRotation(engine::QuatFromEuler({0.0f, 200.0f, 0.0f}));
+    holder.transform().SetLocalScale(glm::vec3(kMobScale));
+    game::BuildMobLook(scene, holder.transform(), i);
+  }
+
+  int n = 0;
+  for (const char* kind : {"crate", "barrel", "vase", "crystal"}) {
+    for (int v = 0; v < game::PropVariantCount(kind); ++v, ++n) {
+      GameObject& holder = scene.CreateGameObject("Prop");
+      holder.transform().SetPosition({(static_cast<float>(n) - 5.5f) * 1.6f, 0.0f, kPropRow});
+      holder.transform().SetRotation(engine::QuatFromEuler({0.0f, 20.0f * static_cast<float>(n), 0.0f}));
+      holder.transform().SetLocalScale(glm::vec3(kPropScale));
+      game::BuildPropVisual(scene, holder.transform(), kind, v);
+    }
+  }
+
+  game::BuildWater(scene, {-7.0f, 0.0f, 16.5f}, {6.0f, 3.5f});
+  game::BuildObstacle(scene, "rock", {-1.5f, 0.0f, 15.5f}, {1.6f, 1.1f, 1.3f}, 20.0f, {0.78f, 0.76f, 0.8f, 1.0f});
+  game::BuildObstacle(scene, "rock", {-2.8f, 0.0f, 17.5f}, {1.0f, 0.7f, 0.9f}, 80.0f, {0.7f, 0.7f, 0.75f, 1.0f});
+  game::BuildObstacle(scene, "tree", {1.5f, 0.0f, 17.0f}, {2.2f, 3.6f, 2.2f}, 0.0f, {0.25f, 0.62f, 0.2f, 1.0f});
+  game::BuildObstacle(scene, "tree", {4.0f, 0.0f, 16.0f}, {2.0f, 3.0f, 2.0f}, 40.0f, {0.4f, 0.75f, 0.15f, 1.0f});
+  game::BuildObstacle(scene, "wall", {8.5f, 0.0f, 17.0f}, {5.0f, 1.2f, 0.7f}, -10.0f, {0.95f, 0.88f, 0.78f, 1.0f});
+  game::BuildObstacle(scene, "crate_stack", {8.0f, 0.0f, 14.5f}, {2.2f, 2.0f, 1.2f}, 15.0f, glm::vec4(1.0f));
+  game::BuildSpawnMarker(scene, {-1.0f, 0.0f, 13.6f}, {0.35f, 0.8f, 1.0f, 0.9f});
+}
+
+float Hue(glm::vec3 c) {
+  const float mx = std::max({c.r, c.g, c.b}), mn = std::min({c.r, c.g, c.b});
+  if (mx - mn < 1e-4f) return 0.0f;
+  float h;
+  if (mx == c.r) {
+    h = std::fmod((c.g - c.b) / (mx - mn), 6.0f);
+  } else if (mx == c.g) {
+    h = (c.b - c.r) / (mx - mn) + 2.0f;
+  } else {
+    h = (c.r - c.g) / (mx - mn) + 4.0f;
+  }
+  h *= 60.0f;
+  return h < 0.0f ? h + 360.0f : h;
+}
+
+float HueDistance(float a, float b) {
+  const float d = std::fabs(a - b);
+  return std::min(d, 360.0f - d);
+}
+
+TEST(LooksScreenshot, LineupRendersEveryLookInItsColours) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  render::WindowOptions options;
+  options.width = 1600;
+  options.height = 1200;
+  options.vsync = false;
+  options.ui = false;
+  std::string error;
+  const std::unique_ptr<render::Window> window = render::Window::Create(options, &error);
+  if (!window) GTEST_SKIP() << "no OpenGL ES 3 context: " << error;
+  const std::unique_ptr<render::Renderer> renderer = render::Renderer::Create(*window, {}, &error);
+  ASSERT_TRUE(renderer) << error;
+
+  engine::Engine engine;
+  engine.AddScene({"lineup", BuildLineup});
+  engine.LoadScene(0);
+  engine.StepFrames(40);  // into the idle breath, swords in hand
+  Scene& scene = *engine.activeScene();
+
+  render::RenderFrame f = Collect(scene);
+  f.light.direction = {0.35f, -1.0f, 0.55f};
+  f.fog = {f.clearColor, 40.0f, 90.0f};
+  // Close-ups of each row first (for the artist's eye), then the whole lineup last.
+  struct Shot {
+    const char* file;
+    glm::vec3 target;
+    float distance;
+  };
+  const Shot shots[] = {{"looks_heroes_a.png", {-5.75f, 1.0f, kHeroRow}, 6.5f},
+                        {"looks_heroes_b.png", {0.0f, 1.0f, kHeroRow}, 6.5f},
+                        {"looks_heroes_c.png", {5.75f, 1.0f, kHeroRow}, 6.5f},
+                        {"looks_swords.png", {0.0f, 0.5f, kSwordRow + 0.4f}, 10.0f},
+                        {"looks_mobs.png", {0.0f, 0.8f, kMobRow}, 12.0f},
+                        {"looks_props.png", {0.0f, 0.5f, kPropRow}, 11.0f},
+                        {"looks_scenery.png", {1.0f, 0.5f, 16.0f}, 14.0f},
+                        {"looks.png", {0.0f, 0.0f, 7.5f}, 0.0f}};
+  render::Image image;
+  for (const Shot& shot : shots) {
+    if (shot.distance > 0.0f) {
+      // The game's camera: 50 degrees down, looking along +z.
+      f.camera.position = shot.target + glm::vec3(0.0f, 0.77f, -0.64f) * shot.distance;
+      f.camera.rotation = render::CameraView::LookRotation(f.camera.position, shot.target);
+      f.camera.verticalFovDegrees = 40.0f;
+      f.shadowArea = {shot.target, 12.0f};
+    } else {
+      f.camera.position = {0.0f, 17.0f, -11.5f};
+      f.camera.rotation = render::CameraView::LookRotation(f.camera.position, shot.target);
+      f.camera.verticalFovDegrees = 42.0f;
+      f.shadowArea = {{0.0f, 0.0f, 8.0f}, 18.0f};
+    }
+    renderer->Render(f);
+    image = renderer->ReadPixels();
+    const std::string path = std::string(WHIRL_BINARY_DIR) + "/" + shot.file;
+    ASSERT_TRUE(renderer->SaveScreenshot(path)) << path;
+    window->Present();
+  }
+
+  std::set<std::uint32_t> colours;
+  for (std::size_t i = 0; i < image.rgba.size(); i += 4 * 89) {
+    colours.insert(image.rgba[i] | (image.rgba[i + 1] << 8) | (image.rgba[i + 2] << 16));
+  }
+  EXPECT_GT(colours.size(), 1000u) << "the lineup is (nearly) blank";
+
+  // Each fighter's tunic shows in its card colour where its torso stands.
+  const float aspect = static_cast<float>(image.width) / static_cast<float>(image.height);
+  const glm::mat4 viewProj = f.camera.Projection(aspect) * f.camera.View();
+  for (int i = 0; i < game::kHeroLookCount; ++i) {
+    SCOPED_TRACE(game::HeroLookName(i));
+    const glm::vec3 chest = HeroSpot(i) + glm::vec3(0.0f, 0.34f * kHeroScale, 0.0f);
+    const glm::vec4 clip = viewProj * glm::vec4(chest, 1.0f);
+    const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+    const int px = static_cast<int>((ndc.x * 0.5f + 0.5f) * static_cast<float>(image.width));
+    const int py = static_cast<int>((0.5f - ndc.y * 0.5f) * static_cast<float>(image.height));
+    ASSERT_TRUE(px >= 0 && py >= 0 && px < image.width && py < image.height);
+    // Count the pixels around the chest whose hue is the look's (the picture is sRGB encoded,
+    // the look's colour linear), allowing for the arm and sword in front.
+    const glm::vec3 linear(game::HeroLookColor(i));
+    const glm::vec3 srgb = glm::mix(linear * 12.92f, 1.055f * glm::pow(linear, glm::vec3(1.0f / 2.4f)) - 0.055f,
+                                    glm::step(glm::vec3(0.0031308f), linear));
+    const float want = Hue(srgb);
+    int matching = 0, total = 0;
+    for (int dy = -14; dy <= 14; ++dy) {
+      for (int dx = -14; dx <= 14; ++dx) {
+        const glm::vec3 c = glm::vec3(image.At(px + dx, py + dy)) / 255.0f;
+        ++total;
+        if (std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) > 0.2f && HueDistance(Hue(c), want) < 15.0f) {
+          ++matching;
+        }
+      }
+    }
+    std::printf("%s %d/%d\n", game::HeroLookName(i), matching, total);
+    EXPECT_GT(matching, total / 5) << "torso colour missing around pixel " << px << "," << py;
+  }
+}
+
+}  // namespace
