@@ -1,15 +1,15 @@
+#include <gtest/gtest.h>
+
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
+#include <glm/gtc/matrix_transform.hpp>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
-#include <glm/gtc/matrix_transform.hpp>
-#include <gtest/gtest.h>
-
 #include "engine/anim/Animator.h"
+#include "engine/anim/HumanoidMotions.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -28,7 +28,7 @@ using engine::MeshRenderer;
 using engine::Scene;
 
 // Where the lineup's rows stand (z) and how big things are drawn, as in the game.
-constexpr float kHeroRow = 0.0f, kSwordRow = 4.2f, kMobRow = 8.0f, kPropRow = 11.5f;
+constexpr float kSpinRow = -5.0f, kHeroRow = 0.0f, kSwordRow = 4.2f, kMobRow = 8.0f, kPropRow = 11.5f;
 constexpr float kHeroScale = 2.4f, kMobScale = 2.0f, kPropScale = 1.3f;
 constexpr float kHeroSpacing = 2.3f;
 
@@ -55,23 +55,33 @@ render::RenderFrame Collect(const Scene& scene) {
   return f;
 }
 
+// A fighter as the game puts one together: holder scaled to size, look, swords on the pivot.
+engine::Animator& BuildFighter(Scene& scene, int look, int swordLevel, glm::vec3 at, float yaw, float swordLength) {
+  GameObject& holder = scene.CreateGameObject("Fighter" + std::to_string(look));
+  holder.transform().SetPosition(at);
+  holder.transform().SetRotation(engine::QuatFromEuler({0.0f, yaw, 0.0f}));
+  holder.transform().SetLocalScale(glm::vec3(kHeroScale));
+  auto* animator = game::BuildHeroLook(scene, holder.transform(), look).GetComponent<engine::Animator>();
+  GameObject& swords = scene.CreateGameObject("Swords", animator->skeleton().swordPivot());
+  // The pivot carries a blade along its +y; the sword meshes point along +x.
+  swords.transform().SetLocalRotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 0, 1)));
+  game::BuildSwordVisuals(scene, swords.transform());
+  for (int level = 0; level < game::kSwordLevels; ++level) {
+    GameObject& sword = swords.transform().GetChild(level)->gameObject();
+    sword.SetActive(level == swordLevel);
+    sword.GetComponent<engine::SkinnedMeshRenderer>()->SetBlendShapeWeight(0, swordLength);
+  }
+  return *animator;
+}
+
 void BuildLineup(Scene& scene) {
   game::BuildGround(scene, {26.0f, 32.0f}, {0.2f, 0.6f, 0.1f, 1.0f});
-  for (int i = 0; i < game::kHeroLookCount; ++i) {
-    GameObject& holder = scene.CreateGameObject("Fighter" + std::to_string(i));
-    holder.transform().SetPosition(HeroSpot(i));
-    // Turned a little towards the camera's right so faces and swords both show.
-    holder.transform().SetRotation(engine::QuatFromEuler({0.0f, 160.0f, 0.0f}));
-    holder.transform().SetLocalScale(glm::vec3(kHeroScale));
-    GameObject& look = game::BuildHeroLook(scene, holder.transform(), i);
-    auto* animator = look.GetComponent<engine::Animator>();
-    GameObject& swords = scene.CreateGameObject("Swords", animator->skeleton().swordPivot());
-    // The pivot carries a blade along its +y; the sword meshes point along +x.
-    swords.transform().SetLocalRotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 0, 1)));
-    game::BuildSwordVisuals(scene, swords.transform());
-    for (int level = 0; level < game::kSwordLevels; ++level) {
-      swords.transform().GetChild(level)->gameObject().SetActive(level == i);
-    }
+  // Turned a little towards the camera's right so faces and swords both show.
+  for (int i = 0; i < game::kHeroLookCount; ++i) BuildFighter(scene, i, i, HeroSpot(i), 160.0f, 0.0f);
+  // Two fighters in front, mid-spin with longer swords, as they fight.
+  for (int k = 0; k < 2; ++k) {
+    BuildFighter(scene, 1 + 5 * k, 4 + 4 * k, {-3.0f + 6.0f * static_cast<float>(k), 0.0f, kSpinRow}, 30.0f * k, 45.0f)
+        .SetTrigger(engine::kStartTrigger);
   }
   game::BuildAreaMarker(scene, scene.Find("Fighter0")->transform(), 1.0f, {1.0f, 0.6f, 0.2f, 0.6f});
 
@@ -179,13 +189,14 @@ TEST(LooksScreenshot, LineupRendersEveryLookInItsColours) {
     glm::vec3 target;
     float distance;
   };
-  const Shot shots[] = {{"looks_heroes_a.png", {-5.75f, 1.0f, kHeroRow}, 6.5f},
+  const Shot shots[] = {{"looks_spin.png", {0.0f, 1.0f, kSpinRow}, 9.0f},
+                        {"looks_heroes_a.png", {-5.75f, 1.0f, kHeroRow}, 6.5f},
                         {"looks_heroes_b.png", {0.0f, 1.0f, kHeroRow}, 6.5f},
                         {"looks_heroes_c.png", {5.75f, 1.0f, kHeroRow}, 6.5f},
                         {"looks_swords.png", {0.0f, 0.5f, kSwordRow + 0.4f}, 10.0f},
-                        {"looks_mobs.png", {0.0f, 0.8f, kMobRow}, 12.0f},
+                        {"looks_mobs.png", {0.0f, 0.8f, kMobRow}, 15.0f},
                         {"looks_props.png", {0.0f, 0.5f, kPropRow}, 11.0f},
-                        {"looks_scenery.png", {1.0f, 0.5f, 16.0f}, 14.0f},
+                        {"looks_scenery.png", {0.5f, 0.5f, 16.0f}, 17.0f},
                         {"looks.png", {0.0f, 0.0f, 7.5f}, 0.0f}};
   render::Image image;
   for (const Shot& shot : shots) {
@@ -241,7 +252,6 @@ TEST(LooksScreenshot, LineupRendersEveryLookInItsColours) {
         }
       }
     }
-    std::printf("%s %d/%d\n", game::HeroLookName(i), matching, total);
     EXPECT_GT(matching, total / 5) << "torso colour missing around pixel " << px << "," << py;
   }
 }

@@ -1,8 +1,7 @@
 #include <array>
 #include <cmath>
-#include <string>
-
 #include <glm/gtc/matrix_transform.hpp>
+#include <string>
 
 #include "engine/anim/Animator.h"
 #include "engine/anim/HumanoidMotions.h"
@@ -39,13 +38,13 @@ struct HeroStyle {
   std::uint32_t boots;
   std::uint32_t skin;
   std::uint32_t hair;
-  std::uint32_t hat;      // helmet, hood or crown
+  std::uint32_t hat;  // helmet, hood or crown
   std::uint32_t hatTrim;
-  std::uint32_t belt;     // 0: no belt
-  std::uint32_t cape;     // 0: no cape
-  std::uint32_t pads;     // 0: no shoulder pads
-  float hemFlare;         // how far the tunic's hem flares out (skirts and robes more)
-  float hemDrop;          // how far below the hips the hem reaches
+  std::uint32_t belt;  // 0: no belt
+  std::uint32_t cape;  // 0: no cape
+  std::uint32_t pads;  // 0: no shoulder pads
+  float hemFlare;      // how far the tunic's hem flares out (skirts and robes more)
+  float hemDrop;       // how far below the hips the hem reaches
 };
 
 constexpr std::array<HeroStyle, kHeroLookCount> kStyles = {{
@@ -55,12 +54,12 @@ constexpr std::array<HeroStyle, kHeroLookCount> kStyles = {{
      0x1B4FAF, 0xCFE3F5, 0.0f, 0.0f},
     {"Sprout", Headwear::LeafHood, 0x4CC94F, 0xB7F06A, 0x6B4A2B, 0x4A3322, 0xF7D1AE, 0x7A4A24, 0x3DB043, 0xB7F06A,
      0x7A4A24, 0, 0, 0.0f, 0.0f},
-    {"Blossom", Headwear::Buns, 0xFF79B4, 0xFFFFFF, 0xFFB3D6, 0xE8457F, 0xFFE0CC, 0xFF5AA5, 0xFFFFFF, 0xFFD84A, 0, 0,
-     0, 0.05f, 0.02f},
-    {"Sunny", Headwear::Crown, 0xFFD22E, 0xFFF6D0, 0x8A5A2B, 0x7A3E1E, 0xFFD6B8, 0xB8642A, 0xFFC21A, 0xE8263B,
-     0x8A5A2B, 0xFFF1B8, 0, 0.0f, 0.0f},
-    {"Frost", Headwear::Beanie, 0x46DDF0, 0xFFFFFF, 0x2D6E8C, 0x1F4F66, 0xFFE3D3, 0xF0FAFF, 0x46DDF0, 0xFFFFFF, 0, 0,
-     0, 0.01f, 0.0f},
+    {"Blossom", Headwear::Buns, 0xFF79B4, 0xFFFFFF, 0xFFB3D6, 0xE8457F, 0xFFE0CC, 0xFF5AA5, 0xFFFFFF, 0xFFD84A, 0, 0, 0,
+     0.05f, 0.02f},
+    {"Sunny", Headwear::Crown, 0xFFD22E, 0xFFF6D0, 0x8A5A2B, 0x7A3E1E, 0xFFD6B8, 0xB8642A, 0xFFC21A, 0xE8263B, 0x8A5A2B,
+     0xFFF1B8, 0, 0.0f, 0.0f},
+    {"Frost", Headwear::Beanie, 0x46DDF0, 0xFFFFFF, 0x2D6E8C, 0x1F4F66, 0xFFE3D3, 0xF0FAFF, 0x46DDF0, 0xFFFFFF, 0, 0, 0,
+     0.01f, 0.0f},
     {"Shade", Headwear::HornHood, 0x8A4FE0, 0xC9A6FF, 0x2E2146, 0x231A36, 0x3A2D52, 0x2E2146, 0x7440C8, 0xF2EAFF, 0,
      0x4E2A8E, 0, 0.03f, 0.05f},
     {"Ember", Headwear::HornHelm, 0xE53935, 0xFFB74D, 0x5A2D22, 0x3A2019, 0xFFD2B0, 0xFF6A2A, 0xB8C6D6, 0xFFF3D6,
@@ -197,8 +196,8 @@ void AddHeadwear(Parts& parts, const HeroStyle& s) {
         const float sx = static_cast<float>(side);
         Mesh leaf = MeshFactory::Sphere(1.0f, 4, 6, Hex(0x8BE04A));
         MeshFactory::Gradient(leaf, Hex(0x4FB83A), Hex(0xB8F06A));
-        parts.push_back({leaf, Trs(top + glm::vec3(0.05f * sx, 0.075f, 0.0f), {0.0f, 0.0f, 28.0f * sx},
-                                   {0.06f, 0.014f, 0.032f})});
+        parts.push_back(
+            {leaf, Trs(top + glm::vec3(0.05f * sx, 0.075f, 0.0f), {0.0f, 0.0f, 28.0f * sx}, {0.06f, 0.014f, 0.032f})});
       }
       break;
     }
@@ -254,7 +253,8 @@ void AddHeadwear(Parts& parts, const HeroStyle& s) {
         const float sx = static_cast<float>(side);
         glm::vec3 out;
         const glm::vec3 at = OnHead(40.0f * sx, 52.0f, 0.14f, &out);
-        parts.push_back({Spike(0.034f, 0.1f, trim, Tone(trim, -0.15f), 6), kit::Facing(at, {0.45f * sx, 1.0f, -0.15f})});
+        parts.push_back(
+            {Spike(0.034f, 0.1f, trim, Tone(trim, -0.15f), 6), kit::Facing(at, {0.45f * sx, 1.0f, -0.15f})});
       }
       break;
     }
@@ -268,7 +268,8 @@ void AddHeadwear(Parts& parts, const HeroStyle& s) {
         const glm::vec3 at = OnHead(80.0f * sx, 30.0f, 0.05f, &out);
         const glm::vec3 bend = at + glm::vec3(0.095f * sx, 0.045f, 0.0f);
         parts.push_back({Spike(0.045f, 0.115f, trim, trim, 6), kit::Facing(at, {sx, 0.45f, 0.05f})});
-        parts.push_back({Spike(0.034f, 0.11f, trim, Tone(trim, -0.1f), 6), kit::Facing(bend, {0.25f * sx, 1.0f, 0.1f})});
+        parts.push_back(
+            {Spike(0.034f, 0.11f, trim, Tone(trim, -0.1f), 6), kit::Facing(bend, {0.25f * sx, 1.0f, 0.1f})});
       }
       // A braided beard, because vikings.
       Mesh beard = MeshFactory::Icosphere(1.0f, 1, Hex(s.hair));
@@ -305,16 +306,18 @@ HeroMeshes MakeHeroMeshes(const HeroStyle& s) {
                      glm::mat4(1.0f)});
     if (s.belt) {
       const glm::vec4 belt = Hex(s.belt);
-      parts.push_back({kit::Lathe({{0.0f, -0.04f, belt}, {0.138f, -0.04f, belt}, {0.138f, -0.005f, belt},
-                                   {0.0f, -0.005f, belt}},
-                                  10),
-                       glm::mat4(1.0f)});
+      parts.push_back(
+          {kit::Lathe({{0.0f, -0.04f, belt}, {0.138f, -0.04f, belt}, {0.138f, -0.005f, belt}, {0.0f, -0.005f, belt}},
+                      10),
+           glm::mat4(1.0f)});
       parts.push_back({MeshFactory::Box({0.05f, 0.042f, 0.02f}, Hex(0xFFD54A)), Trs({0.0f, -0.0225f, 0.136f})});
     }
     if (s.headwear == Headwear::KnightHelm) {
       // Breastplate with a little wave crest.
-      parts.push_back({kit::Lathe({{0.0f, 0.03f, Hex(0xCFE3F5)}, {0.134f, 0.03f, Hex(0xCFE3F5)},
-                                   {0.13f, 0.16f, Hex(0xCFE3F5)}, {0.0f, 0.16f, Hex(0xCFE3F5)}},
+      parts.push_back({kit::Lathe({{0.0f, 0.03f, Hex(0xCFE3F5)},
+                                   {0.134f, 0.03f, Hex(0xCFE3F5)},
+                                   {0.13f, 0.16f, Hex(0xCFE3F5)},
+                                   {0.0f, 0.16f, Hex(0xCFE3F5)}},
                                   10),
                        glm::mat4(1.0f)});
       parts.push_back({MeshFactory::Icosphere(0.03f, 1, Hex(0x2E86FF)), Trs({0.0f, 0.1f, 0.128f}, {}, {1, 1, 0.5f})});
@@ -328,8 +331,10 @@ HeroMeshes MakeHeroMeshes(const HeroStyle& s) {
     const glm::vec3 up(0.0f, -0.168f, 0.0f);
     m.scarf = kit::Build({
         {MeshFactory::Torus(0.088f, 0.04f, 12, 6, trim), Trs(up + glm::vec3(0.0f, 0.245f, 0.0f), {6.0f, 0, 0})},
-        {kit::Frustum({0.05f, 0.025f}, {0.055f, 0.03f}, 0.12f, trim), Trs(up + glm::vec3(0.055f, 0.19f, 0.12f), {-12.0f, 0.0f, 6.0f})},
-        {MeshFactory::Box({0.058f, 0.012f, 0.034f}, Hex(0x46DDF0)), Trs(up + glm::vec3(0.056f, 0.15f, 0.128f), {-12.0f, 0.0f, 6.0f})},
+        {kit::Frustum({0.05f, 0.025f}, {0.055f, 0.03f}, 0.12f, trim),
+         Trs(up + glm::vec3(0.055f, 0.19f, 0.12f), {-12.0f, 0.0f, 6.0f})},
+        {MeshFactory::Box({0.058f, 0.012f, 0.034f}, Hex(0x46DDF0)),
+         Trs(up + glm::vec3(0.056f, 0.15f, 0.128f), {-12.0f, 0.0f, 6.0f})},
     });
   }
 
@@ -358,15 +363,16 @@ HeroMeshes MakeHeroMeshes(const HeroStyle& s) {
     m.upperArm = kit::Build(parts);
   }
   {
-    const glm::vec4 glove = s.headwear == Headwear::KnightHelm || s.headwear == Headwear::HornHelm ? Hex(s.boots)
-                                                                                                   : skin;
+    const glm::vec4 glove =
+        s.headwear == Headwear::KnightHelm || s.headwear == Headwear::HornHelm ? Hex(s.boots) : skin;
     m.lowerArm = kit::Build({
         {MeshFactory::Capsule(0.04f, halfArm + 0.03f, 8, primary), Trs({0.0f, -halfArm * 0.45f, 0.0f})},
         {MeshFactory::Cylinder(0.046f, 0.025f, 8, trim), Trs({0.0f, -halfArm * 0.8f, 0.0f})},
         {MeshFactory::Icosphere(0.045f, 1, glove), Trs({0.0f, -halfArm - 0.005f, 0.0f})},
     });
   }
-  m.upperLeg = kit::Build({{MeshFactory::Capsule(0.05f, halfLeg + 0.05f, 8, Hex(s.pants)), Trs({0.0f, -halfLeg * 0.5f, 0.0f})}});
+  m.upperLeg =
+      kit::Build({{MeshFactory::Capsule(0.05f, halfLeg + 0.05f, 8, Hex(s.pants)), Trs({0.0f, -halfLeg * 0.5f, 0.0f})}});
   {
     const glm::vec4 boots = Hex(s.boots);
     // The shoe's sole lands on the ground: the foot bone is ankleHeight up.
@@ -391,7 +397,8 @@ HeroMeshes MakeHeroMeshes(const HeroStyle& s) {
 const HeroMeshes& HeroMeshSet(int index) {
   static const std::array<HeroMeshes, kHeroLookCount> all = [] {
     std::array<HeroMeshes, kHeroLookCount> a;
-    for (int i = 0; i < kHeroLookCount; ++i) a[static_cast<std::size_t>(i)] = MakeHeroMeshes(kStyles[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < kHeroLookCount; ++i)
+      a[static_cast<std::size_t>(i)] = MakeHeroMeshes(kStyles[static_cast<std::size_t>(i)]);
     return a;
   }();
   return all[static_cast<std::size_t>(index)];
@@ -401,7 +408,9 @@ const HeroMeshes& HeroMeshSet(int index) {
 
 const char* HeroLookName(int index) { return kStyles[static_cast<std::size_t>(Wrap(index, kHeroLookCount))].name; }
 
-glm::vec4 HeroLookColor(int index) { return Hex(kStyles[static_cast<std::size_t>(Wrap(index, kHeroLookCount))].primary); }
+glm::vec4 HeroLookColor(int index) {
+  return Hex(kStyles[static_cast<std::size_t>(Wrap(index, kHeroLookCount))].primary);
+}
 
 engine::GameObject& BuildHeroLook(engine::Scene& scene, engine::Transform& parent, int index) {
   static const std::shared_ptr<const engine::AnimatorController> controller = engine::MakeHumanoidController();

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <map>
 #include <tuple>
 #include <utility>
-
-#include <glm/gtc/matrix_transform.hpp>
-#include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -80,8 +79,7 @@ void Tri(engine::Mesh& mesh, glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec4 co
   Tri(mesh, a, b, c, color, color, color, inside);
 }
 
-void FlatQuad(engine::Mesh& mesh, glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d, glm::vec4 color,
-              glm::vec3 up) {
+void FlatQuad(engine::Mesh& mesh, glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d, glm::vec4 color, glm::vec3 up) {
   const glm::vec3 centre = (a + b + c + d) * 0.25f;
   Tri(mesh, a, b, c, color, centre - up);
   Tri(mesh, a, c, d, color, centre - up);

@@ -1,9 +1,8 @@
 #pragma once
 
+#include <glm/glm.hpp>
 #include <memory>
 #include <string>
-
-#include <glm/glm.hpp>
 
 #include "engine/graphics/Mesh.h"
 
@@ -78,7 +77,8 @@ engine::GameObject& BuildGround(engine::Scene& scene, glm::vec2 size, glm::vec4 
 engine::GameObject& BuildWater(engine::Scene& scene, glm::vec3 position, glm::vec2 size);
 /// An obstacle of `kind` ("rock", "tree", "wall", "crate_stack") filling the box `size` (x width,
 /// y height, z depth) that stands on `position`, turned `yawDegrees` about +y. `color` tints its
-/// main material (stone, leaves, bricks, wood). Unknown kinds are logged and built as rocks.
+/// main material (stone, leaves, bricks, wood). Trees at least 1.6 times as tall as wide are
+/// pines, others leafy. Unknown kinds are logged and built as rocks.
 engine::GameObject& BuildObstacle(engine::Scene& scene, const std::string& kind, glm::vec3 position, glm::vec3 size,
                                   float yawDegrees, glm::vec4 color);
 /// A flat translucent ring of `radius` (in the parent's units) lying just above the ground under

@@ -1,9 +1,8 @@
 #include <array>
 #include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
 #include <string>
 #include <vector>
-
-#include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/anim/Animator.h"
 #include "engine/anim/CreatureMotions.h"
@@ -34,7 +33,8 @@ glm::mat4 RotX(float degrees) { return glm::rotate(glm::mat4(1.0f), glm::radians
 // A capsule from `a` to `b`.
 kit::Part Limb(glm::vec3 a, glm::vec3 b, float radius, glm::vec4 color, int sides = 6) {
   const float len = glm::length(b - a);
-  return {MeshFactory::Capsule(radius, len + 2.0f * radius, sides, color), kit::Facing((a + b) * 0.5f, b - a) * RotX(90.0f)};
+  return {MeshFactory::Capsule(radius, len + 2.0f * radius, sides, color),
+          kit::Facing((a + b) * 0.5f, b - a) * RotX(90.0f)};
 }
 
 // A cone from its base at `a` to its point at `b`.
@@ -70,7 +70,8 @@ Mesh Slab(const std::vector<glm::vec2>& outline, float thickness, glm::vec4 colo
 void Eye(Parts& parts, glm::vec3 at, glm::vec3 out, float size, glm::vec4 white = Hex(0xFFFFFF),
          glm::vec4 pupil = Hex(0x1E1A2E)) {
   out = glm::normalize(out);
-  parts.push_back({MeshFactory::Sphere(1.0f, 4, 8, white), kit::Facing(at, out, glm::vec3(size, size * 1.1f, size * 0.7f))});
+  parts.push_back(
+      {MeshFactory::Sphere(1.0f, 4, 8, white), kit::Facing(at, out, glm::vec3(size, size * 1.1f, size * 0.7f))});
   parts.push_back({MeshFactory::Sphere(1.0f, 4, 8, pupil),
                    kit::Facing(at + out * size * 0.45f, out, glm::vec3(size * 0.6f, size * 0.7f, size * 0.4f))});
   parts.push_back({MeshFactory::Icosphere(size * 0.22f, 0, Hex(0xFFFFFF)),
@@ -116,13 +117,14 @@ MobMeshes Slime() {
   MeshFactory::Gradient(drop, Tone(deep, -0.1f), Tone(goo, 0.25f));
   Parts parts{{drop, glm::mat4(1.0f)}};
   parts.push_back(Horn({0.0f, 0.24f, 0.0f}, {0.0f, 0.36f, -0.07f}, 0.06f, Tone(goo, 0.2f), Tone(goo, 0.35f), 6));
-  parts.push_back({MeshFactory::Sphere(1.0f, 3, 6, Hex(0xE8FFD8)), Trs({-0.17f, 0.12f, 0.2f}, {-35.0f, -30.0f, 0.0f},
-                                                                       {0.07f, 0.035f, 0.03f})});
+  parts.push_back({MeshFactory::Sphere(1.0f, 3, 6, Hex(0xE8FFD8)),
+                   Trs({-0.17f, 0.12f, 0.2f}, {-35.0f, -30.0f, 0.0f}, {0.07f, 0.035f, 0.03f})});
   for (int side : {-1, 1}) {
     const float sx = static_cast<float>(side);
     Eye(parts, {0.11f * sx, 0.02f, 0.31f}, {0.25f * sx, 0.1f, 1.0f}, 0.065f);
   }
-  parts.push_back({MeshFactory::Sphere(1.0f, 3, 8, Hex(0x2A5A22)), Trs({0.0f, -0.08f, 0.335f}, {}, {0.05f, 0.025f, 0.02f})});
+  parts.push_back(
+      {MeshFactory::Sphere(1.0f, 3, 8, Hex(0x2A5A22)), Trs({0.0f, -0.08f, 0.335f}, {}, {0.05f, 0.025f, 0.02f})});
   m.body = kit::Build(parts);
   return m;
 }
@@ -137,8 +139,12 @@ MobMeshes Beetle() {
   body.push_back({MeshFactory::Icosphere(1.0f, 1, under), Trs({0.0f, -0.04f, 0.0f}, {}, {0.26f, 0.12f, 0.33f})});
   for (int side : {-1, 1}) {
     // Two wing cases meeting along the back.
-    Mesh half = kit::Lathe({{0.0f, 0.0f, shell}, {0.2f, 0.0f, shell}, {0.19f, 0.08f, shell}, {0.15f, 0.15f, shell},
-                            {0.08f, 0.2f, shell}, {0.0f, 0.215f, shell}},
+    Mesh half = kit::Lathe({{0.0f, 0.0f, shell},
+                            {0.2f, 0.0f, shell},
+                            {0.19f, 0.08f, shell},
+                            {0.15f, 0.15f, shell},
+                            {0.08f, 0.2f, shell},
+                            {0.0f, 0.215f, shell}},
                            10, 0.5f);
     MeshFactory::Gradient(half, Tone(shell, -0.25f), Tone(shell, 0.3f));
     body.push_back({half, Trs({0.1f * static_cast<float>(side), -0.06f, -0.03f}, {}, {0.72f, 1.0f, 1.65f})});
@@ -189,8 +195,8 @@ MobMeshes Bat() {
     body.push_back(Horn({0.1f * sx, 0.13f, -0.01f}, {0.16f * sx, 0.32f, -0.03f}, 0.065f, fur, Tone(fur, 0.1f), 4));
     body.push_back(Horn({0.105f * sx, 0.15f, 0.02f}, {0.155f * sx, 0.29f, 0.01f}, 0.035f, ear, ear, 4));
     Eye(body, {0.075f * sx, 0.05f, 0.16f}, {0.35f * sx, 0.1f, 1.0f}, 0.05f);
-    body.push_back(Horn({0.03f * sx, -0.035f, 0.175f}, {0.03f * sx, -0.085f, 0.17f}, 0.012f, Hex(0xFFFFFF),
-                        Hex(0xFFFFFF), 4));
+    body.push_back(
+        Horn({0.03f * sx, -0.035f, 0.175f}, {0.03f * sx, -0.085f, 0.17f}, 0.012f, Hex(0xFFFFFF), Hex(0xFFFFFF), 4));
   }
   m.body = kit::Build(body);
   m.head = nullptr;
@@ -225,7 +231,8 @@ MobMeshes Golem() {
   Mesh cap = kit::Frustum({0.56f, 0.4f}, {0.4f, 0.28f}, 0.08f, moss);
   kit::Jitter(cap, glm::vec3(0.015f), 5);
   body.push_back({cap, Trs({0.0f, 0.29f, -0.02f})});
-  body.push_back({kit::Gem(0.06f, 0.06f, 0.06f, 4, glow), Trs({0.0f, 0.04f, 0.225f}, {90.0f, 45.0f, 0.0f}, {1, 1, 0.4f})});
+  body.push_back(
+      {kit::Gem(0.06f, 0.06f, 0.06f, 4, glow), Trs({0.0f, 0.04f, 0.225f}, {90.0f, 45.0f, 0.0f}, {1, 1, 0.4f})});
   for (int side : {-1, 1}) {
     Mesh rock = MeshFactory::Icosphere(0.09f, 0, dark);
     kit::Jitter(rock, glm::vec3(0.015f), static_cast<std::uint32_t>(20 + side));
@@ -260,8 +267,10 @@ MobMeshes Golem() {
 
   Mesh leg = kit::Frustum({0.19f, 0.21f}, {0.16f, 0.16f}, 0.3f, dark);
   kit::Jitter(leg, glm::vec3(0.012f), 41);
-  LegPairs(m, {MeshFactory::Merge({{leg, Trs({0.0f, -0.15f, 0.0f})},
-                                   {kit::Frustum({0.22f, 0.26f}, {0.2f, 0.22f}, 0.06f, stone), Trs({0.0f, -0.27f, 0.02f})}})});
+  LegPairs(
+      m,
+      {MeshFactory::Merge({{leg, Trs({0.0f, -0.15f, 0.0f})},
+                           {kit::Frustum({0.22f, 0.26f}, {0.2f, 0.22f}, 0.06f, stone), Trs({0.0f, -0.27f, 0.02f})}})});
   return m;
 }
 
@@ -272,12 +281,22 @@ MobMeshes Mushroom() {
   m.rig.legLength = 0.1f;
   const glm::vec4 stem = Hex(0xFFF0D6), cap = Hex(0xFF4D4D), spot = Hex(0xFFFFFF);
   Parts body;
-  body.push_back({kit::Lathe({{0.0f, -0.18f, stem}, {0.14f, -0.18f, stem}, {0.16f, -0.08f, stem}, {0.15f, 0.06f, stem},
-                              {0.12f, 0.2f, stem}, {0.0f, 0.2f, stem}},
+  body.push_back({kit::Lathe({{0.0f, -0.18f, stem},
+                              {0.14f, -0.18f, stem},
+                              {0.16f, -0.08f, stem},
+                              {0.155f, 0.06f, stem},
+                              {0.13f, 0.2f, stem},
+                              {0.0f, 0.2f, stem}},
                              10),
                   glm::mat4(1.0f)});
-  Mesh hat = kit::Lathe({{0.0f, 0.1f, Tone(cap, -0.3f)}, {0.34f, 0.1f, cap}, {0.35f, 0.15f, cap}, {0.31f, 0.26f, cap},
-                         {0.22f, 0.35f, cap}, {0.1f, 0.4f, cap}, {0.0f, 0.415f, cap}},
+  // The cap overhangs the stem only a little, so the face still shows from the high camera.
+  Mesh hat = kit::Lathe({{0.0f, 0.17f, Tone(cap, -0.3f)},
+                         {0.27f, 0.17f, cap},
+                         {0.285f, 0.22f, cap},
+                         {0.26f, 0.33f, cap},
+                         {0.19f, 0.42f, cap},
+                         {0.09f, 0.47f, cap},
+                         {0.0f, 0.48f, cap}},
                         12);
   body.push_back({hat, glm::mat4(1.0f)});
   struct Spot {
@@ -287,8 +306,8 @@ MobMeshes Mushroom() {
                         Spot{-30, 28, 0.045f}, Spot{90, 30, 0.05f}, Spot{-160, 30, 0.05f}}) {
     const float a = glm::radians(s.azimuth), e = glm::radians(s.elevation);
     const glm::vec3 dir(std::sin(a) * std::cos(e), std::sin(e), std::cos(a) * std::cos(e));
-    // On the cap's dome, roughly an ellipsoid 0.33 wide and 0.3 tall around (0, 0.1, 0).
-    const glm::vec3 at = glm::vec3(0.0f, 0.1f, 0.0f) + dir * glm::vec3(0.335f, 0.31f, 0.335f);
+    // On the cap's dome, roughly an ellipsoid 0.27 wide and 0.31 tall around (0, 0.17, 0).
+    const glm::vec3 at = glm::vec3(0.0f, 0.17f, 0.0f) + dir * glm::vec3(0.272f, 0.3f, 0.272f);
     body.push_back({MeshFactory::Sphere(1.0f, 3, 8, spot),
                     kit::Facing(at, dir * glm::vec3(1.0f, 1.3f, 1.0f), {s.size, s.size, 0.025f})});
   }
@@ -297,11 +316,12 @@ MobMeshes Mushroom() {
   Parts face;
   for (int side : {-1, 1}) {
     const float sx = static_cast<float>(side);
-    Eye(face, {0.055f * sx, -0.03f, 0.0f}, {0.3f * sx, 0.0f, 1.0f}, 0.04f);
-    face.push_back({MeshFactory::Sphere(1.0f, 3, 6, Hex(0xFFA3A3)), Trs({0.1f * sx, -0.09f, -0.02f}, {0.0f, 30.0f * sx, 0.0f},
-                                                                         {0.03f, 0.016f, 0.015f})});
+    Eye(face, {0.06f * sx, -0.06f, 0.0f}, {0.3f * sx, 0.1f, 1.0f}, 0.046f);
+    face.push_back({MeshFactory::Sphere(1.0f, 3, 6, Hex(0xFFA3A3)),
+                    Trs({0.105f * sx, -0.12f, -0.03f}, {0.0f, 35.0f * sx, 0.0f}, {0.03f, 0.016f, 0.015f})});
   }
-  face.push_back({MeshFactory::Sphere(1.0f, 3, 6, Hex(0x8A3A2A)), Trs({0.0f, -0.1f, 0.005f}, {}, {0.025f, 0.015f, 0.015f})});
+  face.push_back(
+      {MeshFactory::Sphere(1.0f, 3, 6, Hex(0x8A3A2A)), Trs({0.0f, -0.13f, 0.0f}, {}, {0.025f, 0.015f, 0.015f})});
   m.head = kit::Build(face);
   LegPairs(m, {MeshFactory::Merge({{kit::Frustum({0.09f, 0.12f}, {0.08f, 0.08f}, 0.1f, Tone(stem, -0.15f)),
                                     Trs({0.0f, -0.05f, 0.01f})}})});
@@ -337,16 +357,17 @@ MobMeshes Wolf() {
   for (int side : {-1, 1}) {
     const float sx = static_cast<float>(side);
     head.push_back(Horn({0.08f * sx, 0.16f, -0.01f}, {0.11f * sx, 0.3f, -0.04f}, 0.055f, fur, dark, 4));
-    head.push_back(Horn({0.08f * sx, 0.165f, 0.005f}, {0.105f * sx, 0.27f, -0.02f}, 0.028f, Hex(0xFFB3C8),
-                        Hex(0xFFB3C8), 4));
+    head.push_back(
+        Horn({0.08f * sx, 0.165f, 0.005f}, {0.105f * sx, 0.27f, -0.02f}, 0.028f, Hex(0xFFB3C8), Hex(0xFFB3C8), 4));
     Eye(head, {0.065f * sx, 0.12f, 0.1f}, {0.4f * sx, 0.1f, 1.0f}, 0.034f, Hex(0xFFF4B0), Hex(0x1E1A2E));
-    head.push_back(Horn({0.03f * sx, -0.01f, 0.19f}, {0.03f * sx, -0.05f, 0.19f}, 0.012f, Hex(0xFFFFFF),
-                        Hex(0xFFFFFF), 4));
+    head.push_back(
+        Horn({0.03f * sx, -0.01f, 0.19f}, {0.03f * sx, -0.05f, 0.19f}, 0.012f, Hex(0xFFFFFF), Hex(0xFFFFFF), 4));
   }
   m.head = kit::Build(head);
 
-  Mesh leg = MeshFactory::Merge({Limb({0.0f, 0.02f, 0.0f}, {0.0f, -0.24f, 0.0f}, 0.045f, fur),
-                                 {MeshFactory::Icosphere(0.055f, 1, light), Trs({0.0f, -0.25f, 0.02f}, {}, {1, 0.7f, 1.2f})}});
+  Mesh leg =
+      MeshFactory::Merge({Limb({0.0f, 0.02f, 0.0f}, {0.0f, -0.24f, 0.0f}, 0.045f, fur),
+                          {MeshFactory::Icosphere(0.055f, 1, light), Trs({0.0f, -0.25f, 0.02f}, {}, {1, 0.7f, 1.2f})}});
   LegPairs(m, {leg, leg});
   for (int k = 0; k < 3; ++k) {
     const float r = 0.07f + 0.02f * static_cast<float>(k);
@@ -368,18 +389,23 @@ MobMeshes Spider() {
   body.push_back({abdomen, Trs({0.0f, 0.09f, -0.17f}, {-15.0f, 0, 0}, {0.24f, 0.21f, 0.26f})});
   body.push_back({MeshFactory::Icosphere(1.0f, 1, shell), Trs({0.0f, 0.0f, 0.08f}, {}, {0.14f, 0.11f, 0.14f})});
   // An hourglass of two gems on the back.
-  body.push_back({kit::Gem(0.06f, 0.05f, 0.05f, 4, mark), Trs({0.0f, 0.285f, -0.13f}, {-75.0f, 45.0f, 0.0f}, {1, 1, 0.3f})});
-  body.push_back({kit::Gem(0.05f, 0.045f, 0.045f, 4, mark), Trs({0.0f, 0.24f, -0.28f}, {-45.0f, 45.0f, 0.0f}, {1, 1, 0.3f})});
+  body.push_back(
+      {kit::Gem(0.06f, 0.05f, 0.05f, 4, mark), Trs({0.0f, 0.285f, -0.13f}, {-75.0f, 45.0f, 0.0f}, {1, 1, 0.3f})});
+  body.push_back(
+      {kit::Gem(0.05f, 0.045f, 0.045f, 4, mark), Trs({0.0f, 0.24f, -0.28f}, {-45.0f, 45.0f, 0.0f}, {1, 1, 0.3f})});
   m.body = kit::Build(body);
 
   Parts head;
-  for (const glm::vec3& e : {glm::vec3(0.045f, 0.04f, 0.1f), glm::vec3(-0.045f, 0.04f, 0.1f), glm::vec3(0.09f, 0.07f, 0.06f),
-                             glm::vec3(-0.09f, 0.07f, 0.06f), glm::vec3(0.025f, 0.1f, 0.08f), glm::vec3(-0.025f, 0.1f, 0.08f)}) {
-    Bead(head, e - glm::vec3(0.0f, 0.0f, 0.0f), glm::length(e) > 0.11f ? 0.022f : 0.03f, eye);
+  for (const glm::vec3& e :
+       {glm::vec3(0.045f, 0.04f, 0.1f), glm::vec3(-0.045f, 0.04f, 0.1f), glm::vec3(0.09f, 0.07f, 0.06f),
+        glm::vec3(-0.09f, 0.07f, 0.06f), glm::vec3(0.025f, 0.1f, 0.08f), glm::vec3(-0.025f, 0.1f, 0.08f)}) {
+    // The middle pair are the big ones.
+    Bead(head, e, e.z > 0.09f ? 0.03f : 0.022f, eye);
   }
   for (int side : {-1, 1}) {
     const float sx = static_cast<float>(side);
-    head.push_back(Horn({0.035f * sx, -0.03f, 0.08f}, {0.02f * sx, -0.1f, 0.12f}, 0.018f, Hex(0xD8D0FF), Hex(0xFFFFFF), 4));
+    head.push_back(
+        Horn({0.035f * sx, -0.03f, 0.08f}, {0.02f * sx, -0.1f, 0.12f}, 0.018f, Hex(0xD8D0FF), Hex(0xFFFFFF), 4));
   }
   m.head = kit::Build(head);
 
@@ -388,7 +414,8 @@ MobMeshes Spider() {
     // Front legs reach forward, back legs back; knees stand up above the body.
     const float fz = 0.16f * (1.5f - static_cast<float>(pair));
     const glm::vec3 knee(0.17f, 0.17f, fz * 0.5f), foot(0.3f, -0.2f, fz);
-    legs.push_back(MeshFactory::Merge({Limb({0.0f, 0.0f, 0.0f}, knee, 0.022f, leg), Limb(knee, foot, 0.017f, leg),
+    legs.push_back(MeshFactory::Merge({Limb({0.0f, 0.0f, 0.0f}, knee, 0.022f, leg),
+                                       Limb(knee, foot, 0.017f, leg),
                                        {MeshFactory::Icosphere(0.026f, 0, mark), Trs(knee)}}));
   }
   LegPairs(m, legs);
@@ -405,8 +432,12 @@ MobMeshes Imp() {
   m.rig.tailLength = 0.3f;
   const glm::vec4 skin = Hex(0xE8413A), belly = Hex(0xFF9A7A), horn = Hex(0xFFE066), wing = Hex(0x5B2A7A);
   Parts body;
-  body.push_back({kit::Lathe({{0.0f, -0.16f, skin}, {0.12f, -0.16f, skin}, {0.15f, -0.06f, skin}, {0.13f, 0.08f, skin},
-                              {0.08f, 0.16f, skin}, {0.0f, 0.17f, skin}},
+  body.push_back({kit::Lathe({{0.0f, -0.16f, skin},
+                              {0.12f, -0.16f, skin},
+                              {0.15f, -0.06f, skin},
+                              {0.13f, 0.08f, skin},
+                              {0.08f, 0.16f, skin},
+                              {0.0f, 0.17f, skin}},
                              10),
                   glm::mat4(1.0f)});
   body.push_back({MeshFactory::Sphere(1.0f, 4, 8, belly), Trs({0.0f, -0.05f, 0.1f}, {}, {0.09f, 0.09f, 0.05f})});
@@ -414,8 +445,9 @@ MobMeshes Imp() {
     const float sx = static_cast<float>(side);
     // Little bat wings on the back.
     Mesh w = Slab({{0.0f, 0.0f}, {0.22f, 0.12f}, {0.24f, -0.04f}, {0.12f, -0.08f}}, 0.014f, wing);
-    body.push_back({side > 0 ? w : Mirrored(w), Trs({0.04f * sx, 0.08f, -0.1f}, {-20.0f, 0.0f, 0.0f}) *
-                                                    glm::rotate(glm::mat4(1.0f), glm::radians(70.0f * sx), glm::vec3(0, 0, 1))});
+    body.push_back(
+        {side > 0 ? w : Mirrored(w), Trs({0.04f * sx, 0.08f, -0.1f}, {-20.0f, 0.0f, 0.0f}) *
+                                         glm::rotate(glm::mat4(1.0f), glm::radians(70.0f * sx), glm::vec3(0, 0, 1))});
   }
   m.body = kit::Build(body);
 
@@ -429,7 +461,8 @@ MobMeshes Imp() {
     Eye(head, {0.065f * sx, 0.17f, 0.06f}, {0.35f * sx, 0.05f, 1.0f}, 0.045f, Hex(0xFFF07A), Hex(0x2A1020));
   }
   // A cheeky grin with one fang.
-  head.push_back({MeshFactory::Sphere(1.0f, 3, 8, Hex(0x5A1020)), Trs({0.0f, 0.08f, 0.07f}, {}, {0.05f, 0.016f, 0.02f})});
+  head.push_back(
+      {MeshFactory::Sphere(1.0f, 3, 8, Hex(0x5A1020)), Trs({0.0f, 0.08f, 0.07f}, {}, {0.05f, 0.016f, 0.02f})});
   head.push_back(Horn({0.025f, 0.085f, 0.078f}, {0.025f, 0.055f, 0.078f}, 0.01f, Hex(0xFFFFFF), Hex(0xFFFFFF), 4));
   m.head = kit::Build(head);
 
@@ -443,7 +476,8 @@ MobMeshes Imp() {
                                     Trs({0.0f, -0.195f, 0.015f})}})});
   for (int k = 0; k < 4; ++k) {
     Parts seg{Limb({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -0.075f}, 0.022f - 0.003f * static_cast<float>(k), skin)};
-    if (k == 3) seg.push_back({kit::Gem(0.05f, 0.06f, 0.02f, 4, dark), Trs({0.0f, 0.0f, -0.09f}, {-90.0f, 0, 0}, {1, 1, 0.35f})});
+    if (k == 3)
+      seg.push_back({kit::Gem(0.05f, 0.06f, 0.02f, 4, dark), Trs({0.0f, 0.0f, -0.09f}, {-90.0f, 0, 0}, {1, 1, 0.35f})});
     m.tail.push_back(kit::Build(seg));
   }
   return m;

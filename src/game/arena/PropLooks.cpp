@@ -42,8 +42,9 @@ Mesh Crate(glm::vec4 boards, glm::vec4 beams, glm::vec4 caps, bool braces, bool 
     const float len = (s - 2.0f * beam) * 1.38f;
     for (int side = 0; side < 4; ++side) {
       const float yaw = 90.0f * static_cast<float>(side);
-      parts.push_back({MeshFactory::Box({len, 0.085f, 0.05f}, beams),
-                       Trs({0.0f, s * 0.5f, 0.0f}, {0.0f, yaw, 0.0f}) * Trs({0.0f, 0.0f, s * 0.5f - 0.04f}, {0, 0, 45.0f})});
+      parts.push_back(
+          {MeshFactory::Box({len, 0.085f, 0.05f}, beams),
+           Trs({0.0f, s * 0.5f, 0.0f}, {0.0f, yaw, 0.0f}) * Trs({0.0f, 0.0f, s * 0.5f - 0.04f}, {0, 0, 45.0f})});
     }
     // The lid's brace, seen from above.
     parts.push_back({MeshFactory::Box({len, 0.05f, 0.085f}, beams), Trs({0.0f, s - 0.04f, 0.0f}, {0.0f, 45.0f, 0.0f})});
@@ -56,8 +57,8 @@ Mesh Crate(glm::vec4 boards, glm::vec4 beams, glm::vec4 caps, bool braces, bool 
   if (caps != beams) {
     for (int k = 0; k < 8; ++k) {
       const glm::vec3 c((k & 1) ? 1.0f : -1.0f, (k & 2) ? 1.0f : 0.0f, (k & 4) ? 1.0f : -1.0f);
-      parts.push_back({MeshFactory::Box(glm::vec3(beam + 0.025f), caps),
-                       Trs({c.x * e, c.y * (s - beam) + beam * 0.5f, c.z * e})});
+      parts.push_back(
+          {MeshFactory::Box(glm::vec3(beam + 0.025f), caps), Trs({c.x * e, c.y * (s - beam) + beam * 0.5f, c.z * e})});
     }
   }
   Mesh m = MeshFactory::Merge(parts);
@@ -67,14 +68,17 @@ Mesh Crate(glm::vec4 boards, glm::vec4 beams, glm::vec4 caps, bool braces, bool 
 
 // A barrel 1.0 tall, bulging at the middle, with hoops.
 Mesh Barrel(glm::vec4 staves, glm::vec4 hoops, glm::vec4 lid, float hoopY0 = 0.16f) {
-  std::vector<Ring> rings = {{0.0f, 0.0f, staves},  {0.3f, 0.0f, staves},  {0.36f, 0.25f, staves},
+  std::vector<Ring> rings = {{0.0f, 0.0f, staves},  {0.3f, 0.0f, staves},   {0.36f, 0.25f, staves},
                              {0.38f, 0.5f, staves}, {0.36f, 0.75f, staves}, {0.3f, 0.98f, lid},
                              {0.27f, 0.98f, lid},   {0.27f, 0.95f, lid},    {0.0f, 0.95f, lid}};
   Parts parts{{kit::Lathe(rings, 12), glm::mat4(1.0f)}};
   for (float y : {hoopY0, 1.0f - hoopY0}) {
     const float r = 0.3f + 0.08f * std::sin(3.14159f * y) + 0.012f;
-    parts.push_back({kit::Lathe({{0.0f, y - 0.035f, hoops}, {r - 0.01f, y - 0.035f, hoops}, {r, y, hoops},
-                                 {r - 0.01f, y + 0.035f, hoops}, {0.0f, y + 0.035f, hoops}},
+    parts.push_back({kit::Lathe({{0.0f, y - 0.035f, hoops},
+                                 {r - 0.01f, y - 0.035f, hoops},
+                                 {r, y, hoops},
+                                 {r - 0.01f, y + 0.035f, hoops},
+                                 {0.0f, y + 0.035f, hoops}},
                                 12),
                      glm::mat4(1.0f)});
   }
@@ -103,8 +107,9 @@ Mesh Vase(int variant) {
                           10);
       Parts parts{{m, glm::mat4(1.0f)}};
       for (int side : {-1, 1}) {
-        parts.push_back({MeshFactory::Torus(0.08f, 0.022f, 8, 4, clay),
-                         Trs({0.17f * static_cast<float>(side), 0.7f, 0.0f}, {90.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.3f})});
+        parts.push_back(
+            {MeshFactory::Torus(0.085f, 0.03f, 8, 4, clay),
+             Trs({0.18f * static_cast<float>(side), 0.68f, 0.0f}, {90.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.4f})});
       }
       return MeshFactory::Merge(parts);
     }
@@ -141,7 +146,8 @@ Mesh Vase(int variant) {
       parts.push_back({MeshFactory::Icosphere(0.06f, 1, gem), Trs({0.0f, 0.86f, 0.0f})});
       for (int k = 0; k < 4; ++k) {
         const float a = glm::radians(45.0f + 90.0f * static_cast<float>(k));
-        parts.push_back({MeshFactory::Icosphere(0.04f, 0, gem), Trs({0.31f * std::cos(a), 0.38f, 0.31f * std::sin(a)})});
+        parts.push_back(
+            {MeshFactory::Icosphere(0.04f, 0, gem), Trs({0.31f * std::cos(a), 0.38f, 0.31f * std::sin(a)})});
       }
       return MeshFactory::Merge(parts);
     }
@@ -174,11 +180,9 @@ CrystalMeshes Crystal(int variant) {
                                         {{-0.06f, 0.05f, 0.18f}, {32, 0, 10}, 0.06f, 0.3f}}};
   for (std::size_t k = 0; k < shards.size(); ++k) {
     const Shard& s = shards[k];
-    Mesh g = kit::Lathe({{0.0f, 0.0f, gem},
-                         {s.radius, 0.0f, gem},
-                         {s.radius, s.height * 0.75f, gem},
-                         {0.0f, s.height, gem}},
-                        6, 0.25f * static_cast<float>(k));
+    Mesh g =
+        kit::Lathe({{0.0f, 0.0f, gem}, {s.radius, 0.0f, gem}, {s.radius, s.height * 0.75f, gem}, {0.0f, s.height, gem}},
+                   6, 0.25f * static_cast<float>(k));
     MeshFactory::Gradient(g, Tone(gem, -0.35f), Tone(gem, 0.45f));
     gems.push_back({g, Trs(s.at, s.tilt)});
   }

@@ -39,7 +39,8 @@ void ToneStrip(Mesh& m, float x0, float z0, float x1, float z1, glm::vec4 color,
   const float length = alongX ? x1 - x0 : z1 - z0;
   const int n = std::max(1, static_cast<int>(std::round(length / piece)));
   for (int i = 0; i < n; ++i) {
-    const float a = static_cast<float>(i) / static_cast<float>(n), b = static_cast<float>(i + 1) / static_cast<float>(n);
+    const float a = static_cast<float>(i) / static_cast<float>(n),
+                b = static_cast<float>(i + 1) / static_cast<float>(n);
     const glm::vec4 c = Tone(color, (kit::Hash01(seed, static_cast<std::uint32_t>(i)) - 0.5f) * 0.08f);
     if (alongX) {
       GroundQuad(m, glm::mix(x0, x1, a), z0, glm::mix(x0, x1, b), z1, 0.0f, c);
@@ -66,13 +67,22 @@ Mesh MeadowDecor(float hx, float hz, float inner, float outer, glm::vec4 grass) 
   for (int i = 0; i < count; ++i) {
     const auto u = static_cast<std::uint32_t>(i);
     // A point in the band between the inner and outer frame, picked side by side.
-    const float along = kit::Hash01(u, 1) * 2.0f - 1.0f, out = glm::mix(inner, outer, std::pow(kit::Hash01(u, 2), 1.6f));
+    const float along = kit::Hash01(u, 1) * 2.0f - 1.0f,
+                out = glm::mix(inner, outer, std::pow(kit::Hash01(u, 2), 1.6f));
     glm::vec3 p;
     switch (i % 4) {
-      case 0: p = {along * (hx + out), 0.0f, hz + out}; break;
-      case 1: p = {along * (hx + out), 0.0f, -hz - out}; break;
-      case 2: p = {hx + out, 0.0f, along * (hz + out)}; break;
-      default: p = {-hx - out, 0.0f, along * (hz + out)}; break;
+      case 0:
+        p = {along * (hx + out), 0.0f, hz + out};
+        break;
+      case 1:
+        p = {along * (hx + out), 0.0f, -hz - out};
+        break;
+      case 2:
+        p = {hx + out, 0.0f, along * (hz + out)};
+        break;
+      default:
+        p = {-hx - out, 0.0f, along * (hz + out)};
+        break;
     }
     const float pick = kit::Hash01(u, 3);
     if (pick < 0.5f) {
@@ -177,17 +187,18 @@ const TreeMeshes& TreeMesh(int variant) {
       }
       t[0].canopy = kit::Build(cones);
     }
-    t[1].trunk = kit::Build({{MeshFactory::Cylinder(0.08f, 0.45f, 6, bark), Trs({0.0f, 0.225f, 0.0f})},
-                             {MeshFactory::Cylinder(0.035f, 0.2f, 5, bark), Trs({0.12f, 0.42f, 0.0f}, {0, 0, -40.0f})}});
+    t[1].trunk =
+        kit::Build({{MeshFactory::Cylinder(0.08f, 0.45f, 6, bark), Trs({0.0f, 0.225f, 0.0f})},
+                    {MeshFactory::Cylinder(0.035f, 0.2f, 5, bark), Trs({0.12f, 0.42f, 0.0f}, {0, 0, -40.0f})}});
     {
       Parts blobs;
       struct Blob {
         glm::vec3 at;
         float r;
       };
-      for (const Blob& b : {Blob{{0.0f, 0.64f, 0.0f}, 0.3f}, Blob{{0.2f, 0.55f, 0.08f}, 0.22f},
-                            Blob{{-0.19f, 0.56f, -0.05f}, 0.22f}, Blob{{0.03f, 0.55f, -0.2f}, 0.2f},
-                            Blob{{-0.04f, 0.52f, 0.2f}, 0.2f}, Blob{{0.05f, 0.82f, 0.02f}, 0.17f}}) {
+      for (const Blob& b :
+           {Blob{{0.0f, 0.64f, 0.0f}, 0.3f}, Blob{{0.2f, 0.55f, 0.08f}, 0.22f}, Blob{{-0.19f, 0.56f, -0.05f}, 0.22f},
+            Blob{{0.03f, 0.55f, -0.2f}, 0.2f}, Blob{{-0.04f, 0.52f, 0.2f}, 0.2f}, Blob{{0.05f, 0.82f, 0.02f}, 0.17f}}) {
         Mesh m = MeshFactory::Icosphere(b.r, 1);
         MeshFactory::Gradient(m, Hex(0xA0A0A0), Hex(0xFFFFFF));
         blobs.push_back({m, Trs(b.at)});
@@ -231,9 +242,11 @@ Mesh WallMesh(glm::vec3 size) {
     for (std::size_t b = 0; b < spans.size(); ++b) {
       const float len = spans[b].second - spans[b].first - gap;
       if (len <= gap) continue;
-      const glm::vec4 tone = Tone(Hex(0xFFFFFF), -0.16f * kit::Hash01(static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(b)));
-      parts.push_back({MeshFactory::Box({len, courseH - gap, size.z}, tone),
-                       Trs({(spans[b].first + spans[b].second) * 0.5f, courseH * (static_cast<float>(c) + 0.5f), 0.0f})});
+      const glm::vec4 tone =
+          Tone(Hex(0xFFFFFF), -0.16f * kit::Hash01(static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(b)));
+      parts.push_back(
+          {MeshFactory::Box({len, courseH - gap, size.z}, tone),
+           Trs({(spans[b].first + spans[b].second) * 0.5f, courseH * (static_cast<float>(c) + 0.5f), 0.0f})});
     }
   }
   const int caps = std::max(1, static_cast<int>(std::round(size.x / 1.0f)));
@@ -247,7 +260,8 @@ Mesh WallMesh(glm::vec3 size) {
 }
 
 std::uint32_t PositionSeed(glm::vec3 p) {
-  return kit::Hash(static_cast<std::uint32_t>(std::lround(p.x * 10.0f)), static_cast<std::uint32_t>(std::lround(p.z * 10.0f)));
+  return kit::Hash(static_cast<std::uint32_t>(std::lround(p.x * 10.0f)),
+                   static_cast<std::uint32_t>(std::lround(p.z * 10.0f)));
 }
 
 engine::MeshRenderer& Renderer(engine::GameObject& go, MeshPtr mesh, glm::vec4 color = glm::vec4(1.0f)) {
@@ -272,7 +286,8 @@ engine::GameObject& BuildGround(engine::Scene& scene, glm::vec2 size, glm::vec4 
   for (int i = 0; i < nx; ++i) {
     for (int j = 0; j < nz; ++j) {
       const glm::vec4 base = ((i + j) & 1) ? color : light;
-      const glm::vec4 c = Tone(base, (kit::Hash01(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j)) - 0.5f) * 0.04f);
+      const glm::vec4 c =
+          Tone(base, (kit::Hash01(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j)) - 0.5f) * 0.04f);
       const float x0 = -hx + tx * static_cast<float>(i), z0 = -hz + tz * static_cast<float>(j);
       GroundQuad(floor, x0, z0, x0 + tx, z0 + tz, 0.0f, c);
     }
@@ -294,11 +309,22 @@ engine::GameObject& BuildWater(engine::Scene& scene, glm::vec3 position, glm::ve
   engine::GameObject& root = scene.CreateGameObject("Water");
   root.transform().SetPosition(position);
 
-  const int nx = std::max(2, static_cast<int>(std::round(size.x / 0.7f)));
-  const int nz = std::max(2, static_cast<int>(std::round(size.y / 0.7f)));
+  // Rounded corners: grid points in each corner square are pulled onto a quarter disc.
+  const float rc = std::min(0.8f, 0.45f * std::min(hx, hz));
+  const float cell = std::min(0.7f, rc * 0.4f);
+  const int nx = std::clamp(static_cast<int>(std::round(size.x / cell)), 2, 64);
+  const int nz = std::clamp(static_cast<int>(std::round(size.y / cell)), 2, 64);
+  const auto rounded = [&](glm::vec3 p) {
+    const glm::vec2 c((p.x < 0.0f ? -1.0f : 1.0f) * (hx - rc), (p.z < 0.0f ? -1.0f : 1.0f) * (hz - rc));
+    const glm::vec2 d(p.x - c.x, p.z - c.y);
+    if (std::abs(p.x) <= hx - rc || std::abs(p.z) <= hz - rc || glm::length(d) < 1e-6f) return p;
+    // Square to disc: the square's outer edges land on the arc, its inner edges stay put.
+    const glm::vec2 q = d * (std::max(std::abs(d.x), std::abs(d.y)) / glm::length(d));
+    return glm::vec3(c.x + q.x, p.y, c.y + q.y);
+  };
   const auto corner = [&](int i, int j) {
-    return glm::vec3(-hx + size.x * static_cast<float>(i) / static_cast<float>(nx), 0.0f,
-                     -hz + size.y * static_cast<float>(j) / static_cast<float>(nz));
+    return rounded(glm::vec3(-hx + size.x * static_cast<float>(i) / static_cast<float>(nx), 0.0f,
+                             -hz + size.y * static_cast<float>(j) / static_cast<float>(nz)));
   };
   // How far in from the shore a grid corner is, 0 at the edge to 1 in the middle.
   const auto depth = [&](int i, int j) {
@@ -319,13 +345,15 @@ engine::GameObject& BuildWater(engine::Scene& scene, glm::vec3 position, glm::ve
       // Small height wobbles on inner corners make the flat-shaded facets glint like waves.
       const auto wave = [&](int ii, int jj) {
         const bool inner = ii > 0 && jj > 0 && ii < nx && jj < nz;
-        return inner ? (kit::Hash01(static_cast<std::uint32_t>(ii), static_cast<std::uint32_t>(jj), 5) - 0.5f) * 0.03f
+        return inner ? (kit::Hash01(static_cast<std::uint32_t>(ii), static_cast<std::uint32_t>(jj), 5) - 0.5f) * 0.02f
                      : 0.0f;
       };
       const glm::vec3 wa = a + kUp * wave(i, j), wb = b + kUp * wave(i, j + 1), wc = c + kUp * wave(i + 1, j + 1),
                       wd = d + kUp * wave(i + 1, j);
-      const glm::vec4 t0 = kit::Hash01(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j), 1) < 0.3f ? sheen : clear;
-      const glm::vec4 t1 = kit::Hash01(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j), 2) < 0.3f ? sheen : clear;
+      const glm::vec4 t0 =
+          kit::Hash01(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j), 1) < 0.3f ? sheen : clear;
+      const glm::vec4 t1 =
+          kit::Hash01(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j), 2) < 0.3f ? sheen : clear;
       kit::Tri(surface, wa, wb, wc, t0, wa - kUp);
       kit::Tri(surface, wa, wc, wd, t1, wa - kUp);
     }
@@ -343,28 +371,44 @@ engine::GameObject& BuildWater(engine::Scene& scene, glm::vec3 position, glm::ve
     r.transparent = true;
   }
   {
-    // Foam hugging the shore: a white rim with a wobbly inner edge, over grass and water alike.
+    // Foam hugging the shore: a white rim with a wobbly inner edge, over grass and water alike,
+    // following the rounded outline.
     Mesh foam;
     const glm::vec4 white = Hex(0xF4FDFF);
     const float out = 0.1f;
-    const auto side = [&](glm::vec3 from, glm::vec3 to, glm::vec3 inward, std::uint32_t seed) {
-      const float len = glm::length(to - from);
-      const int n = std::max(1, static_cast<int>(std::round(len / 0.35f)));
-      for (int k = 0; k < n; ++k) {
-        const float t0 = static_cast<float>(k) / static_cast<float>(n), t1 = static_cast<float>(k + 1) / static_cast<float>(n);
-        const float w0 = 0.06f + 0.1f * kit::Hash01(seed, static_cast<std::uint32_t>(k));
-        const float w1 = 0.06f + 0.1f * kit::Hash01(seed, static_cast<std::uint32_t>(k + 1) % static_cast<std::uint32_t>(n));
-        const glm::vec3 p0 = glm::mix(from, to, t0), p1 = glm::mix(from, to, t1);
-        kit::FlatQuad(foam, p0 - inward * out, p1 - inward * out, p1 + inward * w1, p0 + inward * w0, white);
-      }
+    struct Shore {
+      glm::vec3 at, outward;
     };
-    // Sides run corner to corner outside the pond; corners overlap so the rim never breaks.
-    side({-hx - out, 0, -hz}, {hx + out, 0, -hz}, {0, 0, 1}, 1);
-    side({-hx - out, 0, hz}, {hx + out, 0, hz}, {0, 0, -1}, 2);
-    side({-hx, 0, -hz + 0.05f}, {-hx, 0, hz - 0.05f}, {1, 0, 0}, 3);
-    side({hx, 0, -hz + 0.05f}, {hx, 0, hz - 0.05f}, {-1, 0, 0}, 4);
+    std::vector<Shore> shore;
+    const glm::vec2 corners[4] = {{1, 1}, {-1, 1}, {-1, -1}, {1, -1}};
+    for (int k = 0; k < 4; ++k) {
+      const glm::vec3 c(corners[k].x * (hx - rc), 0.0f, corners[k].y * (hz - rc));
+      const float a0 = glm::radians(90.0f * static_cast<float>(k));
+      for (int s = 0; s <= 6; ++s) {
+        const float a = a0 + glm::radians(15.0f * static_cast<float>(s));
+        const glm::vec3 dir(std::cos(a), 0.0f, std::sin(a));
+        shore.push_back({c + dir * rc, dir});
+      }
+      // Straight stretches get points every 0.35 so the inner edge can wobble along them.
+      const glm::vec2 next = corners[(k + 1) % 4];
+      const glm::vec3 from = shore.back().at;
+      const glm::vec3 to = glm::vec3(next.x * (hx - rc), 0.0f, next.y * (hz - rc)) +
+                           glm::vec3(std::cos(a0 + glm::radians(90.0f)), 0.0f, std::sin(a0 + glm::radians(90.0f))) * rc;
+      const int n = static_cast<int>(glm::length(to - from) / 0.35f);
+      for (int s = 1; s < n; ++s)
+        shore.push_back({glm::mix(from, to, static_cast<float>(s) / static_cast<float>(n)), shore.back().outward});
+    }
+    for (std::size_t k = 0; k < shore.size(); ++k) {
+      const Shore& p0 = shore[k];
+      const Shore& p1 = shore[(k + 1) % shore.size()];
+      const float w0 = 0.06f + 0.1f * kit::Hash01(7, static_cast<std::uint32_t>(k));
+      const float w1 = 0.06f + 0.1f * kit::Hash01(7, static_cast<std::uint32_t>((k + 1) % shore.size()));
+      kit::FlatQuad(foam, p0.at + p0.outward * out, p1.at + p1.outward * out, p1.at - p1.outward * w1,
+                    p0.at - p0.outward * w0, white);
+    }
     engine::GameObject& go = scene.CreateGameObject("Foam", &root.transform());
-    go.transform().SetLocalPosition({0.0f, 0.05f, 0.0f});
+    // Above the highest wave crest, so the rim is never washed over.
+    go.transform().SetLocalPosition({0.0f, 0.058f, 0.0f});
     Renderer(go, kit::Share(std::move(foam))).castShadows = false;
   }
   {
@@ -383,15 +427,16 @@ engine::GameObject& BuildWater(engine::Scene& scene, glm::vec3 position, glm::ve
     const int pads = std::min(3, static_cast<int>(size.x * size.y / 6.0f));
     for (int k = 0; k < pads; ++k) {
       const auto u = static_cast<std::uint32_t>(k);
-      const glm::vec3 c((kit::Hash01(u, 21) * 2.0f - 1.0f) * mx * 0.8f, 0.0f, (kit::Hash01(u, 22) * 2.0f - 1.0f) * mz * 0.8f);
+      const glm::vec3 c((kit::Hash01(u, 21) * 2.0f - 1.0f) * mx * 0.8f, 0.0f,
+                        (kit::Hash01(u, 22) * 2.0f - 1.0f) * mz * 0.8f);
       const float r = 0.22f + 0.1f * kit::Hash01(u, 23);
       const float notch = kTwoPi * kit::Hash01(u, 24);
       const int seg = 10;
       for (int s = 1; s < seg; ++s) {  // one wedge left out: the lily pad's notch
         const float a0 = notch + kTwoPi * static_cast<float>(s) / static_cast<float>(seg);
         const float a1 = notch + kTwoPi * static_cast<float>(s + 1) / static_cast<float>(seg);
-        kit::Tri(ripples, c, c + glm::vec3(std::cos(a0), 0, std::sin(a0)) * r, c + glm::vec3(std::cos(a1), 0, std::sin(a1)) * r,
-                 Hex(0x5CCB4A), c - kUp);
+        kit::Tri(ripples, c, c + glm::vec3(std::cos(a0), 0, std::sin(a0)) * r,
+                 c + glm::vec3(std::cos(a1), 0, std::sin(a1)) * r, Hex(0x5CCB4A), c - kUp);
       }
       if (k == 0) {
         for (int p = 0; p < 5; ++p) {
@@ -402,7 +447,7 @@ engine::GameObject& BuildWater(engine::Scene& scene, glm::vec3 position, glm::ve
       }
     }
     engine::GameObject& go = scene.CreateGameObject("Ripples", &root.transform());
-    go.transform().SetLocalPosition({0.0f, 0.047f, 0.0f});
+    go.transform().SetLocalPosition({0.0f, 0.054f, 0.0f});
     Renderer(go, kit::Share(std::move(ripples))).castShadows = false;
   }
   auto& ripples = root.AddComponent<WaterRipples>();
@@ -428,10 +473,12 @@ engine::GameObject& BuildObstacle(engine::Scene& scene, const std::string& kind,
     go.transform().SetLocalScale(size);
     Renderer(go, RockMesh(static_cast<int>(seed % 3u)), color);
   } else if (k == "tree") {
-    const TreeMeshes& t = TreeMesh(static_cast<int>(seed % 2u));
+    // Tall, narrow boxes get a pine; rounder ones a leafy tree.
+    const TreeMeshes& t = TreeMesh(size.y >= 1.6f * std::max(size.x, size.z) ? 0 : 1);
     engine::GameObject& trunk = scene.CreateGameObject("Trunk", &root.transform());
     // The trunk keeps its girth when a tree is drawn wide.
-    const float girth = std::min(size.x, size.z) * 0.5f + 0.5f * std::min(size.x, size.z) * std::min(1.0f, size.y / 3.0f);
+    const float girth =
+        std::min(size.x, size.z) * 0.5f + 0.5f * std::min(size.x, size.z) * std::min(1.0f, size.y / 3.0f);
     trunk.transform().SetLocalScale({girth, size.y, girth});
     Renderer(trunk, t.trunk);
     engine::GameObject& canopy = scene.CreateGameObject("Canopy", &root.transform());

@@ -1,9 +1,8 @@
 #include <array>
 #include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
 #include <string>
 #include <vector>
-
-#include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -96,7 +95,8 @@ void AddLengthShape(Mesh& blade) {
 
 // A plain straight blade tapering from `rootHalf` to `tipHalf` before the point.
 std::vector<Station> Straight(float rootHalf, float tipHalf, float thickness, float pointStart = 0.36f) {
-  return {{kBladeStart, rootHalf, thickness}, {0.12f, rootHalf * 0.96f, thickness},
+  return {{kBladeStart, rootHalf, thickness},
+          {0.12f, rootHalf * 0.96f, thickness},
           {pointStart, tipHalf, thickness * 0.85f}};
 }
 
@@ -152,8 +152,8 @@ Mesh MakeSword(int level) {
     case 1: {  // Bronze: leaf-shaped.
       blade = Blade({{kBladeStart, 0.026f, 0.026f}, {0.2f, 0.036f, 0.026f}, {0.34f, 0.03f, 0.024f}}, Hex(0xF4C27A),
                     Hex(0xB87333));
-      parts.push_back({kit::Frustum({0.028f, 0.12f}, {0.028f, 0.09f}, 0.03f, Hex(0xB87333)),
-                       Trs({kGuardX, 0.0f, 0.0f})});
+      parts.push_back(
+          {kit::Frustum({0.028f, 0.12f}, {0.028f, 0.09f}, 0.03f, Hex(0xB87333)), Trs({kGuardX, 0.0f, 0.0f})});
       Grip(parts, 0.016f, Hex(0x6B3F22), Hex(0xB87333));
       parts.push_back({MeshFactory::Cylinder(0.026f, 0.014f, 8, Hex(0xCD8A45)), AlongX(-0.1f)});
       break;
@@ -183,30 +183,33 @@ Mesh MakeSword(int level) {
       break;
     }
     case 5: {  // Ruby: a faceted red blade on a golden swept guard.
-      blade = Blade({{kBladeStart, 0.03f, 0.03f}, {0.14f, 0.042f, 0.032f}, {0.26f, 0.034f, 0.03f},
-                     {0.36f, 0.03f, 0.026f}},
-                    Hex(0xFF8A96), Hex(0xC8102E));
+      blade =
+          Blade({{kBladeStart, 0.03f, 0.03f}, {0.14f, 0.042f, 0.032f}, {0.26f, 0.034f, 0.03f}, {0.36f, 0.03f, 0.026f}},
+                Hex(0xFF8A96), Hex(0xC8102E));
       parts.push_back({kit::Frustum({0.03f, 0.11f}, {0.03f, 0.07f}, 0.04f, Hex(0xFFC21A)), Trs({kGuardX, 0.0f, 0.0f})});
       for (int side : {-1, 1}) {
-        parts.push_back({kit::Gem(0.018f, 0.08f, 0.01f, 4, Hex(0xFFC21A)),
-                         kit::Facing({kGuardX, 0.0f, 0.05f * static_cast<float>(side)},
-                                     {0.7f, 0.0f, static_cast<float>(side)}) *
-                             glm::rotate(glm::mat4(1.0f), glm::radians(90.0f), glm::vec3(1, 0, 0))});
+        parts.push_back(
+            {kit::Gem(0.018f, 0.08f, 0.01f, 4, Hex(0xFFC21A)),
+             kit::Facing({kGuardX, 0.0f, 0.05f * static_cast<float>(side)}, {0.7f, 0.0f, static_cast<float>(side)}) *
+                 glm::rotate(glm::mat4(1.0f), glm::radians(90.0f), glm::vec3(1, 0, 0))});
       }
       Grip(parts, 0.017f, Hex(0x3A1420), Hex(0xFFC21A));
       parts.push_back({kit::Gem(0.03f, 0.03f, 0.03f, 6, Hex(0xE8263B)), Trs({-0.105f, 0.0f, 0.0f}, {0, 0, 90.0f})});
       break;
     }
     case 6: {  // Crystal: a jagged ice-blue shard.
-      blade = Blade({{kBladeStart, 0.03f, 0.036f}, {0.13f, 0.044f, 0.04f, 0.004f}, {0.2f, 0.034f, 0.036f, -0.004f},
-                     {0.28f, 0.046f, 0.04f, 0.004f}, {0.35f, 0.032f, 0.034f}},
+      blade = Blade({{kBladeStart, 0.03f, 0.036f},
+                     {0.13f, 0.044f, 0.04f, 0.004f},
+                     {0.2f, 0.034f, 0.036f, -0.004f},
+                     {0.28f, 0.046f, 0.04f, 0.004f},
+                     {0.35f, 0.032f, 0.034f}},
                     Hex(0xE6FDFF), Hex(0x39C9EA));
       parts.push_back({kit::Frustum({0.03f, 0.1f}, {0.03f, 0.08f}, 0.04f, Hex(0xD8E4EE)), Trs({kGuardX, 0.0f, 0.0f})});
       for (int side : {-1, 1}) {
-        parts.push_back({kit::Gem(0.02f, 0.07f, 0.012f, 5, Hex(0x8EF0FF)),
-                         kit::Facing({kGuardX, 0.0f, 0.05f * static_cast<float>(side)},
-                                     {0.45f, 0.25f, static_cast<float>(side)}) *
-                             glm::rotate(glm::mat4(1.0f), glm::radians(90.0f), glm::vec3(1, 0, 0))});
+        parts.push_back(
+            {kit::Gem(0.02f, 0.07f, 0.012f, 5, Hex(0x8EF0FF)),
+             kit::Facing({kGuardX, 0.0f, 0.05f * static_cast<float>(side)}, {0.45f, 0.25f, static_cast<float>(side)}) *
+                 glm::rotate(glm::mat4(1.0f), glm::radians(90.0f), glm::vec3(1, 0, 0))});
       }
       Grip(parts, 0.017f, Hex(0x1E3F7A), Hex(0xD8E4EE));
       parts.push_back({kit::Gem(0.028f, 0.03f, 0.035f, 5, Hex(0x8EF0FF)), Trs({-0.105f, 0.0f, 0.0f}, {0, 0, 90.0f})});
@@ -233,11 +236,12 @@ Mesh MakeSword(int level) {
       break;
     }
     default: {  // Legendary: a broad white-gold blade with a violet core, winged guard and a star gem.
-      blade = Blade({{kBladeStart, 0.036f, 0.03f}, {0.1f, 0.05f, 0.032f}, {0.3f, 0.044f, 0.03f},
-                     {0.37f, 0.036f, 0.028f}},
-                    Hex(0xFFF6C8), Hex(0xB58CFF));
+      blade =
+          Blade({{kBladeStart, 0.036f, 0.03f}, {0.1f, 0.05f, 0.032f}, {0.3f, 0.044f, 0.03f}, {0.37f, 0.036f, 0.028f}},
+                Hex(0xFFF6C8), Hex(0xB58CFF));
       inlay = Blade({{0.075f, 0.014f, 0.045f}, {0.32f, 0.01f, 0.042f}}, Hex(0xFFD23A), Hex(0xFFD23A), 0.37f);
-      parts.push_back({kit::Frustum({0.034f, 0.09f}, {0.034f, 0.07f}, 0.045f, Hex(0xFFC21A)), Trs({kGuardX, 0.0f, 0.0f})});
+      parts.push_back(
+          {kit::Frustum({0.034f, 0.09f}, {0.034f, 0.07f}, 0.045f, Hex(0xFFC21A)), Trs({kGuardX, 0.0f, 0.0f})});
       Wings(parts, Hex(0xFFFFFF), 0.11f);
       parts.push_back({kit::Gem(0.03f, 0.02f, 0.02f, 6, Hex(0x9B4DFF)), Trs({kGuardX, 0.0f, 0.0f})});
       Grip(parts, 0.018f, Hex(0x5B2A9E), Hex(0xFFC21A));
@@ -246,7 +250,8 @@ Mesh MakeSword(int level) {
     }
   }
   // The inlay rides on the blade, so it stretches with it.
-  if (!inlay.Empty()) blade = MeshFactory::Merge({{std::move(blade), glm::mat4(1.0f)}, {std::move(inlay), glm::mat4(1.0f)}});
+  if (!inlay.Empty())
+    blade = MeshFactory::Merge({{std::move(blade), glm::mat4(1.0f)}, {std::move(inlay), glm::mat4(1.0f)}});
   AddLengthShape(blade);
   parts.insert(parts.begin(), {std::move(blade), glm::mat4(1.0f)});
   return MeshFactory::Merge(parts);
@@ -264,10 +269,14 @@ const std::array<MeshPtr, kSwordLevels>& SwordMeshes() {
 // Glow of the magic swords, as "_Emission" (rgb, strength).
 glm::vec4 SwordGlow(int level) {
   switch (level) {
-    case 6: return {0.3f, 0.85f, 1.0f, 0.18f};
-    case 7: return {1.0f, 0.45f, 0.1f, 0.3f};
-    case 8: return {1.0f, 0.85f, 0.45f, 0.22f};
-    default: return glm::vec4(0.0f);
+    case 6:
+      return {0.3f, 0.85f, 1.0f, 0.18f};
+    case 7:
+      return {1.0f, 0.45f, 0.1f, 0.3f};
+    case 8:
+      return {1.0f, 0.85f, 0.45f, 0.22f};
+    default:
+      return glm::vec4(0.0f);
   }
 }
 

@@ -1,4 +1,4 @@
-#include "game/arena/Looks.h"
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
@@ -7,14 +7,13 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "engine/anim/Animator.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/graphics/MeshRenderer.h"
+#include "game/arena/Looks.h"
 
 namespace {
 
@@ -72,7 +71,8 @@ void ExpectWellFormed(const Mesh& m, bool closed, const std::string& what) {
     for (int k = 0; k < 3; ++k) {
       ASSERT_GT(glm::dot(face, m.normals[m.indices[t + k]]), 0.99f) << "normal against winding, triangle " << t / 3;
     }
-    volume += glm::dot(m.positions[m.indices[t]], glm::cross(m.positions[m.indices[t + 1]], m.positions[m.indices[t + 2]]));
+    volume +=
+        glm::dot(m.positions[m.indices[t]], glm::cross(m.positions[m.indices[t + 1]], m.positions[m.indices[t + 2]]));
   }
   if (closed) {
     EXPECT_GT(volume, 0.0f) << "encloses no volume: faces wound inwards";
@@ -95,7 +95,8 @@ void ExpectNoInsideOutPart(const Mesh& m, const std::string& what) {
   std::vector<int> parent(weld.size());
   for (std::size_t i = 0; i < parent.size(); ++i) parent[i] = static_cast<int>(i);
   const auto find = [&](int x) {
-    while (parent[static_cast<std::size_t>(x)] != x) x = parent[static_cast<std::size_t>(x)] = parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(x)])];
+    while (parent[static_cast<std::size_t>(x)] != x)
+      x = parent[static_cast<std::size_t>(x)] = parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(x)])];
     return x;
   };
   for (std::size_t t = 0; t + 2 < m.indices.size(); t += 3) {
@@ -168,8 +169,8 @@ glm::vec4 DominantColour(const Mesh& m) {
   std::map<std::tuple<int, int, int>, std::pair<float, glm::vec4>> area;
   for (std::size_t t = 0; t + 2 < m.indices.size(); t += 3) {
     const glm::vec4 c = m.colors[m.indices[t]];
-    const auto key = std::make_tuple(static_cast<int>(c.r * 255.0f), static_cast<int>(c.g * 255.0f),
-                                     static_cast<int>(c.b * 255.0f));
+    const auto key =
+        std::make_tuple(static_cast<int>(c.r * 255.0f), static_cast<int>(c.g * 255.0f), static_cast<int>(c.b * 255.0f));
     auto& slot = area[key];
     slot.first += glm::length(FaceNormal(m, t));
     slot.second = c;
@@ -202,8 +203,8 @@ struct HeroCase {
   float hue;  // of the card colour as shown on screen (sRGB), degrees
 };
 
-constexpr HeroCase kHeroCases[] = {{0, "Blaze", 28}, {1, "Tide", 215}, {2, "Sprout", 122}, {3, "Blossom", 333},
-                                   {4, "Sunny", 48}, {5, "Frost", 187}, {6, "Shade", 265}, {7, "Ember", 2}};
+constexpr HeroCase kHeroCases[] = {{0, "Blaze", 28}, {1, "Tide", 215},  {2, "Sprout", 122}, {3, "Blossom", 333},
+                                   {4, "Sunny", 48}, {5, "Frost", 187}, {6, "Shade", 265},  {7, "Ember", 2}};
 
 TEST_F(LooksFixture, EveryHeroLookIsARiggedColouredFighter) {
   ASSERT_EQ(std::size(kHeroCases), static_cast<std::size_t>(game::kHeroLookCount));
@@ -263,7 +264,8 @@ TEST_F(LooksFixture, HeroLooksDifferFromEachOther) {
     cards.emplace_back(game::HeroLookColor(i));
     GameObject& look = game::BuildHeroLook(*scene, holder->transform(), i);
     torsos.insert(look.GetComponentInChildren<MeshRenderer>()->mesh.get());
-    heads.insert(look.transform().Find("Hips/Spine/Chest/UpperChest/Neck/Head/HeadPart")
+    heads.insert(look.transform()
+                     .Find("Hips/Spine/Chest/UpperChest/Neck/Head/HeadPart")
                      ->gameObject()
                      .GetComponent<MeshRenderer>()
                      ->mesh.get());
@@ -272,7 +274,8 @@ TEST_F(LooksFixture, HeroLooksDifferFromEachOther) {
   EXPECT_EQ(heads.size(), 8u);
   for (int i = 0; i < game::kHeroLookCount; ++i) {
     for (int j = i + 1; j < game::kHeroLookCount; ++j) {
-      const float hueGap = HueDistance(Hue(ToSrgb(cards[static_cast<std::size_t>(i)])), Hue(ToSrgb(cards[static_cast<std::size_t>(j)])));
+      const float hueGap =
+          HueDistance(Hue(ToSrgb(cards[static_cast<std::size_t>(i)])), Hue(ToSrgb(cards[static_cast<std::size_t>(j)])));
       EXPECT_GT(hueGap, 15.0f) << game::HeroLookName(i) << " and " << game::HeroLookName(j) << " look alike";
     }
   }
@@ -370,7 +373,8 @@ TEST_F(LooksFixture, SwordLevelsLengthenOnlyTheirBladeAlongX) {
   GameObject& other = scene->CreateGameObject("Other");
   game::BuildSwordVisuals(*scene, other.transform());
   for (int level = 0; level < game::kSwordLevels; ++level) {
-    EXPECT_EQ(other.transform().GetChild(level)->gameObject().GetComponent<MeshRenderer>()->mesh, game::SwordMesh(level));
+    EXPECT_EQ(other.transform().GetChild(level)->gameObject().GetComponent<MeshRenderer>()->mesh,
+              game::SwordMesh(level));
   }
 }
 
@@ -411,10 +415,10 @@ struct MobCase {
   bool tail;
 };
 
-constexpr MobCase kMobCases[] = {{0, "Slime", 0, false, false},   {1, "Beetle", 6, false, false},
-                                 {2, "Bat", 2, true, false},      {3, "Golem", 2, true, false},
+constexpr MobCase kMobCases[] = {{0, "Slime", 0, false, false},    {1, "Beetle", 6, false, false},
+                                 {2, "Bat", 2, true, false},       {3, "Golem", 2, true, false},
                                  {4, "Mushroom", 2, false, false}, {5, "Wolf", 4, false, true},
-                                 {6, "Spider", 8, false, false},  {7, "Imp", 2, true, true}};
+                                 {6, "Spider", 8, false, false},   {7, "Imp", 2, true, true}};
 
 TEST_F(LooksFixture, EveryMobLookIsARiggedCreature) {
   ASSERT_EQ(std::size(kMobCases), static_cast<std::size_t>(game::kMobLookCount));
@@ -470,10 +474,10 @@ TEST_F(LooksFixture, EveryMobLookIsARiggedCreature) {
   }
   for (std::size_t i = 0; i < sizes.size(); ++i) {
     for (std::size_t j = i + 1; j < sizes.size(); ++j) {
-      EXPECT_GT(glm::length(sizes[i] - sizes[j]), 0.06f) << kMobCases[i].name << " and " << kMobCases[j].name
-                                                          << " have the same silhouette box";
-      EXPECT_GT(glm::length(colours[i] - colours[j]), 0.05f) << kMobCases[i].name << " and " << kMobCases[j].name
-                                                              << " have the same body colour";
+      EXPECT_GT(glm::length(sizes[i] - sizes[j]), 0.06f)
+          << kMobCases[i].name << " and " << kMobCases[j].name << " have the same silhouette box";
+      EXPECT_GT(glm::length(colours[i] - colours[j]), 0.05f)
+          << kMobCases[i].name << " and " << kMobCases[j].name << " have the same body colour";
     }
   }
 }
@@ -662,8 +666,9 @@ TEST_F(LooksFixture, MarkersAreFlatTranslucentRings) {
     EXPECT_GT(b.min.y, 0.0f) << "lies in the ground";
     EXPECT_LT(b.max.y, 0.1f);
   }
-  EXPECT_EQ(game::BuildAreaMarker(*scene, fighter.transform(), 0.5f, glm::vec4(1.0f)).GetComponent<MeshRenderer>()->mesh,
-            area.GetComponent<MeshRenderer>()->mesh);
+  EXPECT_EQ(
+      game::BuildAreaMarker(*scene, fighter.transform(), 0.5f, glm::vec4(1.0f)).GetComponent<MeshRenderer>()->mesh,
+      area.GetComponent<MeshRenderer>()->mesh);
 }
 
 }  // namespace
