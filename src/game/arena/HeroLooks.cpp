@@ -205,10 +205,10 @@ void AddHeadwear(Parts& parts, const HeroStyle& s) {
       parts.push_back(Cap(1.09f, 18.0f, hair));
       for (int side : {-1, 1}) {
         const float sx = static_cast<float>(side);
-        parts.push_back({MeshFactory::Icosphere(0.068f, 1, hair), Trs(OnHead(62.0f * sx, 50.0f, 0.12f))});
+        parts.push_back({MeshFactory::Icosphere(0.078f, 1, hair), Trs(OnHead(68.0f * sx, 46.0f, 0.2f))});
       }
       // A flower pinned to the right bun.
-      const glm::vec3 flower = OnHead(40.0f, 40.0f, 0.22f);
+      const glm::vec3 flower = OnHead(44.0f, 36.0f, 0.26f);
       for (int k = 0; k < 5; ++k) {
         const float a = glm::radians(72.0f * static_cast<float>(k));
         parts.push_back({MeshFactory::Icosphere(0.024f, 1, hat),
@@ -385,11 +385,18 @@ HeroMeshes MakeHeroMeshes(const HeroStyle& s) {
   }
   if (s.cape) {
     const glm::vec4 cape = Hex(s.cape);
-    Mesh cloth = kit::Frustum({0.3f, 0.02f}, {0.19f, 0.02f}, 0.34f, cape);
-    MeshFactory::Gradient(cloth, glm::vec4(1.0f), Tone(glm::vec4(1.0f), -0.2f));
-    // Hung from the upper chest, behind the shoulders, swinging out a little at the bottom.
-    m.cape = kit::Build({{cloth, Trs({0.0f, 0.07f, -0.13f}, {12.0f, 0.0f, 0.0f}) * Trs({0.0f, -0.17f, 0.0f})},
-                         {MeshFactory::Box({0.22f, 0.03f, 0.04f}, Tone(cape, 0.35f)), Trs({0.0f, 0.07f, -0.12f})}});
+    Mesh half = kit::Frustum({0.15f, 0.02f}, {0.1f, 0.02f}, 0.34f, cape);
+    MeshFactory::Gradient(half, glm::vec4(1.0f), Tone(glm::vec4(1.0f), -0.2f));
+    // Hung from the upper chest behind the shoulders, swinging out a little at the bottom; two
+    // panels folded along the spine wrap it round the back instead of sticking out sideways.
+    const glm::mat4 hang = Trs({0.0f, 0.07f, -0.135f}, {12.0f, 0.0f, 0.0f});
+    Parts parts;
+    for (int side : {-1, 1}) {
+      const float sx = static_cast<float>(side);
+      parts.push_back({half, hang * Trs({0.0f, -0.17f, 0.0f}, {0.0f, -22.0f * sx, 0.0f}) * Trs({0.067f * sx, 0, 0})});
+    }
+    parts.push_back({MeshFactory::Box({0.2f, 0.03f, 0.04f}, Tone(cape, 0.35f)), Trs({0.0f, 0.07f, -0.12f})});
+    m.cape = kit::Build(parts);
   }
   return m;
 }
