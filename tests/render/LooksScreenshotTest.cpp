@@ -14,6 +14,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/graphics/MeshRenderer.h"
+#include "game/arena/ArenaData.h"
+#include "game/arena/ArenaLoader.h"
 #include "game/arena/Looks.h"
 #include "render/Renderer.h"
 #include "render/Window.h"
@@ -159,21 +161,49 @@ float HueDistance(float a, float b) {
   return std::min(d, 360.0f - d);
 }
 
-TEST(LooksScreenshot, LineupRendersEveryLookInItsColours) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  unsetenv("DISPLAY");
-  unsetenv("WAYLAND_DISPLAY");
-  render::WindowOptions options;
-  options.width = 1600;
-  options.height = 1200;
-  options.vsync = false;
-  options.ui = false;
-  std::string error;
-  const std::unique_ptr<render::Window> window = render::Window::Create(options, &error);
-  if (!window) GTEST_SKIP() << "no OpenGL ES 3 context: " << error;
-  const std::unique_ptr<render::Renderer> renderer = render::Renderer::Create(*window, {}, &error);
-  ASSERT_TRUE(renderer) << error;
+// One offscreen window for the suite, landscape like a tablet so a whole row fits.
+class LooksScreenshot : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    render::WindowOptions options;
+    options.width = 1600;
+    options.height = 1200;
+    options.vsync = false;
+    options.ui = false;
+    window_ = render::Window::Create(options, &error_);
+    if (window_) renderer_ = render::Renderer::Create(*window_, {}, &error_);
+  }
+  static void TearDownTestSuite() {
+    renderer_.reset();
+    window_.reset();
+  }
+  void SetUp() override {
+    if (!window_) GTEST_SKIP() << "no OpenGL ES 3 context: " << error_;
+    ASSERT_TRUE(renderer_) << error_;
+  }
+  // Renders `f`, saves it as <build>/<file> and returns the picture.
+  static render::Image Shoot(const render::RenderFrame& f, const std::string& file) {
+    renderer_->Render(f);
+    render::Image image = renderer_->ReadPixels();
+    const std::string path = std::string(WHIRL_BINARY_DIR) + "/" + file;
+    EXPECT_TRUE(renderer_->SaveScreenshot(path)) << path;
+    window_->Present();
+    return image;
+  }
 
+  static std::unique_ptr<render::Window> window_;
+  static std::unique_ptr<render::Renderer> renderer_;
+  static std::string error_;
+};
+
+std::unique_ptr<render::Window> LooksScreenshot::window_;
+std::unique_ptr<render::Renderer> LooksScreenshot::renderer_;
+std::string LooksScreenshot::error_;
+
+TEST_F(LooksScreenshot, LineupRendersEveryLookInItsColours) {
   engine::Engine engine;
   engine.AddScene({"lineup", BuildLineup});
   engine.LoadScene(0);
@@ -212,11 +242,7 @@ TEST(LooksScreenshot, LineupRendersEveryLookInItsColours) {
       f.camera.verticalFovDegrees = 42.0f;
       f.shadowArea = {{0.0f, 0.0f, 8.0f}, 18.0f};
     }
-    renderer->Render(f);
-    image = renderer->ReadPixels();
-    const std::string path = std::string(WHIRL_BINARY_DIR) + "/" + shot.file;
-    ASSERT_TRUE(renderer->SaveScreenshot(path)) << path;
-    window->Present();
+    image = Shoot(f, shot.file);
   }
 
   std::set<std::uint32_t> colours;
@@ -254,6 +280,67 @@ TEST(LooksScreenshot, LineupRendersEveryLookInItsColours) {
     }
     EXPECT_GT(matching, total / 5) << "torso colour missing around pixel " << px << "," << py;
   }
+}
+
+// The shipped arena as the game frames it: its ground, water and obstacles, fighters at their
+// spawn points mid-spin, a few mobs and props, from the gameplay camera's offset.
+TEST_F(LooksScreenshot, ArenaSeenFromTheGameCamera) {
+  const game::ArenaLoadResult loaded = game::ArenaLoader::LoadFile(game::ArenaLoader::DefaultArenaPath());
+  ASSERT_TRUE(loaded.ok()) << loaded.error;
+  const game::ArenaData& arena = *loaded.data;
+
+  engine::Engine engine;
+  engine.AddScene(
+      {"arena", [&arena](Scene& scene) {
+         game::BuildGround(scene, arena.groundSize, arena.groundColor);
+         for (const game::WaterSpec& w : arena.water) game::BuildWater(scene, w.position, w.size);
+         for (const game::ObstacleSpec& o : arena.obstacles) {
+           game::BuildObstacle(scene, o.kind, o.position, o.size, o.yaw, o.color);
+         }
+         for (std::size_t i = 0; i < arena.spawnPoints.size(); ++i) {
+           const int look = static_cast<int>(i) % game::kHeroLookCount;
+           engine::Animator& a = BuildFighter(scene, look, static_cast<int>(i) % game::kSwordLevels,
+                                              arena.spawnPoints[i], 37.0f * static_cast<float>(i), 30.0f);
+           a.SetTrigger(engine::kStartTrigger);
+           if (i == 0) game::BuildAreaMarker(scene, *a.transform().parent(), 1.4f, {1, 1, 1, 0.5f});
+         }
+         for (int k = 0; k < game::kMobLookCount; ++k) {
+           GameObject& holder = scene.CreateGameObject("Mob");
+           const float a = 0.8f * static_cast<float>(k);
+           holder.transform().SetPosition({4.0f + 9.0f * std::cos(a), 0.0f, 3.0f + 7.0f * std::sin(a)});
+           holder.transform().SetRotation(engine::QuatFromEuler({0.0f, 45.0f * static_cast<float>(k), 0.0f}));
+           holder.transform().SetLocalScale(glm::vec3(kMobScale));
+           game::BuildMobLook(scene, holder.transform(), k);
+         }
+         int n = 0;
+         for (const char* kind : {"crate", "barrel", "vase", "crystal"}) {
+           for (int v = 0; v < 2; ++v, ++n) {
+             GameObject& holder = scene.CreateGameObject("Prop");
+             holder.transform().SetPosition({-6.0f + 1.9f * static_cast<float>(n), 0.0f, -4.0f});
+             holder.transform().SetLocalScale(glm::vec3(kPropScale));
+             game::BuildPropVisual(scene, holder.transform(), kind, v);
+           }
+         }
+         game::BuildSpawnMarker(scene, {-3.0f, 0.0f, 4.0f}, {1.0f, 0.85f, 0.3f, 0.9f});
+       }});
+  engine.LoadScene(0);
+  engine.StepFrames(45);
+
+  render::RenderFrame f = Collect(*engine.activeScene());
+  // The hero stands on the first spawn point; the camera hangs at the arena's near offset,
+  // scaled out a little as a grown hero would see it, looking at the hero.
+  const glm::vec3 hero = arena.spawnPoints.empty() ? glm::vec3(0.0f) : arena.spawnPoints[0];
+  f.camera.position = hero + arena.nearOffset * 1.25f;
+  f.camera.rotation = render::CameraView::LookRotation(f.camera.position, hero + glm::vec3(0.0f, 1.0f, 2.0f));
+  f.camera.verticalFovDegrees = 50.0f;
+  f.shadowArea = {hero + glm::vec3(0.0f, 0.0f, 4.0f), 22.0f};
+  f.fog = {f.clearColor, 45.0f, 110.0f};
+  const render::Image image = Shoot(f, "looks_arena.png");
+  std::set<std::uint32_t> colours;
+  for (std::size_t i = 0; i < image.rgba.size(); i += 4 * 89) {
+    colours.insert(image.rgba[i] | (image.rgba[i + 1] << 8) | (image.rgba[i + 2] << 16));
+  }
+  EXPECT_GT(colours.size(), 800u) << "the arena is (nearly) blank";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <glm/glm.hpp>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/graphics/Mesh.h"
 
@@ -54,6 +55,9 @@ std::shared_ptr<const engine::Mesh> SwordTrailMesh();
 
 /// Name of mob look `index` ("Slime", "Beetle", ...); indices wrap into 0..7.
 const char* MobLookName(int index);
+/// Index of the mob look called `name`, ignoring case ("slime" -> 0, as arena files spell it);
+/// -1 for a name no look has.
+int MobLookIndex(std::string_view name);
 /// Builds mob look `index` (wrapped into 0..7) under `parent`: an object "Mob<index>" holding an
 /// Animator (shared creature controller) and a creature rig 0.6..1.2 tall standing on the origin,
 /// facing +z. The body renderer sits on the Body bone itself, the first MeshRenderer found depth

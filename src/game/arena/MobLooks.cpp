@@ -1,7 +1,10 @@
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/anim/Animator.h"
@@ -382,7 +385,7 @@ MobMeshes Spider() {
   m.rig.bodySize = {0.4f, 0.26f, 0.46f};
   m.rig.legPairs = 4;
   m.rig.legLength = 0.2f;
-  const glm::vec4 shell = Hex(0x3A3158), mark = Hex(0xFF9A2E), leg = Hex(0x2A2340), eye = Hex(0xFF3B5C);
+  const glm::vec4 shell = Hex(0x54468C), mark = Hex(0xFFA030), leg = Hex(0x3A3064), eye = Hex(0xFF3B5C);
   Parts body;
   Mesh abdomen = MeshFactory::Icosphere(1.0f, 2, shell);
   MeshFactory::Gradient(abdomen, Tone(shell, -0.3f), Tone(shell, 0.15f));
@@ -490,6 +493,18 @@ const MobMeshes& MobMeshSet(int index) {
 }
 
 }  // namespace
+
+int MobLookIndex(std::string_view name) {
+  for (int i = 0; i < kMobLookCount; ++i) {
+    const std::string_view look = kMobNames[static_cast<std::size_t>(i)];
+    const bool same =
+        look.size() == name.size() && std::equal(look.begin(), look.end(), name.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        });
+    if (same) return i;
+  }
+  return -1;
+}
 
 const char* MobLookName(int index) { return kMobNames[static_cast<std::size_t>(kit::Wrap(index, kMobLookCount))]; }
 

@@ -279,13 +279,15 @@ engine::GameObject& BuildGround(engine::Scene& scene, glm::vec2 size, glm::vec4 
   const int nx = std::max(1, static_cast<int>(std::round(size.x / 2.5f)));
   const int nz = std::max(1, static_cast<int>(std::round(size.y / 2.5f)));
   const float tx = size.x / static_cast<float>(nx), tz = size.y / static_cast<float>(nz);
-  const glm::vec4 light = Tone(color, 0.07f);
+  // The checker is relative, so it shows on pale and dark grass alike.
+  const glm::vec4 dark = glm::vec4(glm::vec3(color) * 0.93f, color.a);
+  const glm::vec4 light = glm::vec4(glm::min(glm::vec3(color) * 1.07f, glm::vec3(1.0f)), color.a);
   constexpr float kBorder = 1.5f, kMeadow = 36.0f;
 
   Mesh floor;
   for (int i = 0; i < nx; ++i) {
     for (int j = 0; j < nz; ++j) {
-      const glm::vec4 base = ((i + j) & 1) ? color : light;
+      const glm::vec4 base = ((i + j) & 1) ? dark : light;
       const glm::vec4 c =
           Tone(base, (kit::Hash01(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j)) - 0.5f) * 0.04f);
       const float x0 = -hx + tx * static_cast<float>(i), z0 = -hz + tz * static_cast<float>(j);
@@ -476,9 +478,8 @@ engine::GameObject& BuildObstacle(engine::Scene& scene, const std::string& kind,
     // Tall, narrow boxes get a pine; rounder ones a leafy tree.
     const TreeMeshes& t = TreeMesh(size.y >= 1.6f * std::max(size.x, size.z) ? 0 : 1);
     engine::GameObject& trunk = scene.CreateGameObject("Trunk", &root.transform());
-    // The trunk keeps its girth when a tree is drawn wide.
-    const float girth =
-        std::min(size.x, size.z) * 0.5f + 0.5f * std::min(size.x, size.z) * std::min(1.0f, size.y / 3.0f);
+    // About a third of the crown's width, a little inside the trunk the game makes solid.
+    const float girth = std::min(size.x, size.z) * 1.7f;
     trunk.transform().SetLocalScale({girth, size.y, girth});
     Renderer(trunk, t.trunk);
     engine::GameObject& canopy = scene.CreateGameObject("Canopy", &root.transform());

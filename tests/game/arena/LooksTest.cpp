@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <set>
@@ -426,6 +427,10 @@ TEST_F(LooksFixture, EveryMobLookIsARiggedCreature) {
   for (const MobCase& tc : kMobCases) {
     SCOPED_TRACE(tc.name);
     EXPECT_STREQ(game::MobLookName(tc.index), tc.name);
+    std::string lower = tc.name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(game::MobLookIndex(lower), tc.index);
+    EXPECT_EQ(game::MobLookIndex(tc.name), tc.index);
     GameObject& mob = game::BuildMobLook(*scene, holder->transform(), tc.index);
     EXPECT_EQ(mob.name(), "Mob" + std::to_string(tc.index));
     auto* animator = mob.GetComponent<engine::Animator>();
@@ -472,6 +477,8 @@ TEST_F(LooksFixture, EveryMobLookIsARiggedCreature) {
     EXPECT_TRUE(animator->GetCurrentAnimatorStateInfo().IsName("Die"));
     scene->Destroy(mob);
   }
+  EXPECT_EQ(game::MobLookIndex("dragon"), -1);
+  EXPECT_EQ(game::MobLookIndex("slim"), -1);
   for (std::size_t i = 0; i < sizes.size(); ++i) {
     for (std::size_t j = i + 1; j < sizes.size(); ++j) {
       EXPECT_GT(glm::length(sizes[i] - sizes[j]), 0.06f)
