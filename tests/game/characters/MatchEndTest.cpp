@@ -81,5 +81,34 @@ TEST(MatchTimer, AnEarlierDeathKeepsItsOutcome) {
   EXPECT_EQ(arena.Events("outcome").size(), 1u);
 }
 
+TEST(CharacterDeath, BodyIsCutInTwoInALaterFrameAndThePiecesVanishInRealTime) {
+  ArenaFixture arena;
+  arena.StartMatch();
+  Character& victim = *arena.rivals()[0];
+  victim.GetHealthData().CurrentHealth = 5;
+  victim.TakeDamage(10, &arena.hero());  // the hero's kill also slows time down
+  auto pieces = [&] {
+    std::vector<engine::GameObject*> found;
+    for (auto& o : arena.scene().objects()) {
+      if ((o->name() == "LowerPiece" || o->name() == "UpperPiece") && o->activeInHierarchy()) found.push_back(o.get());
+    }
+    return found;
+  };
+  EXPECT_TRUE(pieces().empty());  // never in the frame of the hit
+  ASSERT_TRUE(arena.RunUntil([&] { return pieces().size() == 2; }, 1.0));
+  engine::GameObject* flying = nullptr;
+  for (auto* p : pieces()) {
+    if (p->name() == "UpperPiece") flying = p;
+  }
+  ASSERT_NE(flying, nullptr);
+  EXPECT_NE(flying->GetComponent<engine::Rigidbody>(), nullptr);
+  EXPECT_EQ(flying->layer(), engine::Layers::NameToLayer("Sliced"));
+  EXPECT_FALSE(victim.animator->gameObject().activeSelf());  // the pieces replace the body
+  // Two seconds of real time later the pieces and the sword are hidden, slow motion or not.
+  arena.Simulate(2.1);
+  EXPECT_TRUE(pieces().empty());
+  EXPECT_FALSE(victim.GetSword()->gameObject().activeSelf());
+}
+
 }  // namespace
 }  // namespace game
