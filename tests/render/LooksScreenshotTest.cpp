@@ -18,6 +18,7 @@
 #include "game/arena/ArenaLoader.h"
 #include "game/arena/Looks.h"
 #include "render/Renderer.h"
+#include "render/SceneRenderer.h"
 #include "render/Window.h"
 
 // Renders every look in one lineup under the offscreen driver into <build>/looks.png: fighters
@@ -36,24 +37,11 @@ constexpr float kHeroSpacing = 2.3f;
 
 glm::vec3 HeroSpot(int i) { return {(static_cast<float>(i) - 3.5f) * kHeroSpacing, 0.0f, kHeroRow}; }
 
-// The scene's renderers as the renderer's draw list, the way the game's frame collector does it.
+// The scene's renderers as the game's frame collector sees them (the camera is set per shot).
 render::RenderFrame Collect(const Scene& scene) {
+  render::SceneRenderer collector;
   render::RenderFrame f;
-  for (MeshRenderer* r : scene.FindObjectsOfType<MeshRenderer>()) {
-    if (!r->mesh) continue;
-    render::DrawItem item;
-    item.mesh = r->mesh.get();
-    item.meshVersion = r->meshVersion;
-    item.model = r->transform().localToWorldMatrix();
-    item.baseColor = r->color;
-    item.emission = r->propertyBlock().GetColor("_Emission");
-    item.castShadow = r->castShadows;
-    item.transparent = r->transparent;
-    if (auto* skinned = dynamic_cast<engine::SkinnedMeshRenderer*>(r)) {
-      for (int k = 0; k < 4; ++k) item.blendWeights[k] = skinned->GetBlendShapeWeight(k);
-    }
-    f.items.push_back(item);
-  }
+  collector.Build(scene, {1600.0f, 1200.0f}, f);
   return f;
 }
 

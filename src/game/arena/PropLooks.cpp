@@ -235,7 +235,8 @@ engine::GameObject& BuildPropVisual(engine::Scene& scene, engine::Transform& par
     renderer.SetMesh(p.crystal[v].base);
     auto& gems = kit::AddRenderer(scene, root.transform(), "Gems", p.crystal[v].gems);
     engine::MaterialPropertyBlock glow;
-    glow.SetColor("_Emission", glm::vec4(glm::vec3(gems.mesh->colors.front()) * 2.0f, 0.15f));
+    // A faint inner light in the gem's own colour (strength already in the colour).
+    glow.SetColor("_Emission", glm::vec4(glm::vec3(gems.mesh->colors.front()) * 0.3f, 1.0f));
     gems.SetPropertyBlock(glow);
   } else {
     renderer.SetMesh(k == "barrel" ? p.barrel[v] : k == "vase" ? p.vase[v] : p.crate[v]);

@@ -266,15 +266,17 @@ const std::array<MeshPtr, kSwordLevels>& SwordMeshes() {
   return all;
 }
 
-// Glow of the magic swords, as "_Emission" (rgb, strength).
+// Glow of the magic swords as "_Emission": the glow's colour already scaled by its strength,
+// with a full alpha, since the scene collector reads only the colour.
 glm::vec4 SwordGlow(int level) {
+  const auto glow = [](glm::vec3 c, float strength) { return glm::vec4(c * strength, 1.0f); };
   switch (level) {
     case 6:
-      return {0.3f, 0.85f, 1.0f, 0.18f};
+      return glow({0.3f, 0.85f, 1.0f}, 0.18f);
     case 7:
-      return {1.0f, 0.45f, 0.1f, 0.3f};
+      return glow({1.0f, 0.45f, 0.1f}, 0.3f);
     case 8:
-      return {1.0f, 0.85f, 0.45f, 0.22f};
+      return glow({1.0f, 0.85f, 0.45f}, 0.22f);
     default:
       return glm::vec4(0.0f);
   }
@@ -310,7 +312,7 @@ void BuildSwordVisuals(engine::Scene& scene, engine::Transform& swordsParent) {
     auto& renderer = go.AddComponent<engine::SkinnedMeshRenderer>();
     renderer.SetMesh(SwordMesh(level));
     const glm::vec4 glow = SwordGlow(level);
-    if (glow.w > 0.0f) {
+    if (glow != glm::vec4(0.0f)) {
       engine::MaterialPropertyBlock block;
       block.SetColor("_Emission", glow);
       renderer.SetPropertyBlock(block);
