@@ -1,5 +1,7 @@
 #include "engine/data/JsonReader.h"
 
+#include <cmath>
+
 #include <fmt/format.h>
 
 namespace engine {
@@ -152,7 +154,12 @@ bool JsonReader::ParseColor(const nlohmann::json& v, glm::vec4& out) const {
         return false;
       }
     }
-    out = glm::vec4(values[0], values[1], values[2], values[3]) / 255.0f;
+    // Hex colours are written as designers pick them (sRGB); the renderer lights in linear space.
+    auto linear = [](unsigned channel) {
+      const float srgb = static_cast<float>(channel) / 255.0f;
+      return srgb <= 0.04045f ? srgb / 12.92f : std::pow((srgb + 0.055f) / 1.055f, 2.4f);
+    };
+    out = glm::vec4(linear(values[0]), linear(values[1]), linear(values[2]), static_cast<float>(values[3]) / 255.0f);
     return true;
   }
   if (v.is_array() && (v.size() == 3 || v.size() == 4)) {
