@@ -2,12 +2,24 @@
 
 #include <algorithm>
 
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+
 namespace engine {
 
 void SlicingSystem::Submit(Mesh mesh, const Plane& plane, const glm::vec4& capColor, const LifeToken& owner,
                            Delivery deliver) {
   SliceService::Ticket ticket = _service.Submit(std::move(mesh), plane, capColor, 0);
-  _pending.push_back(Pending{ticket, owner, std::move(deliver)});
+  _pending.push_back(Pending{ticket, scene().time().frameCount() + kDeliveryFrames, owner, std::move(deliver)});
+}
+
+void SlicingSystem::Collect() {
+  for (SliceService::Completed& done : _service.Poll()) {
+    auto it = std::find_if(_pending.begin(), _pending.end(), [&](const Pending& p) { return p.ticket == done.ticket; });
+    if (it == _pending.end()) continue;
+    it->done = true;
+    it->result = std::move(done.result);
+  }
 }
 
 void SlicingSystem::AfterUpdate(float /*deltaTime*/) {
@@ -19,12 +31,29 @@ void SlicingSystem::AfterUpdate(float /*deltaTime*/) {
     }
   }
   std::erase_if(_pending, [](const Pending& p) { return p.ticket == 0; });
-  for (SliceService::Completed& done : _service.Poll()) {
-    auto it = std::find_if(_pending.begin(), _pending.end(), [&](const Pending& p) { return p.ticket == done.ticket; });
-    if (it == _pending.end()) continue;
-    Pending job = std::move(*it);
-    _pending.erase(it);
-    if (!job.owner.expired()) job.deliver(std::move(done.result));
+  const std::int64_t now = scene().time().frameCount();
+  Collect();
+  const bool late = std::any_of(_pending.begin(), _pending.end(), [now](const Pending& p) {
+    return !p.done && p.deliverFrame <= now;
+  });
+  if (late) {
+    // The worker is behind (a loaded machine): wait rather than let timing change the match.
+    while (std::any_of(_pending.begin(), _pending.end(), [now](const Pending& p) { return !p.done && p.deliverFrame <= now; })) {
+      _service.WaitIdle();
+      Collect();
+    }
+  }
+  std::vector<Pending> due;
+  for (auto it = _pending.begin(); it != _pending.end();) {
+    if (it->done && it->deliverFrame <= now) {
+      due.push_back(std::move(*it));
+      it = _pending.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (Pending& job : due) {
+    if (!job.owner.expired()) job.deliver(std::move(job.result));
   }
 }
 
