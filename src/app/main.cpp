@@ -14,6 +14,8 @@
 #include "engine/core/Log.h"
 #include "engine/prefs/Preferences.h"
 #include "game/arena/ArenaLoader.h"
+#include "game/services/DesktopSdks.h"
+#include "game/services/ServiceSettings.h"
 #include "game/sim/GameSession.h"
 
 #ifdef WHIRL_HAS_RENDER
@@ -122,6 +124,17 @@ std::optional<Options> Parse(int argc, char** argv) {
   return o;
 }
 
+// The analytics and social SDKs: desktop stand-ins that record their calls next to the
+// preferences, or nothing when the settings switch them off or cannot be read.
+void InstallServices(const std::filesystem::path& preferencesFile) {
+  auto services = game::ServiceSettings::LoadFile(game::ServiceSettings::DefaultPath());
+  if (!services.ok()) {
+    std::cerr << "whirl: " << services.error << "; analytics and social SDKs stay off\n";
+    return;
+  }
+  game::InstallDesktopSdks(*services.settings, game::SdkEventFile::NextTo(preferencesFile));
+}
+
 int RunHeadless(const Options& o, game::SessionOptions session) {
   session.autopilot = true;
   engine::Log::SetConsoleEnabled(false);
@@ -207,6 +220,7 @@ int main(int argc, char** argv) {
   std::cout << "seed " << session.seed << "\n";
   session.preferencesPath = o.prefs.empty() ? engine::Preferences::DefaultPath() : std::filesystem::path(o.prefs);
   session.eventsPath = o.events;
+  InstallServices(session.preferencesPath);
   auto arena = game::ArenaLoader::LoadFile(o.arena.empty() ? game::ArenaLoader::DefaultArenaPath()
                                                             : std::filesystem::path(o.arena));
   if (!arena.ok()) {

@@ -24,6 +24,8 @@
 #include "game/characters/Sword.h"
 #include "game/characters/ThreatTrigger.h"
 #include "game/core/GameManager.h"
+#include "game/services/FacebookAnalytics.h"
+#include "game/services/GAInit.h"
 #include "game/services/HapticManager.h"
 #include "game/sim/HeroAutopilot.h"
 #include "game/ui/HudFactory.h"
@@ -197,6 +199,8 @@ void ArenaBuilder::Build(Scene& scene, const ArenaData& arena, bool autopilot) {
   ui.countdownSeconds = arena.countdownSeconds;
   HudFactory::Build(scene, ui, kHeroLookCount);
   scene.CreateGameObject("HapticManager").AddComponent<HapticManager>();
+  scene.CreateGameObject("GAInit").AddComponent<GAInit>();
+  scene.CreateGameObject("FacebookAnalytics").AddComponent<FacebookAnalytics>();
 
   // Cameras and the colour adjustment.
   GameObject& cameraObject = scene.CreateGameObject("Main Camera");
