@@ -1,6 +1,7 @@
 // whirl: the game's entry point. Windowed play when a display is there, headless matches
 // (for tests, balancing and measuring) otherwise.
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -187,6 +188,8 @@ int RunHeadless(const Options& o, game::SessionOptions session) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Numbers on screen (the leaderboard's sizes) use the player's decimal separator.
+  std::setlocale(LC_NUMERIC, "");
   auto parsed = Parse(argc, argv);
   if (!parsed) return 2;
   Options o = *parsed;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <clocale>
-#include <cmath>
 
 #include <fmt/format.h>
 
@@ -11,15 +10,17 @@
 
 namespace game {
 
-std::string LeaderboardElement::FormatSize(float size) {
+std::string LeaderboardElement::FormatSize(float size, std::string_view decimalPoint) {
   std::string text = fmt::format("{:.1f}", size);
-  // fmt always writes '.', so swap in the separator of the device's number format.
-  const std::lconv* conv = std::localeconv();
-  if (conv && conv->decimal_point && conv->decimal_point[0] != '\0' && std::string(conv->decimal_point) != ".") {
-    auto dot = text.find('.');
-    if (dot != std::string::npos) text.replace(dot, 1, conv->decimal_point);
-  }
+  // fmt always writes '.', whatever the locale.
+  if (const auto dot = text.find('.'); dot != std::string::npos && !decimalPoint.empty()) text.replace(dot, 1, decimalPoint);
   return text;
+}
+
+std::string LeaderboardElement::FormatSize(float size) {
+  const std::lconv* conv = std::localeconv();
+  const char* point = conv && conv->decimal_point && conv->decimal_point[0] != '\0' ? conv->decimal_point : ".";
+  return FormatSize(size, point);
 }
 
 void LeaderboardElement::Init(const std::string& characterName, bool isPlayer) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -25,13 +26,19 @@ class LeaderboardElement : public engine::Component {
   engine::Ref<engine::Image> bgImage;
   std::vector<glm::vec4> colors{{0.1f, 0.12f, 0.2f, 0.6f}, {0.95f, 0.6f, 0.1f, 0.85f}};
 
+  /// Ties the row to `characterName` (exact match), shows the plain name and colours the
+  /// background: colors[1] for the hero, colors[0] for a rival.
   void Init(const std::string& characterName, bool isPlayer);
+  /// Shows " {rank}. {name}" and the size for `progress` (clamped to [0, 1] here), e.g. "35.0cm".
   void UpdateUi(int rank, float progress);
   [[nodiscard]] const std::string& CharacterName() const { return _characterName; }
+  /// Size in centimetres from the last UpdateUi.
   [[nodiscard]] float currentSize() const { return _currentSize; }
 
-  /// "{0:F1}" with the device's decimal separator.
+  /// `size` with one decimal and the device's decimal separator (the numeric locale): "12.5".
   static std::string FormatSize(float size);
+  /// `size` with one decimal and `decimalPoint` between the whole and the tenths: "12,5".
+  static std::string FormatSize(float size, std::string_view decimalPoint);
 
  private:
   float _currentSize = 0.0f;

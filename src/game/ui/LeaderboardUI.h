@@ -16,13 +16,18 @@ class LeaderboardElement;
 /// Place it on an object that becomes active once the match starts, so names are final.
 class LeaderboardUI : public engine::Component {
  public:
-  engine::Template rankRowPrefab;
-  engine::Ref<engine::Transform> contentParent;
+  engine::Template rankRowPrefab;                ///< The row to copy; carries a LeaderboardElement.
+  engine::Ref<engine::Transform> contentParent;  ///< Parent of the rows; their order is the ranking.
 
+  /// One row per character registered now, each removed when its character dies.
   void Start() override;
   void Update() override { UpdateLeaderboard(); }
+  /// Re-sorts GameManager.characters by progress (stable, highest first) and redraws the rows
+  /// in that order; a character without a row of its name is skipped.
   void UpdateLeaderboard();
+  /// Drops the first row of that name at once (no row: nothing happens).
   void RemoveCharacterFromLeaderboard(const std::string& characterName);
+  /// The rows in ranking order as of the last update.
   [[nodiscard]] const std::vector<engine::Ref<LeaderboardElement>>& rows() const { return rankRows; }
 
  private:
