@@ -12,15 +12,16 @@ namespace engine {
 /// at the look-at target. The live one is the most recently activated active virtual camera.
 class VirtualCamera : public Component {
  public:
-  Ref<Transform> follow;
-  Ref<Transform> lookAt;
-  glm::vec3 followOffset{0.0f, 10.0f, -8.0f};
-  float fieldOfView = 50.0f;
+  Ref<Transform> follow;                        ///< None: the camera stays where its object is.
+  Ref<Transform> lookAt;                        ///< None: it looks at the follow target, else keeps its rotation.
+  glm::vec3 followOffset{0.0f, 10.0f, -8.0f};   ///< Metres from the follow target, world axes.
+  float fieldOfView = 50.0f;                    ///< Vertical, degrees.
 
   /// Where this camera wants to be and which way it wants to face.
   [[nodiscard]] glm::vec3 DesiredPosition() const;
   [[nodiscard]] glm::quat DesiredRotation(const glm::vec3& from) const;
 
+  /// Stamps the activation: the camera enabled last is the live one.
   void OnEnable() override;
   /// Activation order: the brain shows the active camera activated last.
   [[nodiscard]] std::uint64_t activationStamp() const { return _stamp; }
@@ -34,7 +35,9 @@ class CameraBrain : public Component {
  public:
   float blendTime = 1.0f;  ///< Seconds of a blend between two virtual cameras (real time).
 
+  /// Places the real camera from the live virtual camera, blending over blendTime after a switch.
   void LateUpdate() override;
+  /// The virtual camera shown now (nullptr before the first LateUpdate).
   [[nodiscard]] VirtualCamera* live() const { return _live.Get(); }
 
  private:

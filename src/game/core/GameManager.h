@@ -40,8 +40,8 @@ class GameManager : public Singleton<GameManager> {
   float givinForce = 30.0f;
   float takenForce = 12.0f;
   int killExp = 0;
-  float slowMotionScale = 0.5f;
-  float slowMotionDuration = 0.5f;
+  float slowMotionScale = 0.5f;     ///< Time scale at the bottom of a slow-motion dip.
+  float slowMotionDuration = 0.5f;  ///< Seconds (real time) of each half of the dip.
   std::string allNamesRaw = "Alex,Jamie,Morgan,Taylor,Jordan,Riley,Parker,Casey,Drew,Kai";
   int coinWinAmount = 0;
   int coinLoseAmount = 0;
@@ -76,10 +76,17 @@ class GameManager : public Singleton<GameManager> {
   void FindPlayerSpawnPoint();
 
   // Camera and screen effects.
+  /// Eases the gameplay camera's offset towards near..far by the hero's progress (clamped),
+  /// closing 5 × the scaled frame time of the gap (all of it for frames of 0.2 s or more).
   void SetCameraZoom();
+  /// A 0.2 s, half-degree rotation shake of the gameplay camera; dropped while one runs.
   void CameraShake();
+  /// Time scale down to slowMotionScale and back over 2 × slowMotionDuration of real time,
+  /// the physics step scaled alike; dropped while a dip runs.
   void SlowMotion();
+  /// The death camera looks at (and follows) `target` and goes live; then DeathSaturation.
   void SetDeathCamera(engine::Transform* target);
+  /// Saturation to -100 over 0.8 s of game time; nothing restores it.
   void DeathSaturation();
 
   [[nodiscard]] int sceneIndex() const { return _sceneIndex; }

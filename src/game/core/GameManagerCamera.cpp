@@ -33,7 +33,9 @@ void GameManager::SetCameraZoom() {
   const glm::vec3 nearOffset = nearCam->followOffset;
   const glm::vec3 farOffset = farCam->followOffset;
   const CharacterLevelData& level = hero->LevelData();
-  const float t = std::clamp(static_cast<float>(level.XpTotal()) / static_cast<float>(level.LastLevelXpRequirement()), 0.0f, 1.0f);
+  const int last = level.LastLevelXpRequirement();
+  // A table whose last entry is 0 has nothing to grow towards: the camera stays far.
+  const float t = last > 0 ? std::clamp(static_cast<float>(level.XpTotal()) / static_cast<float>(last), 0.0f, 1.0f) : 1.0f;
   const glm::vec3 goal = nearOffset + (farOffset - nearOffset) * t;
   const float k = std::clamp(time().deltaTime() * 5.0f, 0.0f, 1.0f);
   live->followOffset = live->followOffset + (goal - live->followOffset) * k;
@@ -73,6 +75,8 @@ void GameManager::SlowMotion() {
 void GameManager::SetDeathCamera(engine::Transform* target) {
   if (!virtualCameraDeath) return;
   virtualCameraDeath->lookAt = engine::Ref<engine::Transform>(target);
+  // The rig places a camera at its follow offset from the follow target; the death camera
+  // keeps its authored offset from the falling half rather than a fixed spot in the arena.
   virtualCameraDeath->follow = engine::Ref<engine::Transform>(target);
   virtualCameraDeath->gameObject().SetActive(true);
   DeathSaturation();
