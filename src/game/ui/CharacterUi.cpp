@@ -49,7 +49,7 @@ void CharacterUi::UpdateXpUI() {
   const CharacterLevelData& level = c->LevelData();
   const int current = level.XpCurrentLevel();
   const int needed = level.XpToNextLevel();
-  if (xpBar) xpBar->SetValue(static_cast<float>(current) / static_cast<float>(needed));
+  if (xpBar) xpBar->SetValue(needed > 0 ? static_cast<float>(current) / static_cast<float>(needed) : 1.0f);
   if (xpText) xpText->text = std::to_string(current) + "/" + std::to_string(needed);
 }
 

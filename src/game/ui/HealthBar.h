@@ -19,9 +19,9 @@ class HealthData;
 /// and the bar object's instance number) before gliding both fills to the new fraction.
 class HealthBar : public engine::Component {
  public:
-  engine::Ref<engine::Slider> healthBar;
-  engine::Ref<engine::Slider> healthBarWhite;
-  engine::Ref<engine::Text> healthText;
+  engine::Ref<engine::Slider> healthBar;       ///< Red fill: the health fraction, reached in 0.3 s.
+  engine::Ref<engine::Slider> healthBarWhite;  ///< White fill behind it, reached in 0.5 s.
+  engine::Ref<engine::Text> healthText;        ///< "75/100"; out-of-range health is shown as it is.
 
   /// The tween id of this bar's health fills.
   [[nodiscard]] std::string TweenId() const;
