@@ -13,11 +13,14 @@ class HapticManager : public engine::Component {
   /// The current manager, or nullptr when none lives.
   static HapticManager* Instance() { return _instance.Get(); }
 
+  /// Becomes Instance, unless a live manager already is: then this component destroys itself.
   void Awake() override;
+  /// Asks the device whether it supports presets; until then every Play* does nothing.
   void Start() override;
 
+  // Each plays its preset when the device supports presets, else nothing.
   void PlayRigidHaptic() { Play(HapticBackend::Preset::RigidImpact); }
-  /// The light preset, as the hero's hurt by a mob asks for it.
+  /// The light preset, as the hero's hurt by a mob asks for it (not the soft one).
   void PlaySoftHaptic() { Play(HapticBackend::Preset::LightImpact); }
   void PlayLightHaptic() { Play(HapticBackend::Preset::LightImpact); }
   void PlaySelectionHaptic() { Play(HapticBackend::Preset::Selection); }
@@ -26,6 +29,7 @@ class HapticManager : public engine::Component {
   void PlayWarningHaptic() { Play(HapticBackend::Preset::Warning); }
   void PlayHeavyHaptic() { Play(HapticBackend::Preset::HeavyImpact); }
 
+  /// False until the first frame, and on devices without haptic presets.
   [[nodiscard]] bool isHapticSupported() const { return _isHapticSupported; }
 
  private:

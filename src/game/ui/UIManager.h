@@ -61,17 +61,17 @@ class UIManager : public Singleton<UIManager> {
   engine::Ref<engine::Text> unlockCostText;
 
   // Name entry and hero cards.
-  engine::Ref<engine::Text> nameText;
-  engine::Ref<engine::InputField> nameInputField;
-  std::string defaultPlayerName = "Player";
-  engine::Ref<engine::Button> openCharacterButton;
-  engine::Ref<engine::Transform> scrollViewContentCharacter;
-  std::vector<engine::Template> characterCardPrefabs;
-  engine::Template emptyCardPrefab;
-  engine::Ref<engine::Text> propertyCountText;
-  std::vector<engine::Ref<Character>> characters;  ///< One entry per card.
-  std::vector<bool> unlockedCharacters;
-  int selectedCardIndex = 0;
+  engine::Ref<engine::Text> nameText;               ///< Shows the stored player name.
+  engine::Ref<engine::InputField> nameInputField;   ///< Where a new name is typed (its limit cuts it).
+  std::string defaultPlayerName = "Player";         ///< The name while none is stored.
+  engine::Ref<engine::Button> openCharacterButton;  ///< Buys one random locked card.
+  engine::Ref<engine::Transform> scrollViewContentCharacter;  ///< Parent of the cards, in card order.
+  std::vector<engine::Template> characterCardPrefabs;         ///< Element i builds card i.
+  engine::Template emptyCardPrefab;                           ///< The slot shown for a locked card.
+  engine::Ref<engine::Text> propertyCountText;                ///< "unlocked/cards", e.g. "3/8".
+  std::vector<engine::Ref<Character>> characters;  ///< One entry per card; its size is the card count.
+  std::vector<bool> unlockedCharacters;            ///< One flag per card, loaded at creation.
+  int selectedCardIndex = 0;                       ///< The chosen card.
 
   void Awake() override;
   void Update() override;
@@ -89,14 +89,27 @@ class UIManager : public Singleton<UIManager> {
   /// Loads the arena scene (build index 1) for the next match.
   void NextLevel();
 
+  /// Shows the stored "PlayerName" (or defaultPlayerName) and gives it to the hero.
   void InitPlayerName();
+  /// Stores the typed name as typed (spaces too) and flushes; an empty field changes nothing.
   void SavePlayerName();
+  /// Loads the card flags and the choice (a first start unlocks and picks card 0; a stored
+  /// choice of a locked or missing card falls back to card 0) and builds the card row.
   void InitCharacterSelection();
+  /// Unlocks one locked card, drawn uniformly, and charges coinCharUnlockAmount; with none
+  /// left it only warns "All characters are already unlocked!".
   void OpenRandomCharacter();
+  /// Chooses card `index` (an unlocked one): stores and flushes it, changes the hero's look,
+  /// rebuilds the row with the highlight on it and pulses it.
   void SelectCard(int index);
+  /// Flag i is true when "CharacterUnlocked_i" holds 1 (missing: true for card 0 only).
   void LoadCharacterStates();
+  /// Writes every "CharacterUnlocked_i" as 1 or 0, without flushing.
   void SaveCharacterStates();
+  /// Rebuilds the row (cards for unlocked flags, empty slots otherwise, in card order), sets
+  /// the count and pulses card `unlockedIndex` once (scale 1 to 1.05 and back in 0.6 s).
   void UpdateScrollViewWithAnimations(int unlockedIndex);
+  /// Shows a card's highlight, its first child.
   void HighlightCard(engine::GameObject& card);
 
   void InitTimer();

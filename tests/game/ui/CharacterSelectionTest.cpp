@@ -1,0 +1,325 @@
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "engine/core/GameObject.h"
+#include "engine/prefs/Preferences.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/Text.h"
+#include "game/arena/ArenaBuilder.h"
+#include "game/characters/Character.h"
+#include "game/core/GameManager.h"
+#include "game/ui/CharacterUi.h"
+#include "game/ui/MenuFlow.h"
+#include "game/ui/UIManager.h"
+#include "game/support/GameTestSupport.h"
+
+namespace game {
+namespace {
+
+constexpr int kCards = 8;
+
+// Writes preferences into `file` before the arena opens it, as an earlier run would have.
+void Store(const std::filesystem::path& file, const std::function<void(engine::Preferences&)>& write) {
+  engine::Preferences prefs(file);
+  write(prefs);
+  ASSERT_TRUE(prefs.Save());
+}
+
+void StoreCards(const std::filesystem::path& file, const std::set<int>& unlocked, int selected, int coins = 350) {
+  Store(file, [&](engine::Preferences& p) {
+    for (int i = 0; i < kCards; ++i) p.SetInt(fmt::format("CharacterUnlocked_{0}", i), unlocked.count(i) ? 1 : 0);
+    p.SetInt("SelectedCharacterIndex", selected);
+    p.SetInt("Coin", coins);
+  });
+}
+
+// A real arena with its menu, on a preferences file, past its first frame.
+struct Menu {
+  explicit Menu(const std::filesystem::path& prefs, std::uint64_t seed = 7)
+      : world([](engine::Scene& s) { ArenaBuilder::Build(s, test::SmallArena(1), false); }, prefs, seed) {
+    world.engine.events().SetCapture(true);
+    world.engine.StepFrames(1);
+  }
+  test::SceneFixture world;
+  UIManager& ui() { return UIManager::Instance(); }
+  GameManager& gm() { return GameManager::Instance(); }
+  Character& hero() { return *gm().player; }
+
+  std::vector<std::string> RowNames() {
+    std::vector<std::string> out;
+    for (engine::Transform* t : ui().scrollViewContentCharacter->children()) out.push_back(t->gameObject().name());
+    return out;
+  }
+  engine::GameObject* Card(int index) {
+    for (engine::Transform* t : ui().scrollViewContentCharacter->children()) {
+      if (t->gameObject().name() == fmt::format("Card{}", index)) return &t->gameObject();
+    }
+    return nullptr;
+  }
+  bool Click(int index) {
+    engine::GameObject* card = Card(index);
+    auto* button = card ? card->GetComponentInChildren<engine::Button>() : nullptr;
+    return button && button->Click();
+  }
+  /// Cards whose highlight (first child) is showing.
+  std::vector<int> Highlighted() {
+    std::vector<int> out;
+    for (int i = 0; i < kCards; ++i) {
+      if (engine::GameObject* card = Card(i); card && card->transform().GetChild(0)->gameObject().activeSelf()) out.push_back(i);
+    }
+    return out;
+  }
+  /// The hero's looks that are showing.
+  std::vector<int> HeroLooks() {
+    std::vector<int> out;
+    engine::Transform* looks = hero().transform().GetChild(0);
+    for (int i = 0; i < looks->childCount(); ++i) {
+      if (looks->GetChild(i)->gameObject().activeSelf()) out.push_back(i);
+    }
+    return out;
+  }
+  int Events(std::string_view needle) {
+    int n = 0;
+    for (const std::string& line : world.engine.events().lines()) n += line.find(needle) != std::string::npos ? 1 : 0;
+    return n;
+  }
+};
+
+std::vector<std::string> Row(std::initializer_list<int> unlocked) {
+  std::vector<std::string> out;
+  for (int i = 0; i < kCards; ++i)
+    out.push_back(std::find(unlocked.begin(), unlocked.end(), i) != unlocked.end() ? fmt::format("Card{}", i) : "EmptyCard");
+  return out;
+}
+
+TEST(CharacterSelection, FirstStartUnlocksAndSelectsCardZeroAndStoresEveryCard) {
+  test::TempDir dir;
+  const auto file = dir.File("prefs.sqlite3");
+  Menu menu(file);
+  EXPECT_EQ(menu.ui().selectedCardIndex, 0);
+  EXPECT_EQ(menu.ui().unlockedCharacters, std::vector<bool>({true, false, false, false, false, false, false, false}));
+  EXPECT_EQ(menu.RowNames(), Row({0}));
+  EXPECT_EQ(menu.ui().propertyCountText->text, "1/8");
+  EXPECT_EQ(menu.Highlighted(), std::vector<int>{0});
+  EXPECT_EQ(menu.HeroLooks(), std::vector<int>{0});
+  // Already flushed: a second reader of the file sees every key.
+  engine::Preferences reader(file);
+  EXPECT_EQ(reader.GetInt("SelectedCharacterIndex", -1), 0);
+  for (int i = 0; i < kCards; ++i)
+    EXPECT_EQ(reader.GetInt(fmt::format("CharacterUnlocked_{0}", i), -1), i == 0 ? 1 : 0) << "card " << i;
+}
+
+TEST(CharacterSelection, StoredCardsShowInOrderWithEmptySlotsForTheLockedOnes) {
+  test::TempDir dir;
+  const auto file = dir.File("prefs.sqlite3");
+  StoreCards(file, {0, 2, 5}, 2);
+  Store(file, [](engine::Preferences& p) { p.SetInt("CharacterUnlocked_3", 2); });  // not 1: locked
+  Menu menu(file);
+  EXPECT_EQ(menu.RowNames(), Row({0, 2, 5}));
+  EXPECT_EQ(menu.ui().propertyCountText->text, "3/8");
+  EXPECT_EQ(menu.Highlighted(), std::vector<int>{2});
+  EXPECT_EQ(menu.HeroLooks(), std::vector<int>{2});
+  int buttons = 0;
+  for (engine::Transform* t : menu.ui().scrollViewContentCharacter->children())
+    buttons += t->gameObject().GetComponentInChildren<engine::Button>() ? 1 : 0;
+  EXPECT_EQ(buttons, 3) << "empty slots have no button";
+
+  ASSERT_TRUE(menu.Click(5));
+  EXPECT_EQ(menu.ui().selectedCardIndex, 5);
+  EXPECT_EQ(menu.Highlighted(), std::vector<int>{5});
+  EXPECT_EQ(menu.HeroLooks(), std::vector<int>{5});
+  EXPECT_EQ(menu.RowNames(), Row({0, 2, 5}));
+}
+
+TEST(CharacterSelection, StoredChoiceOfALockedOrMissingCardFallsBackToCardZero) {
+  struct Case {
+    int stored;
+    int chosen;
+  };
+  const Case cases[] = {{2, 2}, {3, 0}, {7, 0}, {8, 0}, {42, 0}, {-1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fmt::format("stored {}", c.stored));
+    test::TempDir dir;
+    const auto file = dir.File("prefs.sqlite3");
+    StoreCards(file, {0, 2}, c.stored);
+    test::LogCapture log;
+    Menu menu(file);
+    EXPECT_EQ(menu.ui().selectedCardIndex, c.chosen);
+    EXPECT_EQ(menu.Highlighted(), std::vector<int>{c.chosen});
+    EXPECT_EQ(menu.HeroLooks(), std::vector<int>{c.chosen});
+    EXPECT_EQ(menu.RowNames(), Row({0, 2}));
+    EXPECT_EQ(engine::Preferences(file).GetInt("SelectedCharacterIndex", -99), c.chosen);
+    const bool warned = std::any_of(log.lines().begin(), log.lines().end(),
+                                    [](const std::string& l) { return l.find("is not available") != std::string::npos; });
+    EXPECT_EQ(warned, c.stored != c.chosen);
+  }
+}
+
+TEST(CharacterSelection, BuyingTheLastLockedCardTurnsTheButtonOffAndChargesOnce) {
+  test::TempDir dir;
+  const auto file = dir.File("prefs.sqlite3");
+  StoreCards(file, {0, 1, 2, 3, 4, 5, 6}, 3, 1000);
+  Menu menu(file);
+  engine::Button& unlock = *menu.ui().openCharacterButton;
+  const int price = menu.gm().coinCharUnlockAmount;
+  ASSERT_GT(price, 0);
+  EXPECT_TRUE(unlock.interactable);
+
+  ASSERT_TRUE(unlock.Click());
+  EXPECT_TRUE(menu.ui().unlockedCharacters[7]);
+  EXPECT_EQ(menu.RowNames(), Row({0, 1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(menu.ui().propertyCountText->text, "8/8");
+  EXPECT_FALSE(unlock.interactable);
+  EXPECT_EQ(menu.gm().coin, 1000 - price);
+  EXPECT_EQ(menu.ui().selectedCardIndex, 3) << "buying does not select";
+  EXPECT_EQ(menu.Highlighted(), std::vector<int>{3});
+  EXPECT_EQ(menu.Events(fmt::format(R"("action":"unlocked","index":7,"coins_after":{})", 1000 - price)), 1);
+
+  // The new card pulses once: up to 1.05 in 0.3 s and back to 1 by 0.6 s.
+  engine::Transform& card = menu.Card(7)->transform();
+  EXPECT_FLOAT_EQ(card.localScale().x, 1.0f);
+  menu.world.Simulate(0.3);
+  EXPECT_NEAR(card.localScale().x, 1.05f, 2e-3f);
+  menu.world.Simulate(0.32);
+  EXPECT_FLOAT_EQ(card.localScale().x, 1.0f);
+  EXPECT_FLOAT_EQ(menu.Card(3)->transform().localScale().x, 1.0f) << "the selected card does not pulse";
+
+  test::LogCapture log;
+  EXPECT_FALSE(unlock.Click());
+  menu.ui().OpenRandomCharacter();  // even called directly, nothing is left to buy
+  EXPECT_EQ(log.Count("All characters are already unlocked!"), 1);
+  EXPECT_EQ(menu.gm().coin, 1000 - price);
+  menu.world.engine.StepFrames(1);
+  EXPECT_FALSE(unlock.interactable);
+  // The balance and the card flags reach the file with the next flush, here a selection's.
+  EXPECT_EQ(menu.world.engine.preferences().GetInt("Coin", 0), 1000 - price);
+  EXPECT_EQ(engine::Preferences(file).GetInt("Coin", 0), 1000);
+  EXPECT_EQ(engine::Preferences(file).GetInt("CharacterUnlocked_7", -1), 0);
+  ASSERT_TRUE(menu.Click(7));
+  EXPECT_EQ(engine::Preferences(file).GetInt("Coin", 0), 1000 - price);
+  EXPECT_EQ(engine::Preferences(file).GetInt("CharacterUnlocked_7", -1), 1);
+}
+
+TEST(CharacterSelection, EachPurchaseDrawsALockedCardAndBothLockedCardsComeUp) {
+  std::set<int> drawn;
+  for (std::uint64_t seed = 1; seed <= 24; ++seed) {
+    test::TempDir dir;
+    const auto file = dir.File("prefs.sqlite3");
+    StoreCards(file, {0, 1, 3, 4, 5, 7}, 0, 1000);
+    Menu menu(file, seed);
+    ASSERT_TRUE(menu.ui().openCharacterButton->Click());
+    const auto& flags = menu.ui().unlockedCharacters;
+    EXPECT_EQ(std::count(flags.begin(), flags.end(), true), 7);
+    for (int i : {2, 6}) {
+      if (flags[static_cast<std::size_t>(i)]) drawn.insert(i);
+    }
+  }
+  EXPECT_EQ(drawn, std::set<int>({2, 6}));
+}
+
+TEST(CharacterSelection, SelectingTheSelectedCardStoresItAgainRebuildsAndPulses) {
+  test::TempDir dir;
+  const auto file = dir.File("prefs.sqlite3");
+  StoreCards(file, {0, 4}, 4);
+  Menu menu(file);
+  // Forget the stored choice, so the store is seen to be written again.
+  menu.world.engine.preferences().DeleteKey("SelectedCharacterIndex");
+  ASSERT_TRUE(menu.world.engine.preferences().Save());
+  engine::GameObject* before = menu.Card(4);
+  test::LogCapture log;
+
+  ASSERT_TRUE(menu.Click(4));
+  EXPECT_EQ(engine::Preferences(file).GetInt("SelectedCharacterIndex", -1), 4);
+  EXPECT_EQ(log.Count("Selected Card Index: 4"), 1);
+  EXPECT_EQ(menu.HeroLooks(), std::vector<int>{4});
+  EXPECT_EQ(menu.hero().visualId, 4);
+  engine::GameObject* after = menu.Card(4);
+  ASSERT_NE(after, nullptr);
+  EXPECT_NE(after, before) << "the row is rebuilt";
+  EXPECT_EQ(menu.RowNames(), Row({0, 4}));
+  EXPECT_EQ(menu.Highlighted(), std::vector<int>{4});
+  EXPECT_EQ(menu.Events(R"("action":"selected","index":4)"), 1);
+  menu.world.Simulate(0.3);
+  EXPECT_NEAR(after->transform().localScale().x, 1.05f, 2e-3f);
+}
+
+TEST(PlayerName, SavedAsTypedWithinTheFieldsLimit) {
+  struct Case {
+    std::string typed;
+    std::string saved;
+    bool logged;
+  };
+  const Case cases[] = {
+      {"", "Ann", false},
+      {"   ", "   ", true},
+      {"Zed", "Zed", true},
+      {"ABCDEFGHIJKLMNOPQRSTUVWX", "ABCDEFGHIJKLMNOP", true},
+      {"Çağrı Yılmaz Öztürk", "Çağrı Yılmaz Özt", true},  // sixteen characters, not bytes
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("typed \"" + c.typed + "\"");
+    test::TempDir dir;
+    const auto file = dir.File("prefs.sqlite3");
+    Store(file, [](engine::Preferences& p) { p.SetString("PlayerName", "Ann"); });
+    Menu menu(file);
+    UIManager& ui = menu.ui();
+    ASSERT_EQ(ui.nameInputField->characterLimit, 16);
+    EXPECT_EQ(ui.nameText->text, "Ann");
+    EXPECT_EQ(ui.nameInputField->text(), "Ann");
+    test::LogCapture log;
+    ui.nameInputField->SetText(c.typed);
+    ASSERT_TRUE(menu.world.scene().FindObjectOfType<MenuFlow>()->confirmNameButton->Click());
+    EXPECT_EQ(engine::Preferences(file).GetString("PlayerName", "?"), c.saved);
+    EXPECT_EQ(ui.nameText->text, c.saved);
+    EXPECT_EQ(menu.hero().characterName, c.saved);
+    EXPECT_EQ(menu.hero()._characterUi->playerNameText->text, c.saved);
+    EXPECT_EQ(log.Count("Player name saved as: " + c.saved), c.logged ? 1 : 0);
+    EXPECT_EQ(log.lines().empty(), !c.logged);
+  }
+}
+
+TEST(PlayerName, NoStoredNameGivesTheDefault) {
+  test::TempDir dir;
+  Menu menu(dir.File("prefs.sqlite3"));
+  EXPECT_EQ(menu.ui().nameText->text, "Player");
+  EXPECT_EQ(menu.hero().characterName, "Player");
+  EXPECT_EQ(menu.hero()._characterUi->playerNameText->text, "Player");
+}
+
+TEST(CharacterSelection, NameCardsAndChoiceSurviveAReopenOfTheFile) {
+  test::TempDir dir;
+  const auto file = dir.File("prefs.sqlite3");
+  Store(file, [](engine::Preferences& p) { p.SetInt("Coin", 1000); });
+  int bought = -1;
+  {
+    Menu menu(file);
+    menu.ui().nameInputField->SetText("Mira");
+    menu.world.scene().FindObjectOfType<MenuFlow>()->confirmNameButton->Click();
+    ASSERT_TRUE(menu.ui().openCharacterButton->Click());
+    for (int i = 1; i < kCards; ++i) {
+      if (menu.ui().unlockedCharacters[static_cast<std::size_t>(i)]) bought = i;
+    }
+    ASSERT_GT(bought, 0);
+    ASSERT_TRUE(menu.Click(bought));
+  }
+  Menu reopened(file);
+  UIManager& ui = reopened.ui();
+  EXPECT_EQ(ui.nameText->text, "Mira");
+  EXPECT_EQ(reopened.hero().characterName, "Mira");
+  EXPECT_EQ(ui.selectedCardIndex, bought);
+  EXPECT_TRUE(ui.unlockedCharacters[static_cast<std::size_t>(bought)]);
+  EXPECT_EQ(ui.propertyCountText->text, "2/8");
+  EXPECT_EQ(reopened.Highlighted(), std::vector<int>{bought});
+  EXPECT_EQ(reopened.HeroLooks(), std::vector<int>{bought});
+  EXPECT_EQ(reopened.gm().coin, 1000 - reopened.gm().coinCharUnlockAmount);
+}
+
+}  // namespace
+}  // namespace game
