@@ -3,6 +3,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/Text.h"
 #include "game/core/GameManager.h"
 #include "game/ui/UIManager.h"
 
@@ -15,8 +16,10 @@ void MenuFlow::Start() {
   if (confirmNameButton) confirmNameButton->onClick.Subscribe([manager] {
       if (manager) manager->SavePlayerName();
     }, lifeToken());
-  if (ui.nameInputField) ui.nameInputField->onEndEdit.Subscribe([manager](const std::string&) {
-      if (manager) manager->SavePlayerName();
+  // Every focus change ends an edit; only a name that differs from the shown one is saved, so
+  // leaving the field (or pressing OK after Return) does not save and log the same name again.
+  if (ui.nameInputField) ui.nameInputField->onEndEdit.Subscribe([manager](const std::string& typed) {
+      if (manager && !(manager->nameText && manager->nameText->text == typed)) manager->SavePlayerName();
     }, lifeToken());
   for (auto& b : nextButtons) {
     if (b) b->onClick.Subscribe([manager] {

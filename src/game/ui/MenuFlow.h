@@ -13,12 +13,13 @@ namespace game {
 /// gives way to the match HUD, and the outcome panels' buttons open the next match.
 class MenuFlow : public engine::Component {
  public:
-  engine::Ref<engine::GameObject> menuPanel;
-  engine::Ref<engine::GameObject> matchHud;  ///< Leaderboard, joystick: shown once the match runs.
-  engine::Ref<engine::Button> playButton;
-  engine::Ref<engine::Button> confirmNameButton;
-  std::vector<engine::Ref<engine::Button>> nextButtons;
+  engine::Ref<engine::GameObject> menuPanel;      ///< Name entry, cards, play: hidden once the match runs.
+  engine::Ref<engine::GameObject> matchHud;       ///< Leaderboard, joystick: shown once the match runs.
+  engine::Ref<engine::Button> playButton;         ///< Starts the match (Play).
+  engine::Ref<engine::Button> confirmNameButton;  ///< Saves the typed name.
+  std::vector<engine::Ref<engine::Button>> nextButtons;  ///< On the outcome panels: the next match.
 
+  /// Wires the buttons; the name field's end of editing saves a name that differs from the shown one.
   void Start() override;
   /// What the play button does; the headless autopilot presses it too.
   void Play();

@@ -285,6 +285,25 @@ TEST(PlayerName, SavedAsTypedWithinTheFieldsLimit) {
   }
 }
 
+TEST(PlayerName, LeavingTheFieldSavesOnlyAChangedNameWhileOkAlwaysSaves) {
+  test::TempDir dir;
+  Menu menu(dir.File("prefs.sqlite3"));
+  engine::InputField& field = *menu.ui().nameInputField;
+  engine::Button& ok = *menu.world.scene().FindObjectOfType<MenuFlow>()->confirmNameButton;
+  test::LogCapture log;
+  field.SetText("Kit");
+  field.EndEdit();  // Return
+  EXPECT_EQ(menu.ui().nameText->text, "Kit");
+  field.EndEdit();  // the focus moves on to another control
+  EXPECT_EQ(log.Count("Player name saved as: Kit"), 1);
+  ok.Click();
+  EXPECT_EQ(log.Count("Player name saved as: Kit"), 2);
+  field.SetText("");
+  field.EndEdit();
+  EXPECT_EQ(menu.ui().nameText->text, "Kit") << "an empty field saves nothing";
+  EXPECT_EQ(log.lines().size(), 2u);
+}
+
 TEST(PlayerName, NoStoredNameGivesTheDefault) {
   test::TempDir dir;
   Menu menu(dir.File("prefs.sqlite3"));
