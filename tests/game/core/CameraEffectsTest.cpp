@@ -148,6 +148,23 @@ TEST(DeathCamera, GoesLiveAndTheGreyOutReachesMinusHundredAfterEightTenths) {
   ExpectNear(brain->transform().position(), goal, 1e-3f, "the real camera");
 }
 
+TEST(DeathCamera, TheHerosCutBodyHandsAHalfToTheDeathCameraAndThePictureGreys) {
+  ArenaFixture arena;
+  arena.StartMatch();
+  GameManager& gm = GameManager::Instance();
+  auto* brain = arena.scene().FindObjectOfType<engine::CameraBrain>();
+  auto* volume = arena.scene().FindObjectOfType<engine::PostProcessVolume>();
+  ASSERT_TRUE(brain && volume);
+  arena.hero().TakeDamage(1000, arena.rivals()[0]);
+  ASSERT_TRUE(arena.RunUntil([&] { return brain->live() == gm.virtualCameraDeath.Get(); }, 0.2))
+      << "the pieces arrive a couple of frames after the cut";
+  engine::Transform* half = gm.virtualCameraDeath->lookAt.Get();
+  ASSERT_NE(half, nullptr);
+  EXPECT_TRUE(half->gameObject().name() == "LowerPiece" || half->gameObject().name() == "UpperPiece");
+  // The grey-out runs on game time, so the slow-motion dip stretches it.
+  EXPECT_TRUE(arena.RunUntil([&] { return volume->saturation == -100.0f; }, 2.0));
+}
+
 TEST(SlowMotion, TheHerosDeathDipsTooAndLoses) {
   ArenaFixture arena;
   arena.StartMatch();
