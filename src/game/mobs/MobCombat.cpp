@@ -1,0 +1,162 @@
+// What happens to a mob when it is struck: damage, flash, knockback, death and respawn.
+#include "engine/anim/Animator.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/graphics/ParticleEffect.h"
+#include "engine/nav/NavMeshAgent.h"
+#include "engine/physics/Collider.h"
+#include "engine/tween/TweenManager.h"
+#include "game/characters/Character.h"
+#include "game/combat/Direction.h"
+#include "game/core/GameEvents.h"
+#include "game/mobs/Mob.h"
+#include "game/mobs/MobData.h"
+#include "game/services/HapticManager.h"
+#include "game/ui/MobUi.h"
+#include "game/ui/UIManager.h"
+
+namespace game {
+
+void Mob::TakeDamage(int amount, Character* character) {
+  if (_isDead || !character) return;
+  Character& attacker = *character;
+  if (attacker.isPlayer) attacker.OnPlayerHit.Invoke();
+  _healthData.CurrentHealth -= amount;
+  const int health = _healthData.CurrentHealth;
+  scene().events().Emit("hit", engine::EventLog::Fields{{"attacker", GameEvents::Entity(attacker)},
+                                                        {"victim", SelfEntity()},
+                                                        {"amount", amount},
+                                                        {"health_after", health},
+                                                        {"lethal", health <= 0},
+                                                        {"source", "sword"}});
+  UIManager::Instance().SpawnDamageUi(transform(), amount);
+  _onTakeDamage.Invoke();
+  AnimateEmission();
+  attacker.HitAudio();
+  if (attacker.isPlayer) Haptics::Light();
+  if (health <= 0) {
+    const int reward = _mobData ? _mobData->xpReward : 0;
+    scene().events().Emit("mob_died", engine::EventLog::Fields{
+                                          {"who", SelfEntity()}, {"killer", GameEvents::Entity(attacker)}, {"reward", reward}});
+    GameEvents::GrantExperience(attacker, reward);
+    Death();
+    return;
+  }
+  ForceToDirection(UnitDirection(transform().position() - attacker.transform().position()), false);
+}
+
+// --- Knockback -----------------------------------------------------------------------------
+
+void Mob::ForceToDirection(glm::vec3 dir, bool isHitter) {
+  if (_isForcedDirection) return;  // a push in progress is neither replaced nor extended
+  const float speed = isHitter ? 5.0f : 10.0f / static_cast<float>(_levelData.Level());
+  MobData* data = _mobData.Get();
+  if (!data || data->speed <= 0.0f) return;  // a mob that cannot walk cannot be pushed
+  scene().events().Emit("knockback", engine::EventLog::Fields{{"who", SelfEntity()},
+                                                              {"speed", speed},
+                                                              {"dir", GameEvents::Vec(dir)},
+                                                              {"hitter", isHitter}});
+  StartCoroutine(ApplyNavMeshImpulse(dir, speed));
+}
+
+engine::Routine Mob::ApplyNavMeshImpulse(glm::vec3 dir, float speed) {
+  const float duration = 0.25f;
+  float elapsed = 0.0f;
+  _isForcedDirection = true;
+  // Elapsed runs at twice the frame time: the push is over in about half the duration.
+  do {
+    const float dt = time().deltaTime();
+    const float v = speed * (1.0f - elapsed / duration);
+    if (_agent && _agent->enabled()) _agent->Move(dir * v * dt);
+    elapsed += 2.0f * dt;
+    co_await engine::NextFrame{};
+  } while (elapsed < duration);
+  _isForcedDirection = false;
+}
+
+// --- Flash ---------------------------------------------------------------------------------
+
+void Mob::AnimateEmission() {
+  engine::TweenManager& tweens = scene().tweens();
+  const std::string id = "Emission" + std::to_string(gameObject().GetInstanceID());
+  if (tweens.IsTweening(id)) return;  // further hits do not restart a flash
+  auto color = std::make_shared<glm::vec4>(0.0f, 0.0f, 0.0f, 1.0f);
+  tweens.To([color] { return *color; },
+            [this, color](const glm::vec4& c) {
+              *color = c;
+              UpdateEmissionColor(c);
+            },
+            glm::vec4(0.8f, 0.8f, 0.8f, 0.8f), 0.2f)
+      .SetEase(engine::Ease::InOutQuad)
+      .SetLoops(2, engine::LoopType::Yoyo)
+      .SetId(id)
+      .SetLink(lifeToken());
+}
+
+void Mob::UpdateEmissionColor(const glm::vec4& color) {
+  _propertyBlock.SetColor("_Emission", color);
+  if (_renderer) _renderer->SetPropertyBlock(_propertyBlock);
+}
+
+// --- Death and respawn ---------------------------------------------------------------------
+
+void Mob::Death() {
+  _currentTarget.Reset();
+  _isDead = true;
+  _hasPatrolTarget = false;
+  _healthData.StopHealing();  // a heal still running would lift a dead mob's health again
+  if (_animator) _animator->Play("Die", 0, 0.0f);
+  if (_mobUi) _mobUi->gameObject().SetActive(false);
+  if (_agent && _agent->enabled()) _agent->SetStopped(true);
+  // The model lies for 1.5 s of real time (slow motion does not stretch it), then vanishes.
+  engine::Ref<Mob> self(this);
+  scene().InvokeRealtime(
+      1.5f,
+      [self] {
+        Mob* m = self.Get();
+        if (!m) return;
+        if (engine::Transform* container = m->transform().GetChild(0)) {
+          if (engine::Transform* shown = container->GetChild(m->visualId)) shown->gameObject().SetActive(false);
+        }
+        if (m->areaSprite) m->areaSprite->SetActive(false);
+      },
+      lifeToken());
+  if (col) col->SetEnabled(false);
+  StartCoroutine(RespawnCooldownRoutine());
+}
+
+engine::Routine Mob::RespawnCooldownRoutine() {
+  _respawnCooldownTimer = 0.0f;
+  while (_respawnCooldownTimer < _respawnCooldown) {
+    _respawnCooldownTimer += time().deltaTime();  // game time: slow motion stretches the wait
+    co_await engine::NextFrame{};
+  }
+  Respawn();
+}
+
+void Mob::Respawn() {
+  if (respawnVfx) respawnVfx->Play();
+  const glm::quat home = engine::QuatFromEuler(_spawnRotation);
+  transform().SetPositionAndRotation(_spawnPosition, home);
+  if (_agent && _agent->enabled()) {
+    _agent->Warp(_spawnPosition);
+    _agent->ResetPath();  // the chase it died in is over: resuming must not walk back to it
+  }
+  _healthData.StopHealing();
+  _healthData.CurrentHealth = _healthData.MaxHealth;
+  EnableVisual();
+  if (areaSprite) areaSprite->SetActive(true);
+  _isDead = false;
+  if (_animator) _animator->Play("Idle", 0, 0.0f);
+  if (_mobUi) _mobUi->gameObject().SetActive(true);
+  if (col) col->SetEnabled(true);
+  if (_agent && _agent->enabled()) _agent->SetStopped(false);
+  SetState(State::Idle);
+  const glm::vec3 at = transform().position();
+  scene().events().Emit("mob_respawned", engine::EventLog::Fields{{"who", SelfEntity()}, {"pos", GameEvents::Vec(at)}});
+  scene().events().Emit("spawned",
+                        engine::EventLog::Fields{{"who", SelfEntity()}, {"pos", GameEvents::Vec(at)}, {"level", _levelData.Level()}});
+}
+
+}  // namespace game

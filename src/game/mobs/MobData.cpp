@@ -1,0 +1,38 @@
+#include "game/mobs/MobData.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "game/characters/Character.h"
+#include "game/core/GameEvents.h"
+#include "game/mobs/Projectile.h"
+
+namespace game {
+
+void MobData::Awake() {
+  if (Mob* m = mob.Get()) m->SetMobData(this);
+}
+
+void MobData::AttackEvent() {
+  Mob* m = mob.Get();
+  Character* target = m ? m->CurrentTarget() : nullptr;
+  if (!target) return;
+  switch (AttackType) {
+    case Mob::AttackType::Melee:
+      target->TakeDamage(damage, m, false);
+      break;
+    case Mob::AttackType::Projectile: {
+      if (!projectilePrefab) return;
+      const glm::vec3 from = projectileSpawnTransform ? projectileSpawnTransform->position() : m->transform().position();
+      engine::GameObject& shot = scene().Instantiate(projectilePrefab, from, glm::quat(1, 0, 0, 0));
+      if (auto* projectile = shot.GetComponent<Projectile>()) {
+        projectile->Init(*m, *target);
+        scene().events().Emit("projectile", engine::EventLog::Fields{{"shooter", GameEvents::Entity(*m)},
+                                                                     {"target", GameEvents::Entity(*target)},
+                                                                     {"state", "launched"}});
+      }
+      break;
+    }
+  }
+}
+
+}  // namespace game
