@@ -18,6 +18,8 @@
 #include "game/ui/LeaderboardElement.h"
 #include "game/ui/LeaderboardUI.h"
 #include "game/ui/MenuFlow.h"
+#include "game/ui/MobUi.h"
+#include "game/ui/SliceableUi.h"
 #include "game/ui/UIManager.h"
 
 namespace game {
@@ -120,8 +122,13 @@ engine::Template HudFactory::CharacterBarTemplate() {
 
 engine::Template HudFactory::MobBarTemplate() {
   return [](Scene& scene) -> GameObject& {
-    BarParts parts = BuildBarFrame(scene, "MobUi", 1.9f);
-    parts.frame->AddComponent<engine::Image>().color = {0, 0, 0, 0};
+    BarParts parts = BuildBarFrame(scene, "MobUi", 2.5f);
+    auto& bar = parts.root->AddComponent<MobUi>();
+    Transform& f = parts.frame->transform();
+    GameObject& level = Widget(scene, f, "Level", {0.5f, 0.5f}, {-0.95f, 0.0f}, {0.4f, 0.22f});
+    AddImage(level, Palette::Danger, engine::Image::Shape::Circle);
+    bar.levelText = engine::Ref<engine::Text>(&AddText(level, "Lvl 1", 0.13f));
+    AddHealthParts(scene, bar, f, 0.0f);
     return *parts.root;
   };
 }
@@ -129,6 +136,8 @@ engine::Template HudFactory::MobBarTemplate() {
 engine::Template HudFactory::PropBarTemplate() {
   return [](Scene& scene) -> GameObject& {
     BarParts parts = BuildBarFrame(scene, "SliceableUi", 1.5f);
+    auto& bar = parts.root->AddComponent<SliceableUi>();
+    AddHealthParts(scene, bar, parts.frame->transform(), 0.0f);
     return *parts.root;
   };
 }

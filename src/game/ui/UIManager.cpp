@@ -17,9 +17,13 @@
 #include "engine/ui/Text.h"
 #include "game/characters/Character.h"
 #include "game/core/GameManager.h"
+#include "game/mobs/Mob.h"
+#include "game/props/SliceableObject.h"
 #include "game/ui/CharacterCardUI.h"
 #include "game/ui/CharacterUi.h"
 #include "game/ui/DamageUi.h"
+#include "game/ui/MobUi.h"
+#include "game/ui/SliceableUi.h"
 
 namespace game {
 const char* OutcomeReasonName(OutcomeReason reason) {
@@ -138,6 +142,16 @@ Bar* SpawnBar(engine::Scene& scene, const engine::Template& prefab, engine::Tran
 void UIManager::SpawnCharacterUi(Character& character) {
   if (auto* bar = SpawnBar<CharacterUi>(scene(), characterUiPrefab, worldCanvas.Get(), character.transform().position()))
     bar->Init(character);
+}
+
+void UIManager::SpawnMobUi(Mob& mob) {
+  if (auto* bar = SpawnBar<MobUi>(scene(), mobUiPrefab, worldCanvas.Get(), mob.transform().position())) bar->Init(mob);
+}
+
+void UIManager::SpawnSliceableUi(SliceableObject& sliceableObject) {
+  if (auto* bar = SpawnBar<SliceableUi>(scene(), sliceableUiPrefab, worldCanvas.Get(),
+                                        sliceableObject.transform().position()))
+    bar->Init(sliceableObject);
 }
 
 void UIManager::SpawnDamageUi(engine::Transform& damageObject, int damage) {
