@@ -20,6 +20,8 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/slicing/SliceableCharacter.h"
 #include "game/arena/Looks.h"
+#include "game/arena/MobFactory.h"
+#include "game/arena/PropFactory.h"
 #include "game/characters/Character.h"
 #include "game/characters/Sword.h"
 #include "game/characters/ThreatTrigger.h"
@@ -272,6 +274,15 @@ void ArenaBuilder::Build(Scene& scene, const ArenaData& arena, bool autopilot) {
     BuildCharacter(scene, arena.rivals[i], false, fmt::format("Rival{}", i + 1));
   for (int i = 0; i < kHeroLookCount; ++i) ui.characters.emplace_back(&hero);
   if (autopilot) hero.gameObject().AddComponent<HeroAutopilot>().Configure(arena);
+
+  // Monsters and props.
+  for (const MobGroupSpec& group : arena.mobGroups) MobFactory::BuildGroup(scene, group);
+  for (std::size_t i = 0; i < arena.props.size(); ++i) {
+    const PropSpec& p = arena.props[i];
+    GameObject& prop = scene.Instantiate(PropFactory::PropTemplate(p), p.position,
+                                         glm::angleAxis(glm::radians(p.yaw), glm::vec3(0.0f, 1.0f, 0.0f)));
+    prop.SetName(fmt::format("{} {}", prop.name(), i + 1));
+  }
 
   scene.GetSystem<engine::NavigationSystem>().Bake(nav);
 }

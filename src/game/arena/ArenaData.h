@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,36 +32,47 @@ struct WaterSpec {
   glm::vec2 size{10.0f, 10.0f};
 };
 
-/// One mob group: a guarded area and its members.
+/// One mob's authored stats. A group's `defaults` fill what its mobs leave out.
 struct MobSpec {
-  std::string look = "slime";        ///< Visual variant name.
   std::string attackType = "melee";  ///< "melee" or "projectile"
   int level = 1;
-  int health = 60;
-  int damage = 8;
-  int expReward = 60;
-  float speed = 3.5f;
-  float detectionRange = 7.0f;
-  float attackRange = 1.8f;
-  float chaseRange = 14.0f;
-  float healRate = 10.0f;
-  bool patrol = true;
-  glm::vec3 position{0.0f};
+  int health = 50;
+  int damage = 5;                 ///< Per attack; an attack takes about a second.
+  float speed = 3.0f;             ///< Units per second; 0 stands still and cannot be pushed.
+  int xpReward = 50;              ///< Paid to the character that kills it.
+  float patrolRange = 3.0f;       ///< Wander radius around the spawn point; 0 stands guard.
+  float detectionRange = 5.0f;    ///< Notices characters this close.
+  float returnRange = 10.0f;      ///< Leash from where a chase began.
+  float attackRange = 2.0f;       ///< Attacks from this close.
+  float healRate = 15.0f;         ///< Health per 0.1 s while walking home.
+  /// Offset from the group's centre; absent: spread evenly on the group's circle.
+  std::optional<glm::vec3> offset;
 };
+/// One mob group: mobs around a centre that share one look.
 struct MobGroupSpec {
   std::string name = "Mobs";
   glm::vec3 center{0.0f};
-  float radius = 6.0f;
+  float radius = 3.0f;  ///< Circle the mobs without an offset stand on.
   std::vector<MobSpec> mobs;
+
+  /// Where mob `index` stands: the centre plus its offset, or its place on the circle (the
+  /// mobs spaced evenly, the first straight along +z).
+  [[nodiscard]] glm::vec3 MobPosition(std::size_t index) const {
+    const MobSpec& m = mobs.at(index);
+    if (m.offset) return center + *m.offset;
+    const float angle = 6.28318531f * static_cast<float>(index) / static_cast<float>(mobs.size());
+    return center + glm::vec3(std::sin(angle), 0.0f, std::cos(angle)) * radius;
+  }
 };
 
 /// One breakable prop.
 struct PropSpec {
   std::string kind = "crate";  ///< "crate", "barrel", "vase", "crystal"
+  int variant = 0;             ///< Which look of its kind (0 to 2).
   glm::vec3 position{0.0f};
   float yaw = 0.0f;
   int health = 20;
-  int expReward = 20;
+  int xpReward = 20;
 };
 
 /// Everything an arena file authors. Defaults are the shipping values where the file is silent.

@@ -12,6 +12,13 @@ namespace {
 
 constexpr float kMaxCoord = 500.0f;
 
+// Refuses a point farther out than any arena reaches, showing the point read.
+void CheckInside(engine::JsonReader& r, std::string_view key, const glm::vec3& p, std::string_view what) {
+  if (std::abs(p.x) <= kMaxCoord && std::abs(p.z) <= kMaxCoord) return;
+  const nlohmann::json found = {p.x, p.y, p.z};
+  r.Fail(key, what, &found);
+}
+
 CharacterSpec ReadCharacter(engine::JsonReader r) {
   CharacterSpec c;
   c.moveSpeed = r.Float("moveSpeed", c.moveSpeed, 0.0f, 50.0f);
@@ -22,21 +29,24 @@ CharacterSpec ReadCharacter(engine::JsonReader r) {
   return c;
 }
 
-MobSpec ReadMob(engine::JsonReader r, const MobSpec& base) {
+// One mob's stats over `base` (a group's defaults); `allowOffset` only for the mobs themselves.
+MobSpec ReadMob(engine::JsonReader r, const MobSpec& base, bool allowOffset) {
   MobSpec m = base;
-  m.look = r.Choice("look", m.look, {"slime", "beetle", "bat", "golem", "mushroom", "wolf", "spider", "imp"});
   m.attackType = r.Choice("attackType", m.attackType, {"melee", "projectile"});
-  m.level = r.Int("level", m.level, 0, 50);
+  m.level = r.Int("level", m.level, 1, 50);
   m.health = r.Int("health", m.health, 1, 100000);
   m.damage = r.Int("damage", m.damage, 0, 100000);
-  m.expReward = r.Int("expReward", m.expReward, 0, 100000);
+  m.xpReward = r.Int("xpReward", m.xpReward, 0, 100000);
   m.speed = r.Float("speed", m.speed, 0.0f, 50.0f);
+  m.patrolRange = r.Float("patrolRange", m.patrolRange, 0.0f, 200.0f);
   m.detectionRange = r.Float("detectionRange", m.detectionRange, 0.0f, 200.0f);
+  m.returnRange = r.Float("returnRange", m.returnRange, 0.0f, 500.0f);
   m.attackRange = r.Float("attackRange", m.attackRange, 0.0f, 100.0f);
-  m.chaseRange = r.Float("chaseRange", m.chaseRange, 0.0f, 500.0f);
   m.healRate = r.Float("healRate", m.healRate, 0.0f, 10000.0f);
-  m.patrol = r.Bool("patrol", m.patrol);
-  m.position = r.Vec3("position", m.position);
+  if (allowOffset && r.Has("offset")) {
+    m.offset = r.Vec3("offset", glm::vec3(0.0f));
+    CheckInside(r, "offset", *m.offset, "an offset inside the arena");
+  }
   r.Finish();
   return m;
 }
@@ -144,21 +154,22 @@ ArenaLoadResult ArenaLoader::FromJson(const nlohmann::json& root, const std::str
       MobGroupSpec group;
       group.name = g.String("name", group.name);
       group.center = g.RequireVec3("center");
-      group.radius = g.Float("radius", group.radius, 0.5f, 200.0f);
-      MobSpec base;
-      engine::JsonReader defaults = g.Object("defaults");
-      base = ReadMob(defaults, base);
-      for (engine::JsonReader m : g.Objects("mobs", true, 1)) group.mobs.push_back(ReadMob(m, base));
+      CheckInside(g, "center", group.center, "a point inside the arena");
+      group.radius = g.Float("radius", group.radius, 0.0f, 200.0f);
+      const MobSpec base = ReadMob(g.Object("defaults"), MobSpec{}, false);
+      for (engine::JsonReader m : g.Objects("mobs", true, 1)) group.mobs.push_back(ReadMob(m, base, true));
       g.Finish();
       a.mobGroups.push_back(std::move(group));
     }
     for (engine::JsonReader p : r.Objects("props")) {
       PropSpec s;
       s.kind = p.Choice("kind", s.kind, {"crate", "barrel", "vase", "crystal"});
+      s.variant = p.Int("variant", s.variant, 0, 2);
       s.position = p.RequireVec3("position");
+      CheckInside(p, "position", s.position, "a point inside the arena");
       s.yaw = p.Float("yaw", s.yaw, -360.0f, 360.0f);
       s.health = p.Int("health", s.health, 1, 100000);
-      s.expReward = p.Int("expReward", s.expReward, 0, 100000);
+      s.xpReward = p.Int("xpReward", s.xpReward, 0, 100000);
       p.Finish();
       a.props.push_back(s);
     }

@@ -91,7 +91,7 @@ glm::vec3 HeroAutopilot::ChooseDirection(Character& hero) {
   }
   for (auto& ref : gm.sliceableObjects) {
     SliceableObject* prop = ref.Get();
-    if (prop && prop->isActiveAndEnabled() && !prop->IsBroken()) consider(prop->transform().position(), 1.2f);
+    if (prop && prop->isActiveAndEnabled() && !prop->IsSliced()) consider(prop->transform().position(), 1.2f);
   }
   if (std::isfinite(bestScore)) {
     const glm::vec3 d = Flat(best - self);
