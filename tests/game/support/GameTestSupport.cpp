@@ -62,4 +62,19 @@ ArenaData SmallArena(int rivals) {
   return a;
 }
 
+ArenaData WithMob(ArenaData arena, MobSpec mob, glm::vec3 position) {
+  MobGroupSpec group;
+  group.name = "Test Mobs " + std::to_string(arena.mobGroups.size() + 1);
+  group.center = position;
+  mob.offset = glm::vec3(0.0f);
+  group.mobs.push_back(mob);
+  arena.mobGroups.push_back(group);
+  return arena;
+}
+
+ArenaData WithProp(ArenaData arena, PropSpec prop) {
+  arena.props.push_back(prop);
+  return arena;
+}
+
 }  // namespace game::test

@@ -56,5 +56,9 @@ ArenaData ShippedArena();
 /// A small arena: a 30x30 ground, one water strip on the west edge, 8 spawn points, the hero
 /// and `rivals` rivals, no mobs or props.
 ArenaData SmallArena(int rivals = 2);
+/// `arena` with one more mob group: a single mob of `mob`'s stats standing at `position`.
+ArenaData WithMob(ArenaData arena, MobSpec mob, glm::vec3 position);
+/// `arena` with one more prop.
+ArenaData WithProp(ArenaData arena, PropSpec prop);
 
 }  // namespace game::test

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/GameObject.h"
+#include "engine/nav/NavMeshAgent.h"
+#include "engine/tween/TweenManager.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
+#include "game/core/GameManager.h"
+#include "game/mobs/Mob.h"
+#include "game/props/SliceableObject.h"
+#include "game/support/ArenaFixture.h"
+#include "game/ui/MobUi.h"
+#include "game/ui/SliceableUi.h"
+
+namespace game {
+namespace {
+
+using test::ArenaFixture;
+
+ArenaData BarArena() {
+  MobSpec mob;
+  mob.level = 3;
+  mob.health = 60;
+  mob.patrolRange = 0.0f;
+  PropSpec prop;
+  prop.position = {9.0f, 0.0f, -3.0f};
+  prop.health = 20;
+  return test::WithProp(test::WithMob(test::SmallArena(0), mob, {8.0f, 0.0f, -9.0f}), prop);
+}
+
+TEST(MobBar, AppearsAtMatchStartWithLevelAndHealthAndFollowsItsMob) {
+  ArenaFixture arena(BarArena());
+  Mob& mob = *GameManager::Instance().mobs.at(0);
+  EXPECT_EQ(mob.mobUi(), nullptr);  // made when the match starts
+  arena.StartMatch();
+  ArenaFixture::Place(arena.hero(), {-8.0f, 0.0f, 12.0f});
+  MobUi* bar = mob.mobUi();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->owner(), &mob);
+  EXPECT_TRUE(bar->gameObject().activeSelf());
+  EXPECT_EQ(bar->levelText->text, "Lvl 3");  // at binding; the health with the first physics step
+  arena.Simulate(0.05);
+  EXPECT_EQ(bar->healthText->text, "60/60");
+  mob.agent()->Warp(mob.transform().position() + glm::vec3(-2.0f, 0.0f, 1.0f));
+  arena.Simulate(0.05);
+  EXPECT_LT(glm::distance(bar->transform().position(), mob.transform().position()), 1e-4f);
+
+  mob.TakeDamage(15, &arena.hero());
+  EXPECT_EQ(bar->healthText->text, "45/60");
+  arena.Simulate(0.1);
+  EXPECT_LT(bar->healthBar->value(), 1.0f);
+  EXPECT_LE(bar->healthBar->value(), bar->healthBarWhite->value());  // the white fill trails
+  arena.Simulate(1.0);
+  EXPECT_NEAR(bar->healthBar->value(), 0.75f, 0.01f);
+  EXPECT_NEAR(bar->healthBarWhite->value(), 0.75f, 0.01f);
+
+  mob.TakeDamage(60, &arena.hero());
+  EXPECT_FALSE(bar->gameObject().activeSelf());
+  arena.Simulate(15.1);
+  EXPECT_TRUE(bar->gameObject().activeSelf());
+  arena.Simulate(0.6);
+  EXPECT_EQ(bar->healthText->text, "60/60");
+  EXPECT_NEAR(bar->healthBar->value(), 1.0f, 0.01f);
+}
+
+TEST(MobBar, LetsGoOfItsMobWhenDestroyed) {
+  ArenaFixture arena(BarArena());
+  arena.StartMatch();
+  Mob& mob = *GameManager::Instance().mobs.at(0);
+  const auto subscribers = mob.OnTakeDamage().SubscriberCount();
+  arena.scene().Destroy(mob.mobUi()->gameObject());
+  arena.engine().StepFrames(1);
+  EXPECT_EQ(mob.OnTakeDamage().SubscriberCount(), subscribers - 1);
+  mob.TakeDamage(5, &arena.hero());  // nothing to refresh, nothing breaks
+  EXPECT_EQ(mob.GetHealthData().CurrentHealth, 55);
+}
+
+TEST(PropBar, VisibleFromCreationStaysPutAndHidesAfterTheBreakingHit) {
+  ArenaFixture arena(BarArena());
+  SliceableObject& prop = *GameManager::Instance().sliceableObjects.at(0);
+  SliceableUi* bar = prop.bar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(bar->gameObject().activeSelf());  // already in the menu
+  EXPECT_EQ(bar->healthText->text, "20/20");
+  EXPECT_EQ(bar->transform().position(), prop.transform().position());
+  arena.StartMatch();
+  ArenaFixture::Place(arena.hero(), {-8.0f, 0.0f, 12.0f});
+  prop.TakeDamage(25, &arena.hero());
+  EXPECT_EQ(bar->healthText->text, "-5/20");
+  arena.Simulate(0.25);
+  EXPECT_TRUE(bar->gameObject().activeSelf());
+  arena.Simulate(0.1);
+  EXPECT_FALSE(bar->gameObject().activeSelf());
+  EXPECT_EQ(bar->transform().position(), prop.transform().position());
+}
+
+TEST(OverheadBars, EachBarTagsItsTweensWithItsOwnId) {
+  ArenaFixture arena(BarArena());
+  arena.StartMatch();
+  Mob& mob = *GameManager::Instance().mobs.at(0);
+  SliceableObject& prop = *GameManager::Instance().sliceableObjects.at(0);
+  EXPECT_NE(mob.mobUi()->TweenId(), prop.bar()->TweenId());
+  prop.TakeDamage(5, &arena.hero());
+  arena.engine().StepFrames(2);  // the mob bar refreshes (and kills its own tweens) every step
+  EXPECT_TRUE(arena.scene().tweens().IsTweening(prop.bar()->TweenId()));
+}
+
+}  // namespace
+}  // namespace game
