@@ -1,11 +1,13 @@
 #include "game/arena/ArenaLoader.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
 #include <fmt/format.h>
 
 #include "engine/data/JsonReader.h"
+#include "game/arena/Looks.h"
 
 namespace game {
 namespace {
@@ -164,7 +166,7 @@ ArenaLoadResult ArenaLoader::FromJson(const nlohmann::json& root, const std::str
     for (engine::JsonReader p : r.Objects("props")) {
       PropSpec s;
       s.kind = p.Choice("kind", s.kind, {"crate", "barrel", "vase", "crystal"});
-      s.variant = p.Int("variant", s.variant, 0, 2);
+      s.variant = p.Int("variant", s.variant, 0, std::max(0, PropVariantCount(s.kind) - 1));
       s.position = p.RequireVec3("position");
       CheckInside(p, "position", s.position, "a point inside the arena");
       s.yaw = p.Float("yaw", s.yaw, -360.0f, 360.0f);

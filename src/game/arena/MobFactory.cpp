@@ -29,17 +29,6 @@ using engine::Scene;
 
 int Layer(const char* name) { return engine::Layers::NameToLayer(name); }
 
-// A flat ring at the mob's feet: the marker of the ground it guards, tinted by how it fights.
-GameObject& BuildAreaRing(Scene& scene, engine::Transform& parent, bool ranged) {
-  GameObject& ring = scene.CreateGameObject("AreaMarker", &parent);
-  ring.transform().SetLocalPosition({0.0f, 0.02f, 0.0f});
-  const glm::vec4 color = ranged ? glm::vec4(0.65f, 0.35f, 0.95f, 0.9f) : glm::vec4(0.95f, 0.35f, 0.2f, 0.9f);
-  auto& renderer = ring.AddComponent<engine::MeshRenderer>();
-  renderer.SetMesh(std::make_shared<engine::Mesh>(engine::MeshFactory::Torus(0.62f, 0.035f, 32, 4, color)));
-  renderer.castShadows = false;
-  return ring;
-}
-
 engine::ParticleEffect& AddEffect(Scene& scene, engine::Transform& parent, const char* name,
                                   engine::ParticleEffect::Preset preset, glm::vec4 color, glm::vec3 at) {
   GameObject& go = scene.CreateGameObject(name, &parent);
@@ -69,7 +58,7 @@ engine::Template MobFactory::MobTemplate(const MobSpec& spec, std::string name) 
     GameObject& root = scene.CreateGameObject(name);
     root.SetLayer(Layer("Damageable"));
     // Stronger mobs stand taller.
-    root.transform().SetLocalScale(glm::vec3(1.5f + 0.15f * static_cast<float>(spec.level)));
+    root.transform().SetLocalScale(glm::vec3(1.4f + 0.12f * static_cast<float>(spec.level)));
 
     auto& mob = root.AddComponent<Mob>();
     mob.healRate = spec.healRate;
@@ -116,7 +105,9 @@ engine::Template MobFactory::MobTemplate(const MobSpec& spec, std::string name) 
       look.SetActive(false);
     }
 
-    GameObject& ring = BuildAreaRing(scene, root.transform(), ranged);
+    // The marker of the ground it guards, at its feet, tinted by how it fights.
+    const glm::vec4 tint = ranged ? glm::vec4(0.65f, 0.35f, 0.95f, 0.8f) : glm::vec4(0.95f, 0.35f, 0.2f, 0.8f);
+    GameObject& ring = BuildAreaMarker(scene, root.transform(), 0.7f, tint);
     ring.SetActive(false);  // shown from match start
     mob.areaSprite = engine::Ref<GameObject>(&ring);
     mob.respawnVfx = engine::Ref<engine::ParticleEffect>(&AddEffect(
@@ -139,7 +130,9 @@ engine::Template MobFactory::ProjectileTemplate() {
     auto& projectile = root.AddComponent<Projectile>();
     projectile.speed = 7.0f;
     auto& ball = root.AddComponent<engine::MeshRenderer>();
-    ball.SetMesh(std::make_shared<engine::Mesh>(engine::MeshFactory::Icosphere(0.18f, 1, {0.75f, 0.4f, 1.0f, 1.0f})));
+    static const std::shared_ptr<const engine::Mesh> mesh =
+        std::make_shared<engine::Mesh>(engine::MeshFactory::Icosphere(0.18f, 1, {0.75f, 0.4f, 1.0f, 1.0f}));
+    ball.SetMesh(mesh);  // one mesh shared by every shot
     ball.castShadows = false;
     GameObject& burst = scene.CreateGameObject("Explosion", &root.transform());
     auto& fx = burst.AddComponent<engine::ParticleEffect>();

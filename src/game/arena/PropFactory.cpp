@@ -61,7 +61,7 @@ engine::Template PropFactory::PropTemplate(const PropSpec& spec) {
     const glm::vec3 size = ColliderSize(spec.kind);
     box.SetSize(size);
     box.SetCenter({0.0f, size.y * 0.5f, 0.0f});
-    for (int v = 0; v < kVariantCount; ++v) BuildPropVisual(scene, piece.transform(), spec.kind, v).SetActive(false);
+    for (int v = 0; v < PropVariantCount(spec.kind); ++v) BuildPropVisual(scene, piece.transform(), spec.kind, v).SetActive(false);
     std::vector<engine::MeshRenderer*> surfaces;
     piece.GetComponentsInChildren(surfaces, true);
     for (engine::MeshRenderer* r : surfaces) prop.renderers.emplace_back(r);

@@ -6,12 +6,10 @@
 namespace game {
 
 /// Builds breakable props: a root carrying the prop's rules and look choice, its piece as the
-/// first child (every look of its kind, hidden but the chosen one, and the collider swords hit
-/// on "Damageable"), and the hit, break and respawn effects.
+/// first child (every look of its kind, all hidden until the chosen one is shown, and the
+/// collider swords hit on "Damageable"), and the hit, break and respawn effects.
 class PropFactory {
  public:
-  /// Looks of each kind under the piece.
-  static constexpr int kVariantCount = 3;
   /// A prop of `spec`'s kind, look, health and reward, standing on the origin.
   static engine::Template PropTemplate(const PropSpec& spec);
 };

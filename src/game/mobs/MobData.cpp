@@ -4,6 +4,7 @@
 #include "engine/core/Scene.h"
 #include "game/characters/Character.h"
 #include "game/core/GameEvents.h"
+#include "game/core/GameManager.h"
 #include "game/mobs/Projectile.h"
 
 namespace game {
@@ -13,6 +14,8 @@ void MobData::Awake() {
 }
 
 void MobData::AttackEvent() {
+  // A mob acts only while the match runs: an attack still playing out after the outcome lands nothing.
+  if (GameManager::Instance().currentGameState != GameManager::GameState::Gameplay) return;
   Mob* m = mob.Get();
   Character* target = m ? m->CurrentTarget() : nullptr;
   if (!target) return;

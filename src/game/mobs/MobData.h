@@ -45,8 +45,8 @@ class MobData : public engine::Component {
   /// Hands the stats to `mob`.
   void Awake() override;
   /// One attack landing: a blow on the target, or a projectile launched at it; nothing
-  /// without a target. There is no range test here: a blow lands even on a target that has
-  /// just stepped out of reach.
+  /// without a target or outside Gameplay. There is no range test here: a blow lands even on a
+  /// target that has just stepped out of reach.
   void AttackEvent();
 };
 

@@ -7,6 +7,7 @@
 #include "engine/core/Time.h"
 #include "game/characters/Character.h"
 #include "game/core/GameEvents.h"
+#include "game/core/GameManager.h"
 #include "game/mobs/Mob.h"
 #include "game/mobs/MobData.h"
 
@@ -49,7 +50,9 @@ void Projectile::DestroyProjectile(bool damage) {
                                   {"target", target ? GameEvents::Entity(*target) : engine::EventLog::Fields(nullptr)},
                                   {"state", damage ? "hit" : "lost"}};
   scene().events().Emit("projectile", fields);
-  if (damage && target && mob) target->TakeDamage(_damage, mob, false);  // a dead target ignores it
+  // A dead target ignores the damage; one reached after the match ended takes none.
+  const bool running = GameManager::Instance().currentGameState == GameManager::GameState::Gameplay;
+  if (damage && running && target && mob) target->TakeDamage(_damage, mob, false);
   scene().Destroy(gameObject());
 }
 

@@ -26,7 +26,8 @@ class Projectile : public engine::Component {
   /// Arms the projectile: `mob` shoots (and is named as the source of the damage) at `target`
   /// with the mob's damage.
   void Init(Mob& mob, Character& target);
-  /// Ends the flight: the burst stays behind, the target takes the damage when `damage`.
+  /// Ends the flight: the burst stays behind, the target takes the damage when `damage` (and
+  /// the match is still running).
   void DestroyProjectile(bool damage);
 
   void Update() override;

@@ -122,7 +122,7 @@ engine::Template HudFactory::CharacterBarTemplate() {
 
 engine::Template HudFactory::MobBarTemplate() {
   return [](Scene& scene) -> GameObject& {
-    BarParts parts = BuildBarFrame(scene, "MobUi", 2.5f);
+    BarParts parts = BuildBarFrame(scene, "MobUi", 2.6f);
     auto& bar = parts.root->AddComponent<MobUi>();
     Transform& f = parts.frame->transform();
     GameObject& level = Widget(scene, f, "Level", {0.5f, 0.5f}, {-0.95f, 0.0f}, {0.4f, 0.22f});

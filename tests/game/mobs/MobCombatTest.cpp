@@ -171,7 +171,7 @@ TEST(MobRespawn, AfterFifteenGameSecondsAtHomeWithFullHealthModelGoneAfterOneAnd
   EXPECT_EQ(w.mob->GetHealthData().CurrentHealth, w.mob->GetHealthData().MaxHealth - 10);
 }
 
-// A ranged mob aiming at the hero, frozen (the match back in the menu) so that only the shot moves.
+// A ranged mob that has picked its target and is then frozen, so that only the shot moves.
 struct ShotWorld {
   MobWorld w;
   Projectile* shot = nullptr;
@@ -191,7 +191,7 @@ struct ShotWorld {
     ArenaFixture::Place(target, w.At() + glm::vec3(-6.0f, 0.0f, 0.0f));
     w.mob->FindTarget();
     ASSERT_EQ(w.mob->CurrentTarget(), &target);
-    GameManager::Instance().currentGameState = GameManager::GameState::Menu;
+    w.mob->SetEnabled(false);  // no state steps, no further attacks
     w.data->AttackEvent();
     auto shots = w.arena.scene().FindObjectsOfType<Projectile>();
     ASSERT_EQ(shots.size(), 1u);
@@ -264,6 +264,31 @@ TEST(MobProjectile, ATargetThatDiesIsStillReachedAndIgnoresTheDamageOneThatVanis
     const double endedAt = s.w.arena.engine().time().time();
     ASSERT_TRUE(s.w.arena.RunUntil([&] { return !burst; }, 3.0));
     EXPECT_NEAR(s.w.arena.engine().time().time() - endedAt, 1.0, 0.05);
+  }
+}
+
+TEST(MobAfterTheMatch, BlowsAndShotsStillUnderwayLandNothingOnceTheMatchIsOver) {
+  struct Case {
+    bool ranged;
+  };
+  for (const Case& c : {Case{false}, Case{true}}) {
+    SCOPED_TRACE(c.ranged ? "shot" : "blow");
+    ShotWorld s;
+    Character& hero = s.w.arena.hero();
+    s.w.data->AttackType = c.ranged ? Mob::AttackType::Projectile : Mob::AttackType::Melee;
+    if (c.ranged) {
+      s.FireAt(hero);
+    } else {
+      ArenaFixture::Place(hero, s.w.At() + glm::vec3(0.0f, 0.0f, -1.6f));
+      s.w.mob->FindTarget();
+      ASSERT_EQ(s.w.mob->CurrentTarget(), &hero);
+    }
+    UIManager::Instance().Lose(OutcomeReason::Timer);
+    if (!c.ranged) s.w.data->AttackEvent();
+    s.w.arena.Simulate(1.5);
+    EXPECT_TRUE(s.w.arena.scene().FindObjectsOfType<Projectile>().empty());
+    EXPECT_EQ(hero.GetHealthData().CurrentHealth, 100);
+    EXPECT_TRUE(s.w.arena.Events("hit").empty());
   }
 }
 
