@@ -1,0 +1,180 @@
+// Entry point of whirl_bench: the benchmarks with a closing table of the game's figures against
+// their floors and goals, plus two modes that other runs of this program use:
+//   whirl_bench --peak-memory-child match|idle            (BM_PeakMemory's fresh process)
+//   whirl_bench --callgrind-frames N [--copies K] [--floor] (instructions per frame, under
+//                                                           valgrind --tool=callgrind --instr-atstart=no)
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include "FrameFloor.h"
+#include "GameBench.h"
+#include "RunningMatch.h"
+#include "engine/core/Log.h"
+#include "game/arena/ArenaScaler.h"
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define WHIRL_HAS_CALLGRIND 1
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#define WHIRL_HAS_CALLGRIND 0
+#endif
+
+namespace bench {
+namespace {
+
+/// The console output as usual, then one line per game figure: figure, floor, ratio, goal.
+class TableReporter : public benchmark::ConsoleReporter {
+ public:
+  TableReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+      Row row{ShortName(run.benchmark_name()), {}};
+      for (const auto& [name, counter] : run.counters) row.values[name] = counter.value;
+      if (FigureName(row)) _rows.push_back(std::move(row));
+    }
+  }
+
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    if (_rows.empty()) return;
+    std::FILE* out = stdout;
+    std::fprintf(out, "\n%-22s %12s %12s %8s %12s %8s  %s\n", "figure", "value", "floor", "ratio", "target",
+                 "ratio<=", "verdict");
+    bool allMet = true;
+    for (const Row& row : _rows) {
+      const std::string* figure = FigureName(row);
+      const std::string unit = figure->substr(figure->rfind('_') + 1);
+      const double value = row.values.at(*figure);
+      const double floor = Get(row, "floor_" + unit);
+      const double ratio = Get(row, "ratio");
+      const double target = Get(row, "target_" + unit);
+      const double targetRatio = Get(row, "target_ratio");
+      bool met = true;
+      if (target > 0.0) met = met && value <= target;
+      if (targetRatio > 0.0) met = met && ratio <= targetRatio;
+      allMet = allMet && met;
+      const std::string targetText = target > 0.0 ? fmt::format("{:.4g} {}", target, unit) : "-";
+      const std::string ratioText = targetRatio > 0.0 ? fmt::format("{:.2f}", targetRatio) : "-";
+      std::fprintf(out, "%-22s %12s %12s %8.2f %12s %8s  %s%s\n", row.name.c_str(),
+                   fmt::format("{:.4g} {}", value, unit).c_str(), fmt::format("{:.4g} {}", floor, unit).c_str(), ratio,
+                   targetText.c_str(), ratioText.c_str(), met ? "met" : "MISSED", Note(row).c_str());
+    }
+    std::fprintf(out, "%s\n", allMet ? "every goal met" : "some goals missed");
+  }
+
+ private:
+  struct Row {
+    std::string name;
+    std::map<std::string, double> values;
+  };
+
+  /// The name without the run settings ("/min_time:2.000", "/manual_time", "/iterations:3").
+  static std::string ShortName(const std::string& name) {
+    std::string out;
+    std::size_t start = 0;
+    while (start < name.size()) {
+      std::size_t slash = name.find('/', start);
+      if (slash == std::string::npos) slash = name.size();
+      const std::string part = name.substr(start, slash - start);
+      if (part.find(':') == std::string::npos && part != "manual_time") out += (out.empty() ? "" : "/") + part;
+      start = slash + 1;
+    }
+    return out;
+  }
+
+  /// The counter that is the row's figure.
+  static const std::string* FigureName(const Row& row) {
+    static const std::vector<std::string> figures{"frame_us", "real_s", "startup_ms", "peak_mb"};
+    for (const std::string& f : figures) {
+      if (row.values.count(f)) return &f;
+    }
+    return nullptr;
+  }
+
+  static double Get(const Row& row, const std::string& name) {
+    auto it = row.values.find(name);
+    return it == row.values.end() ? 0.0 : it->second;
+  }
+
+  static std::string Note(const Row& row) {
+    if (row.values.count("bake_ms")) return fmt::format("  (navigation bake {:.2f} ms)", Get(row, "bake_ms"));
+    if (row.values.count("sim_per_real")) return fmt::format("  ({:.1f} simulated s per real s)", Get(row, "sim_per_real"));
+    if (row.values.count("fighters")) return fmt::format("  ({:.0f} fighters)", Get(row, "fighters"));
+    return {};
+  }
+
+  std::vector<Row> _rows;
+};
+
+}  // namespace
+
+int RunCallgrindFrames(int frames, int copies, bool floor) {
+  RunningMatch match(game::ArenaScaler::Scale(ShippedArena(), copies));
+  for (int i = 0; i < 60; ++i) match.Frame();  // warm: first frames, first paths
+  int ran = 0;
+  if (floor) {
+    // As the benchmarks sample it: every few seconds of play, the bodies and agents alive then.
+    while (ran < frames) {
+      {
+        FrameFloor bare(match.scene());
+        for (int i = 0; i < 20; ++i) bare.Frame();
+        CALLGRIND_START_INSTRUMENTATION;
+        for (int i = 0; i < 40 && ran < frames; ++i, ++ran) bare.Frame();
+        CALLGRIND_STOP_INSTRUMENTATION;
+      }
+      for (int i = 0; i < 240; ++i) {
+        match.Frame();
+        if (match.ended()) match.Next();
+      }
+    }
+  } else {
+    while (ran < frames) {
+      CALLGRIND_START_INSTRUMENTATION;
+      for (; ran < frames && !match.ended(); ++ran) match.Frame();
+      CALLGRIND_STOP_INSTRUMENTATION;
+      if (match.ended()) match.Next();  // the next match's loading stays out of the count
+    }
+  }
+  std::printf("callgrind frames %d copies %d %s%s\n", ran, copies, floor ? "floor" : "game",
+              WHIRL_HAS_CALLGRIND ? "" : " (built without valgrind/callgrind.h: nothing was toggled)");
+  return 0;
+}
+
+}  // namespace bench
+
+int main(int argc, char** argv) {
+  engine::Log::SetConsoleEnabled(false);  // the game logs every spawn and bake
+  if (argc >= 3 && std::strcmp(argv[1], bench::kPeakMemoryChildFlag) == 0) return bench::RunPeakMemoryChild(argv[2]);
+  if (argc >= 3 && std::strcmp(argv[1], "--callgrind-frames") == 0) {
+    const int frames = std::max(1, std::atoi(argv[2]));
+    int copies = 1;
+    bool floor = false;
+    for (int i = 3; i < argc; ++i) {
+      if (std::strcmp(argv[i], "--copies") == 0 && i + 1 < argc) copies = std::max(1, std::atoi(argv[++i]));
+      if (std::strcmp(argv[i], "--floor") == 0) floor = true;
+    }
+    return bench::RunCallgrindFrames(frames, copies, floor);
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  bench::TableReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
