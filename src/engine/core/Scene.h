@@ -3,7 +3,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <typeindex>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -87,18 +86,17 @@ class Scene {
   /// The scene-wide system of type S, created on first use.
   template <class S>
   S& GetSystem() {
-    for (auto& [type, system] : _systems) {
-      if (type == std::type_index(typeid(S))) return static_cast<S&>(*system);
-    }
+    if (S* found = FindSystem<S>()) return *found;
     auto owned = std::make_unique<S>(*this);
     S& ref = *owned;
-    _systems.emplace_back(std::type_index(typeid(S)), std::move(owned));
+    _systems.emplace_back(SystemKey<S>(), std::move(owned));
     return ref;
   }
   template <class S>
   S* FindSystem() const {
-    for (auto& [type, system] : _systems) {
-      if (type == std::type_index(typeid(S))) return static_cast<S*>(system.get());
+    // Components ask for their system every frame: compare addresses, not type names.
+    for (auto& [key, system] : _systems) {
+      if (key == SystemKey<S>()) return static_cast<S*>(system.get());
     }
     return nullptr;
   }
@@ -133,6 +131,12 @@ class Scene {
   void DestroyComponentNow(Component& c);
   template <class Fn>
   void ForEachLiveComponent(Fn&& fn);
+  /// One address per system type, its identity in `_systems`.
+  template <class S>
+  static const void* SystemKey() {
+    static const char key = 0;
+    return &key;
+  }
 
   Engine& _engine;
   std::string _name;
@@ -154,7 +158,7 @@ class Scene {
     bool linked;
   };
   std::vector<DelayedCall> _delayed;
-  std::vector<std::pair<std::type_index, std::unique_ptr<SceneSystem>>> _systems;
+  std::vector<std::pair<const void*, std::unique_ptr<SceneSystem>>> _systems;
   int _batchDepth = 0;
   int _idCounter = 0;
   double _fixedAccumulator = 0.0;

@@ -189,8 +189,11 @@ bool Transform::IsChildOf(const Transform& other) const {
 }
 
 void Transform::MarkWorldDirty() {
-  _worldDirty = true;
   ++_worldVersion;
+  // An unsettled transform has unsettled descendants, each with a version nobody has read since
+  // it last grew (reading a version or a pose settles the ancestors too): no need to go down.
+  if (_worldDirty) return;
+  _worldDirty = true;
   for (Transform* c : _children) c->MarkWorldDirty();
 }
 

@@ -77,8 +77,14 @@ class Transform {
   [[nodiscard]] Transform* Find(std::string_view path) const;
   [[nodiscard]] bool IsChildOf(const Transform& other) const;
 
-  /// Grows whenever this transform's world pose changes (its own or an ancestor's change).
-  [[nodiscard]] std::uint64_t worldVersion() const { return _worldVersion; }
+  /// Grows whenever this transform's world pose changes (its own or an ancestor's change):
+  /// two reads give different numbers when the pose changed in between.
+  [[nodiscard]] std::uint64_t worldVersion() const {
+    // Looking settles the cached pose, so a later change reaches this transform again
+    // (MarkWorldDirty stops at transforms that are still unsettled).
+    (void)localToWorldMatrix();
+    return _worldVersion;
+  }
 
  private:
   friend class GameObject;

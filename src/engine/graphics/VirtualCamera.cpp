@@ -1,6 +1,7 @@
 #include "engine/graphics/VirtualCamera.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -10,6 +11,8 @@
 namespace engine {
 namespace {
 std::uint64_t gStamp = 0;
+// Every active and enabled virtual camera of every scene, so the brain need not search each frame.
+std::vector<VirtualCamera*> gEnabled;
 
 glm::quat LookRotation(glm::vec3 forward) {
   const float len = glm::length(forward);
@@ -35,11 +38,20 @@ glm::quat VirtualCamera::DesiredRotation(const glm::vec3& from) const {
   return transform().rotation();
 }
 
-void VirtualCamera::OnEnable() { _stamp = ++gStamp; }
+VirtualCamera::~VirtualCamera() { std::erase(gEnabled, this); }
+
+void VirtualCamera::OnEnable() {
+  _stamp = ++gStamp;
+  if (std::find(gEnabled.begin(), gEnabled.end(), this) == gEnabled.end()) gEnabled.push_back(this);
+}
+
+void VirtualCamera::OnDisable() { std::erase(gEnabled, this); }
 
 void CameraBrain::LateUpdate() {
   VirtualCamera* best = nullptr;
-  for (VirtualCamera* v : scene().FindObjectsOfType<VirtualCamera>()) {
+  const Scene* own = &scene();
+  for (VirtualCamera* v : gEnabled) {
+    if (&v->scene() != own || v->destroyPending()) continue;
     if (!best || v->activationStamp() > best->activationStamp()) best = v;
   }
   if (!best) return;

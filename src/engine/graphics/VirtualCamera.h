@@ -21,8 +21,12 @@ class VirtualCamera : public Component {
   [[nodiscard]] glm::vec3 DesiredPosition() const;
   [[nodiscard]] glm::quat DesiredRotation(const glm::vec3& from) const;
 
-  /// Stamps the activation: the camera enabled last is the live one.
+  ~VirtualCamera() override;
+  /// Stamps the activation (the camera enabled last is the live one) and joins the cameras the
+  /// brain chooses from.
   void OnEnable() override;
+  /// Leaves the cameras the brain chooses from.
+  void OnDisable() override;
   /// Activation order: the brain shows the active camera activated last.
   [[nodiscard]] std::uint64_t activationStamp() const { return _stamp; }
 

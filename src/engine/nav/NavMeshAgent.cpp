@@ -61,9 +61,12 @@ void NavMeshAgent::WriteToTransform() {
   NavCrowd* crowd = Crowd();
   if (!crowd || !_id.valid()) return;
   const glm::vec3 p = crowd->Position(_id);
-  transform().SetPosition(p);
+  // An agent at rest leaves its object alone: rewriting the same pose would still tell physics
+  // (and every child) that the object moved.
+  if (transform().position() != p) transform().SetPosition(p);
   _lastWritten = p;
-  if (auto* body = GetComponent<Rigidbody>(); body && !body->isKinematic()) body->SetVelocity(crowd->Velocity(_id));
+  if (!_body) _body = Ref<Rigidbody>(GetComponent<Rigidbody>());
+  if (Rigidbody* body = _body.Get(); body && !body->isKinematic()) body->SetVelocity(crowd->Velocity(_id));
 }
 
 bool NavMeshAgent::SetDestination(const glm::vec3& target) {

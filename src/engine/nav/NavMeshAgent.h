@@ -3,11 +3,13 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/Component.h"
+#include "engine/core/Object.h"
 #include "engine/nav/NavCrowd.h"
 
 namespace engine {
 
 class NavigationSystem;
+class Rigidbody;
 
 /// Moves its object over the navigation mesh. Enabled, it joins the crowd at the mesh point
 /// nearest to where the object stands; disabled, it leaves the crowd and physics alone moves
@@ -52,6 +54,7 @@ class NavMeshAgent : public Component {
   [[nodiscard]] NavCrowd* Crowd() const;
 
   NavAgentId _id;
+  Ref<Rigidbody> _body;  // the object's body, looked up again once it is gone
   bool _stopped = false;
   float _appliedSpeed = -1.0f;
   glm::vec3 _lastWritten{0.0f};
