@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <type_traits>
 
 #include "engine/core/Object.h"
 #include "engine/core/Routine.h"
@@ -72,7 +73,31 @@ class Component : public Object {
  private:
   friend class GameObject;
   friend class Scene;
+  /// Which per-frame hooks a component type overrides (the scene calls only those).
+  enum Hook : unsigned char { kFixedUpdateHook = 1, kUpdateHook = 2, kLateUpdateHook = 4, kEveryHook = 7 };
+  template <class T>
+  static constexpr unsigned char HooksOf() {
+    unsigned char hooks = 0;
+    // A hook that T cannot even name from here counts as overridden.
+    if constexpr (requires { &T::FixedUpdate; }) {
+      if (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>) hooks |= kFixedUpdateHook;
+    } else {
+      hooks |= kFixedUpdateHook;
+    }
+    if constexpr (requires { &T::Update; }) {
+      if (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) hooks |= kUpdateHook;
+    } else {
+      hooks |= kUpdateHook;
+    }
+    if constexpr (requires { &T::LateUpdate; }) {
+      if (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) hooks |= kLateUpdateHook;
+    } else {
+      hooks |= kLateUpdateHook;
+    }
+    return hooks;
+  }
   GameObject* _gameObject = nullptr;
+  unsigned char _hooks = kEveryHook;
   bool _enabled = true;
   bool _awoken = false;
   bool _started = false;

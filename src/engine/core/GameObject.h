@@ -43,6 +43,7 @@ class GameObject : public Object {
   T& AddComponent(Args&&... args) {
     auto owned = std::make_unique<T>(std::forward<Args>(args)...);
     T& ref = *owned;
+    ref._hooks = Component::HooksOf<T>();
     AttachComponent(std::move(owned));
     return ref;
   }

@@ -57,6 +57,9 @@ void Scene::EndBatch() {
 
 void Scene::RegisterComponent(Component& c) {
   _components.push_back(&c);
+  if (c._hooks & Component::kFixedUpdateHook) _fixedUpdaters.push_back(&c);
+  if (c._hooks & Component::kUpdateHook) _updaters.push_back(&c);
+  if (c._hooks & Component::kLateUpdateHook) _lateUpdaters.push_back(&c);
   if (_batchDepth > 0) {
     _pendingAwake.emplace_back(&c);
   } else if (c.gameObject().activeInHierarchy()) {
@@ -179,7 +182,11 @@ void Scene::ProcessDestroyQueue() {
       if (c->lifeToken()) DestroyComponentNow(*c);
     }
     for (GameObject* go : objs) DestroyNow(*go);
-    std::erase_if(_components, [](Component* c) { return c->_destroyed; });
+    auto gone = [](Component* c) { return c->_destroyed; };
+    std::erase_if(_components, gone);
+    std::erase_if(_fixedUpdaters, gone);
+    std::erase_if(_updaters, gone);
+    std::erase_if(_lateUpdaters, gone);
     for (Component* c : comps) {
       auto& list = c->gameObject()._components;
       std::erase_if(list, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
@@ -195,6 +202,9 @@ void Scene::DestroyEverything() {
     if (!o->transform().parent()) DestroyNow(*o);
   }
   _components.clear();
+  _fixedUpdaters.clear();
+  _updaters.clear();
+  _lateUpdaters.clear();
   _objects.clear();
   _routines.StopAll();
   _delayed.clear();
@@ -230,11 +240,13 @@ void Scene::NotifyBuilt() {
 }
 
 template <class Fn>
-void Scene::ForEachLiveComponent(Fn&& fn) {
-  const std::size_t count = _components.size();  // components added now wait for their Start
+void Scene::ForEachLiveComponent(const std::vector<Component*>& list, Fn&& fn) {
+  const std::size_t count = list.size();  // components added now wait for their Start
   for (std::size_t i = 0; i < count; ++i) {
-    Component* c = _components[i];
-    if (!c->_started || c->destroyPending() || !c->isActiveAndEnabled()) continue;
+    Component* c = list[i];
+    // isActiveAndEnabled, spelled out: this runs for every component three times a frame.
+    if (!c->_started || c->destroyPending() || !c->_enabled || c->_destroyed || !c->_gameObject->activeInHierarchy())
+      continue;
     fn(*c);
   }
 }
@@ -248,7 +260,7 @@ void Scene::Frame() {
     const float step = t.fixedDeltaTime();
     _fixedAccumulator -= step;
     t.SetInFixedStep(true);
-    ForEachLiveComponent([](Component& c) { c.FixedUpdate(); });
+    ForEachLiveComponent(_fixedUpdaters, [](Component& c) { c.FixedUpdate(); });
     for (std::size_t i = 0; i < _systems.size(); ++i) _systems[i].second->FixedStep(step);
     t.SetInFixedStep(false);
     RunPendingStarts();
@@ -257,11 +269,11 @@ void Scene::Frame() {
   const float dt = t.deltaTime();
   for (std::size_t i = 0; i < _systems.size(); ++i) _systems[i].second->BeforeUpdate(dt);
   RunPendingStarts();
-  ForEachLiveComponent([](Component& c) { c.Update(); });
+  ForEachLiveComponent(_updaters, [](Component& c) { c.Update(); });
   _routines.ResumeReady();
   _tweens->Update(dt, t.unscaledDeltaTime());
   for (std::size_t i = 0; i < _systems.size(); ++i) _systems[i].second->AfterUpdate(dt);
-  ForEachLiveComponent([](Component& c) { c.LateUpdate(); });
+  ForEachLiveComponent(_lateUpdaters, [](Component& c) { c.LateUpdate(); });
 
   if (!_delayed.empty()) {
     const double now = t.unscaledTime();

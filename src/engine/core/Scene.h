@@ -130,7 +130,7 @@ class Scene {
   void DestroyNow(GameObject& object);
   void DestroyComponentNow(Component& c);
   template <class Fn>
-  void ForEachLiveComponent(Fn&& fn);
+  void ForEachLiveComponent(const std::vector<Component*>& list, Fn&& fn);
   /// One address per system type, its identity in `_systems`.
   template <class S>
   static const void* SystemKey() {
@@ -147,6 +147,10 @@ class Scene {
   std::unique_ptr<TweenManager> _tweens;
   std::vector<std::unique_ptr<GameObject>> _objects;
   std::vector<Component*> _components;
+  // The components whose type overrides each per-frame hook, in creation order.
+  std::vector<Component*> _fixedUpdaters;
+  std::vector<Component*> _updaters;
+  std::vector<Component*> _lateUpdaters;
   std::vector<Ref<Component>> _pendingAwake;
   std::vector<Ref<Component>> _pendingStart;
   std::vector<GameObject*> _destroyObjects;

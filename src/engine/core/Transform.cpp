@@ -19,6 +19,18 @@ float WrapDegrees(float d) {
   return r;
 }
 
+// a * b for matrices whose last row is (0, 0, 0, 1), as the full product would add it up.
+glm::mat4 AffineProduct(const glm::mat4& a, const glm::mat4& b) {
+  glm::mat4 r;
+  for (int c = 0; c < 3; ++c) {
+    r[c] = a[0] * b[c][0] + a[1] * b[c][1] + a[2] * b[c][2];
+    r[c][3] = 0.0f;
+  }
+  r[3] = a[0] * b[3][0] + a[1] * b[3][1] + a[2] * b[3][2] + a[3];
+  r[3][3] = 1.0f;
+  return r;
+}
+
 }  // namespace
 
 glm::quat QuatFromEuler(const glm::vec3& degrees) {
@@ -56,9 +68,14 @@ void Transform::SetLocalEulerAngles(const glm::vec3& degrees) { SetLocalRotation
 
 const glm::mat4& Transform::localToWorldMatrix() const {
   if (_worldDirty) {
-    glm::mat4 local = glm::translate(glm::mat4(1.0f), _localPosition) * glm::mat4_cast(_localRotation) *
-                      glm::scale(glm::mat4(1.0f), _localScale);
-    _localToWorld = _parent ? _parent->localToWorldMatrix() * local : local;
+    // Translation * rotation * scale, written out: the same numbers as the three matrix
+    // products, without multiplying by all those ones and zeros.
+    glm::mat4 local = glm::mat4_cast(_localRotation);
+    local[0] *= _localScale.x;
+    local[1] *= _localScale.y;
+    local[2] *= _localScale.z;
+    local[3] = glm::vec4(_localPosition, 1.0f);
+    _localToWorld = _parent ? AffineProduct(_parent->localToWorldMatrix(), local) : local;
     _worldDirty = false;
   }
   return _localToWorld;

@@ -61,9 +61,9 @@ void NavMeshAgent::WriteToTransform() {
   NavCrowd* crowd = Crowd();
   if (!crowd || !_id.valid()) return;
   const glm::vec3 p = crowd->Position(_id);
-  // An agent at rest leaves its object alone: rewriting the same pose would still tell physics
-  // (and every child) that the object moved.
-  if (transform().position() != p) transform().SetPosition(p);
+  // Written even when unchanged: physics re-seats a dynamic body on every write, and the
+  // game's outcomes depend on that to the last bit.
+  transform().SetPosition(p);
   _lastWritten = p;
   if (!_body) _body = Ref<Rigidbody>(GetComponent<Rigidbody>());
   if (Rigidbody* body = _body.Get(); body && !body->isKinematic()) body->SetVelocity(crowd->Velocity(_id));

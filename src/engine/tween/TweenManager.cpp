@@ -133,7 +133,7 @@ int TweenManager::KillWhere(Match match, bool complete) {
     ++killed;
   }
   --_busy;
-  Prune();
+  if (killed > 0) Prune();  // nothing died: nothing to sweep
   return killed;
 }
 
