@@ -1,5 +1,7 @@
 #include "game/ui/HealthBar.h"
 
+#include <algorithm>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/tween/TweenManager.h"
@@ -27,11 +29,27 @@ engine::TweenHandle GlideTo(engine::TweenManager& tweens, const engine::Ref<engi
 
 std::string HealthBar::TweenId() const { return "HW" + std::to_string(gameObject().GetInstanceID()); }
 
+bool HealthBar::Settled(float fraction) const {
+  auto at = [fraction](const engine::Ref<engine::Slider>& s) {
+    return !s || s->value() == std::clamp(fraction, s->minValue, s->maxValue);
+  };
+  return _hasTarget && _target == fraction && at(healthBar) && at(healthBarWhite);
+}
+
 void HealthBar::UpdateHealthFrom(const HealthData& health, const engine::LifeToken& ownerToken) {
+  const float fraction = static_cast<float>(health.CurrentHealth) / static_cast<float>(health.MaxHealth);
+  // The overhead bars refresh every frame. Once both fills rest on the fraction they were sent
+  // to, fresh glides would only hold them there: keep the running ones (their completion can
+  // hide nothing while the owner lives) instead of making new tweens each frame.
+  if (health.CurrentHealth > 0 && Settled(fraction)) {
+    if (healthText) healthText->text = std::to_string(health.CurrentHealth) + "/" + std::to_string(health.MaxHealth);
+    return;
+  }
+  _hasTarget = true;
+  _target = fraction;
   engine::TweenManager& tweens = scene().tweens();
   const std::string id = TweenId();
   tweens.Kill(id, false);
-  const float fraction = static_cast<float>(health.CurrentHealth) / static_cast<float>(health.MaxHealth);
   engine::TweenHandle red = GlideTo(tweens, healthBar, fraction, 0.3f, id, lifeToken());
   engine::WeakLifeToken owner = ownerToken;
   const HealthData* record = &health;

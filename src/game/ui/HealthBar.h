@@ -16,7 +16,8 @@ class HealthData;
 
 /// What the three overhead bars share: a red health fill, a slower white fill behind it and a
 /// "current/max" text. Each refresh kills the bar's own running health tweens (tagged "HW"
-/// and the bar object's instance number) before gliding both fills to the new fraction.
+/// and the bar object's instance number) before gliding both fills to the new fraction; a
+/// refresh of a living owner whose fills already rest on that fraction only sets the text.
 class HealthBar : public engine::Component {
  public:
   engine::Ref<engine::Slider> healthBar;       ///< Red fill: the health fraction, reached in 0.3 s.
@@ -30,6 +31,13 @@ class HealthBar : public engine::Component {
   /// Refreshes the fills and text from `health`; the bar hides itself when the red fill's
   /// tween completes with the health at 0 or below.
   void UpdateHealthFrom(const HealthData& health, const engine::LifeToken& ownerToken);
+
+ private:
+  /// Both fills rest on `fraction`, the last one they were sent to.
+  [[nodiscard]] bool Settled(float fraction) const;
+
+  float _target = 0.0f;
+  bool _hasTarget = false;
 };
 
 }  // namespace game

@@ -25,14 +25,24 @@ std::string LeaderboardElement::FormatSize(float size) {
 
 void LeaderboardElement::Init(const std::string& characterName, bool isPlayer) {
   _characterName = characterName;
+  _shown = false;
   if (characterNameText) characterNameText->text = characterName;
   if (bgImage && colors.size() >= 2) bgImage->color = colors[isPlayer ? 1 : 0];
 }
 
 void LeaderboardElement::UpdateUi(int rank, float progress) {
   _currentSize = startSize + (endSize - startSize) * std::clamp(progress, 0.0f, 1.0f);
-  if (characterNameText) characterNameText->text = fmt::format(" {0}. {1}", rank, _characterName);
-  if (sizeText) sizeText->text = FormatSize(_currentSize) + "cm";
+  // The board refreshes every frame; the texts only change with the rank or the size.
+  const bool nameKept = !characterNameText || characterNameText->text == _nameShown;
+  const bool sizeKept = !sizeText || sizeText->text == _sizeShown;
+  if (_shown && rank == _shownRank && _currentSize == _shownSize && nameKept && sizeKept) return;
+  _shown = true;
+  _shownRank = rank;
+  _shownSize = _currentSize;
+  _nameShown = fmt::format(" {0}. {1}", rank, _characterName);
+  _sizeShown = FormatSize(_currentSize) + "cm";
+  if (characterNameText) characterNameText->text = _nameShown;
+  if (sizeText) sizeText->text = _sizeShown;
 }
 
 }  // namespace game

@@ -43,6 +43,12 @@ class LeaderboardElement : public engine::Component {
  private:
   float _currentSize = 0.0f;
   std::string _characterName;
+  // What UpdateUi last wrote, so an unchanged row is not formatted again.
+  bool _shown = false;
+  int _shownRank = 0;
+  float _shownSize = 0.0f;
+  std::string _nameShown;
+  std::string _sizeShown;
 };
 
 }  // namespace game

@@ -1,6 +1,10 @@
 #include "game/ui/LeaderboardUI.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "engine/core/GameObject.h"
 #include "game/characters/Character.h"
@@ -43,29 +47,33 @@ void LeaderboardUI::UpdateLeaderboard() {
                    [](const engine::Ref<Character>& a, const engine::Ref<Character>& b) { return Progress(*a) > Progress(*b); });
   gm.characters = sorted;
 
-  auto rowOf = [this](const std::string& name) -> LeaderboardElement* {
-    for (auto& r : rankRows) {
-      if (r && r->CharacterName() == name) return r.Get();
-    }
-    return nullptr;
-  };
+  // This runs every frame for every fighter: names are looked up once each, not per comparison.
+  // Both maps keep the first entry of a name, as a search from the front would find it.
+  std::unordered_map<std::string_view, LeaderboardElement*> rowByName;
+  rowByName.reserve(rankRows.size());
+  for (auto& r : rankRows) {
+    if (r) rowByName.emplace(r->CharacterName(), r.Get());
+  }
   for (std::size_t i = 0; i < sorted.size(); ++i) {
     // A character with no row (registered late or renamed) is skipped rather than crashing.
-    LeaderboardElement* row = rowOf(sorted[i]->characterName);
-    if (!row) continue;
+    auto found = rowByName.find(sorted[i]->characterName);
+    if (found == rowByName.end()) continue;
+    LeaderboardElement* row = found->second;
     row->UpdateUi(static_cast<int>(i) + 1, Progress(*sorted[i]));
     row->transform().SetSiblingIndex(static_cast<int>(i));
   }
-  auto indexOf = [&sorted](const std::string& name) {
-    for (std::size_t i = 0; i < sorted.size(); ++i) {
-      if (sorted[i]->characterName == name) return i;
-    }
-    return sorted.size();
-  };
+  std::unordered_map<std::string_view, std::size_t> rankByName;
+  rankByName.reserve(sorted.size());
+  for (std::size_t i = 0; i < sorted.size(); ++i) rankByName.emplace(sorted[i]->characterName, i);
   std::erase_if(rankRows, [](const engine::Ref<LeaderboardElement>& r) { return !r; });
-  std::stable_sort(rankRows.begin(), rankRows.end(), [&](const auto& a, const auto& b) {
-    return indexOf(a->CharacterName()) < indexOf(b->CharacterName());
-  });
+  std::vector<std::pair<std::size_t, engine::Ref<LeaderboardElement>>> keyed;
+  keyed.reserve(rankRows.size());
+  for (auto& r : rankRows) {
+    auto found = rankByName.find(r->CharacterName());
+    keyed.emplace_back(found == rankByName.end() ? sorted.size() : found->second, std::move(r));
+  }
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (std::size_t i = 0; i < keyed.size(); ++i) rankRows[i] = std::move(keyed[i].second);
 }
 
 void LeaderboardUI::RemoveCharacterFromLeaderboard(const std::string& characterName) {
