@@ -79,6 +79,8 @@ void BM_ArenaFrame(benchmark::State& state) {
   if (copies == 10) state.counters["target_us"] = kTenfoldFrameTargetUs;
   state.counters["target_ratio"] = kFloorRatioTarget;
   state.counters["fighters"] = fighters;
+  if (auto* nav = match.scene().FindSystem<engine::NavigationSystem>(); nav && nav->crowd())
+    state.counters["crowd"] = nav->crowd()->agentCount();  // agents that found room in the crowd
   state.counters["matches"] = match.matches();
 }
 BENCHMARK(BM_ArenaFrame)->Arg(1)->Arg(3)->Arg(10)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMicrosecond);

@@ -18,7 +18,12 @@ NavigationSystem::~NavigationSystem() {
 
 bool NavigationSystem::Bake(const NavMeshBuildInput& input, const NavBakeSettings& settings) {
   if (!_mesh.Bake(input, settings)) return false;
-  if (!_crowd) _crowd = std::make_unique<NavCrowd>(_mesh);
+  if (!_crowd) {
+    // Room for every agent known now and as many again (arenas built for load tests hold hundreds).
+    NavCrowdSettings room;
+    room.maxAgents = std::max(room.maxAgents, static_cast<int>(_agents.size()) * 2);
+    _crowd = std::make_unique<NavCrowd>(_mesh, room);
+  }
   // The bake time is wall-clock: it stays out of the log so a seed still reproduces the event log
   // byte for byte (benchmarks read bakeMilliseconds()).
   Log::Info(fmt::format("Navigation mesh baked ({} polygons)", _mesh.polygonCount()));

@@ -21,7 +21,8 @@ class NavigationSystem : public SceneSystem {
   explicit NavigationSystem(Scene& scene);
   ~NavigationSystem() override;
 
-  /// Bakes the walkable ground; agents enabled before the bake join once it succeeds.
+  /// Bakes the walkable ground; agents enabled before the bake join once it succeeds. The first
+  /// bake makes the crowd, with room for 256 agents or twice those enabled by then if more.
   bool Bake(const NavMeshBuildInput& input, const NavBakeSettings& settings = {});
   [[nodiscard]] const NavMesh& mesh() const { return _mesh; }
   [[nodiscard]] NavCrowd* crowd() const { return _crowd.get(); }
