@@ -60,6 +60,7 @@ class TableReporter : public benchmark::ConsoleReporter {
     for (const Row& row : _rows) {
       const std::string* figure = FigureName(row);
       const std::string unit = figure->substr(figure->rfind('_') + 1);
+      const std::string shown = unit == "mb" ? "MiB" : unit;
       const double value = row.values.at(*figure);
       const double floor = Get(row, "floor_" + unit);
       const double ratio = Get(row, "ratio");
@@ -69,10 +70,10 @@ class TableReporter : public benchmark::ConsoleReporter {
       if (target > 0.0) met = met && value <= target;
       if (targetRatio > 0.0) met = met && ratio <= targetRatio;
       allMet = allMet && met;
-      const std::string targetText = target > 0.0 ? fmt::format("{:.4g} {}", target, unit) : "-";
+      const std::string targetText = target > 0.0 ? fmt::format("{:.4g} {}", target, shown) : "-";
       const std::string ratioText = targetRatio > 0.0 ? fmt::format("{:.2f}", targetRatio) : "-";
       std::fprintf(out, "%-22s %12s %12s %8.2f %12s %8s  %s%s\n", row.name.c_str(),
-                   fmt::format("{:.4g} {}", value, unit).c_str(), fmt::format("{:.4g} {}", floor, unit).c_str(), ratio,
+                   fmt::format("{:.4g} {}", value, shown).c_str(), fmt::format("{:.4g} {}", floor, shown).c_str(), ratio,
                    targetText.c_str(), ratioText.c_str(), met ? "met" : "MISSED", Note(row).c_str());
     }
     std::fprintf(out, "%s\n", allMet ? "every goal met" : "some goals missed");
