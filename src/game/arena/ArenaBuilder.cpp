@@ -112,17 +112,17 @@ void ArenaBuilder::ConfigureLayers() {
   meet("Mob", {"Environment"});
 }
 
-Character& ArenaBuilder::BuildCharacter(Scene& scene, const CharacterSpec& spec, bool isPlayer, const std::string& name) {
+Character& ArenaBuilder::BuildCharacter(Scene& scene, const CharacterSpec& authored, bool isPlayer, const std::string& name) {
   GameObject& root = scene.CreateGameObject(name);
   root.SetTag("Player");
   root.SetLayer(Layer("Damageable"));
   root.transform().SetLocalScale(glm::vec3(2.0f));
   auto& character = root.AddComponent<Character>();
   character.isPlayer = isPlayer;
-  character.moveSpeed = spec.moveSpeed;
-  character.startRotationSpeed = spec.startRotationSpeed;
-  character.endRotationSpeed = spec.endRotationSpeed;
-  character.maxScale = spec.maxScale;
+  character.moveSpeed = authored.moveSpeed;
+  character.startRotationSpeed = authored.startRotationSpeed;
+  character.endRotationSpeed = authored.endRotationSpeed;
+  character.maxScale = authored.maxScale;
 
   auto& body = root.AddComponent<engine::Rigidbody>();
   body.SetKinematic(true);

@@ -16,7 +16,7 @@ class ArenaBuilder {
   /// only what they can damage, water only bodies).
   static void ConfigureLayers();
   /// A fighter: root with body, rigid body, threat volume, sword, looks, effects and sounds.
-  static Character& BuildCharacter(engine::Scene& scene, const CharacterSpec& spec, bool isPlayer, const std::string& name);
+  static Character& BuildCharacter(engine::Scene& scene, const CharacterSpec& authored, bool isPlayer, const std::string& name);
 };
 
 }  // namespace game

@@ -52,27 +52,27 @@ std::shared_ptr<const engine::AnimatorController> MobFactory::Controller() {
   return controller;
 }
 
-engine::Template MobFactory::MobTemplate(const MobSpec& spec, std::string name) {
-  return [spec, name](Scene& scene) -> GameObject& {
-    const bool ranged = spec.attackType == "projectile";
+engine::Template MobFactory::MobTemplate(const MobSpec& authored, std::string name) {
+  return [authored, name](Scene& scene) -> GameObject& {
+    const bool ranged = authored.attackType == "projectile";
     GameObject& root = scene.CreateGameObject(name);
     root.SetLayer(Layer("Damageable"));
     // Stronger mobs stand taller.
-    root.transform().SetLocalScale(glm::vec3(1.4f + 0.12f * static_cast<float>(spec.level)));
+    root.transform().SetLocalScale(glm::vec3(1.4f + 0.12f * static_cast<float>(authored.level)));
 
     auto& mob = root.AddComponent<Mob>();
-    mob.healRate = spec.healRate;
+    mob.healRate = authored.healRate;
     auto& data = root.AddComponent<MobData>();
     data.mob = engine::Ref<Mob>(&mob);
-    data.level = spec.level;
-    data.health = spec.health;
-    data.damage = spec.damage;
-    data.speed = spec.speed;
-    data.xpReward = spec.xpReward;
-    data.patrolRange = spec.patrolRange;
-    data.detectionRange = spec.detectionRange;
-    data.returnRange = spec.returnRange;
-    data.attackRange = spec.attackRange;
+    data.level = authored.level;
+    data.health = authored.health;
+    data.damage = authored.damage;
+    data.speed = authored.speed;
+    data.xpReward = authored.xpReward;
+    data.patrolRange = authored.patrolRange;
+    data.detectionRange = authored.detectionRange;
+    data.returnRange = authored.returnRange;
+    data.attackRange = authored.attackRange;
     data.AttackType = ranged ? Mob::AttackType::Projectile : Mob::AttackType::Melee;
 
     auto& agent = root.AddComponent<engine::NavMeshAgent>();
@@ -151,11 +151,11 @@ GameObject& MobFactory::BuildGroup(Scene& scene, const MobGroupSpec& group) {
   root.transform().SetPosition(group.center);
   const int count = static_cast<int>(group.mobs.size());
   for (int i = 0; i < count; ++i) {
-    const MobSpec& spec = group.mobs[static_cast<std::size_t>(i)];
+    const MobSpec& authored = group.mobs[static_cast<std::size_t>(i)];
     const glm::vec3 at = group.MobPosition(static_cast<std::size_t>(i));
     const glm::vec3 toMiddle(-at.x, 0.0f, -at.z);
     const float yaw = glm::length(toMiddle) > 1e-3f ? std::atan2(toMiddle.x, toMiddle.z) : 0.0f;
-    scene.Instantiate(MobTemplate(spec, fmt::format("{} {}", group.name, i + 1)), at,
+    scene.Instantiate(MobTemplate(authored, fmt::format("{} {}", group.name, i + 1)), at,
                       glm::angleAxis(yaw, glm::vec3(0.0f, 1.0f, 0.0f)), &root.transform());
   }
   // Added last, once its mobs are below it (it collects them when it wakes).

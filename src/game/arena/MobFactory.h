@@ -17,8 +17,8 @@ class MobFactory {
   /// The looks' animation: the creature states with a one-second "Attack" whose "Hit" event,
   /// halfway through, is the moment a blow lands (so a mob in reach attacks about once a second).
   static std::shared_ptr<const engine::AnimatorController> Controller();
-  /// A mob with `spec`'s stats, its object called `name`; facing +z, standing on the origin.
-  static engine::Template MobTemplate(const MobSpec& spec, std::string name);
+  /// A mob with `authored`'s stats, its object called `name`; facing +z, standing on the origin.
+  static engine::Template MobTemplate(const MobSpec& authored, std::string name);
   /// A ranged mob's shot with its burst (which removes itself 1 s after the hit).
   static engine::Template ProjectileTemplate();
   /// A group: a root at the centre carrying MobGroup, its mobs below it, each facing the arena's

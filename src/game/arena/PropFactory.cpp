@@ -43,30 +43,30 @@ engine::ParticleEffect& AddEffect(Scene& scene, engine::Transform& parent, const
 
 }  // namespace
 
-engine::Template PropFactory::PropTemplate(const PropSpec& spec) {
-  return [spec](Scene& scene) -> GameObject& {
-    std::string name = spec.kind;
+engine::Template PropFactory::PropTemplate(const PropSpec& authored) {
+  return [authored](Scene& scene) -> GameObject& {
+    std::string name = authored.kind;
     name[0] = static_cast<char>(name[0] - 'a' + 'A');
     GameObject& root = scene.CreateGameObject(name);
     root.transform().SetLocalScale(glm::vec3(1.4f));
     auto& prop = root.AddComponent<SliceableObject>();
-    prop.healthData = HealthData(spec.health);
-    prop.SetXPReward(spec.xpReward);
-    root.AddComponent<SliceableObjectHandler>().visualIndex = spec.variant;
+    prop.healthData = HealthData(authored.health);
+    prop.SetXPReward(authored.xpReward);
+    root.AddComponent<SliceableObjectHandler>().visualIndex = authored.variant;
 
     // First child: the piece that is knocked off.
     GameObject& piece = scene.CreateGameObject("Piece", &root.transform());
     piece.SetLayer(engine::Layers::NameToLayer("Damageable"));
     auto& box = piece.AddComponent<engine::BoxCollider>();
-    const glm::vec3 size = ColliderSize(spec.kind);
+    const glm::vec3 size = ColliderSize(authored.kind);
     box.SetSize(size);
     box.SetCenter({0.0f, size.y * 0.5f, 0.0f});
-    for (int v = 0; v < PropVariantCount(spec.kind); ++v) BuildPropVisual(scene, piece.transform(), spec.kind, v).SetActive(false);
+    for (int v = 0; v < PropVariantCount(authored.kind); ++v) BuildPropVisual(scene, piece.transform(), authored.kind, v).SetActive(false);
     std::vector<engine::MeshRenderer*> surfaces;
     piece.GetComponentsInChildren(surfaces, true);
     for (engine::MeshRenderer* r : surfaces) prop.renderers.emplace_back(r);
 
-    const glm::vec4 color = KindColor(spec.kind);
+    const glm::vec4 color = KindColor(authored.kind);
     prop.slashVfx = engine::Ref<engine::ParticleEffect>(
         &AddEffect(scene, root.transform(), "SlashVfx", engine::ParticleEffect::Preset::Hit, {1.0f, 1.0f, 1.0f, 1.0f}));
     prop.sliceVfx = engine::Ref<engine::ParticleEffect>(

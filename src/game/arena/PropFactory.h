@@ -10,8 +10,8 @@ namespace game {
 /// collider swords hit on "Damageable"), and the hit, break and respawn effects.
 class PropFactory {
  public:
-  /// A prop of `spec`'s kind, look, health and reward, standing on the origin.
-  static engine::Template PropTemplate(const PropSpec& spec);
+  /// A prop of `authored`'s kind, look, health and reward, standing on the origin.
+  static engine::Template PropTemplate(const PropSpec& authored);
 };
 
 }  // namespace game

@@ -87,11 +87,11 @@ TEST(MobKnockback, SpeedIsTenOverTheLevelAndNoneForAMobThatCannotWalk) {
   for (const Case& c : {Case{1, 3.0f, true, 10.0f}, Case{2, 3.0f, true, 5.0f}, Case{5, 3.0f, true, 2.0f},
                         Case{2, 0.0f, false, 0.0f}}) {
     SCOPED_TRACE("level " + std::to_string(c.level) + " speed " + std::to_string(c.speed));
-    MobSpec spec = test::GuardSpec();
-    spec.level = c.level;
-    spec.speed = c.speed;
-    spec.health = 1000;
-    MobWorld w(spec);
+    MobSpec authored = test::GuardSpec();
+    authored.level = c.level;
+    authored.speed = c.speed;
+    authored.health = 1000;
+    MobWorld w(authored);
     Character& hero = w.arena.hero();
     const glm::vec3 before = w.At();
     w.mob->TakeDamage(10, &hero);
@@ -179,12 +179,12 @@ struct ShotWorld {
     w.DisarmHero();
   }
   static MobSpec Ranged() {
-    MobSpec spec = test::GuardSpec();
-    spec.attackType = "projectile";
-    spec.damage = 7;
-    spec.detectionRange = 8.0f;
-    spec.attackRange = 7.0f;
-    return spec;
+    MobSpec authored = test::GuardSpec();
+    authored.attackType = "projectile";
+    authored.damage = 7;
+    authored.detectionRange = 8.0f;
+    authored.attackRange = 7.0f;
+    return authored;
   }
   // Lets the mob pick `target` and fire once at it.
   void FireAt(Character& target) {

@@ -36,10 +36,10 @@ TEST(MobDetection, NoticesAtExactlyDetectionRangeNeverBeyondItOrBeyondReturnRang
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MobSpec spec = test::GuardSpec();
-    spec.detectionRange = c.detection;
-    spec.returnRange = c.leash;
-    MobWorld w(spec);
+    MobSpec authored = test::GuardSpec();
+    authored.detectionRange = c.detection;
+    authored.returnRange = c.leash;
+    MobWorld w(authored);
     const glm::vec3 m{5.0f, 0.0f, -5.0f};
     Stage(w, m, c.offset);
     w.mob->FindTarget();
@@ -159,9 +159,9 @@ TEST(MobReturn, HealsFifteenPerTickOnTheWayHomeAndStopsAtFull) {
 }
 
 TEST(MobPatrol, PointIsReplacedOnlyOnceTheMobIsCloserThanHalfAUnit) {
-  MobSpec spec = test::GuardSpec();
-  spec.patrolRange = 4.0f;
-  MobWorld w(spec);
+  MobSpec authored = test::GuardSpec();
+  authored.patrolRange = 4.0f;
+  MobWorld w(authored);
   w.mob->PatrolState();
   ASSERT_TRUE(w.mob->hasPatrolTarget());
   const glm::vec3 first = w.mob->patrolTarget();
@@ -204,10 +204,10 @@ float AngleToHero(MobWorld& w) {
 }
 
 TEST(MobAttack, KeepsTurningTowardsATargetOutOfReachUntilTheAttackEnds) {
-  MobSpec spec = test::GuardSpec();
-  spec.attackRange = 4.0f;
-  spec.detectionRange = 6.0f;
-  MobWorld w(spec);
+  MobSpec authored = test::GuardSpec();
+  authored.attackRange = 4.0f;
+  authored.detectionRange = 6.0f;
+  MobWorld w(authored);
   w.DisarmHero();
   ArenaFixture::Place(w.arena.hero(), w.At() + glm::vec3(0.0f, 0.0f, -3.0f));
   engine::Animator& anim = *w.mob->animator();
@@ -261,12 +261,12 @@ TEST(MobAttack, StrikesAboutOnceASecondWhileTheTargetStaysInReach) {
 }
 
 TEST(MobGroupLook, EveryMemberShowsTheSameOneOfEightLooks) {
-  MobSpec spec = test::GuardSpec();
+  MobSpec authored = test::GuardSpec();
   ArenaData arena = test::SmallArena(0);
   MobGroupSpec group;
   group.center = {8.0f, 0.0f, -8.0f};
   group.radius = 3.0f;
-  group.mobs.assign(4, spec);
+  group.mobs.assign(4, authored);
   arena.mobGroups.push_back(group);
   ArenaFixture fixture(arena);
   fixture.StartMatch();

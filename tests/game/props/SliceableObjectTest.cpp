@@ -34,7 +34,7 @@ PropSpec Crate(int health = 20, int reward = 20) {
 struct PropWorld {
   ArenaFixture arena;
   SliceableObject* prop = nullptr;
-  explicit PropWorld(PropSpec spec = Crate()) : arena(test::WithProp(test::SmallArena(0), spec)) {
+  explicit PropWorld(PropSpec authored = Crate()) : arena(test::WithProp(test::SmallArena(0), authored)) {
     prop = GameManager::Instance().sliceableObjects.at(0).Get();
     arena.StartMatch();
     ArenaFixture::Place(hero(), {-8.0f, 0.0f, 12.0f});
