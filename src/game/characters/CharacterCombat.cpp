@@ -19,6 +19,7 @@
 #include "game/characters/Character.h"
 #include "game/characters/Sword.h"
 #include "game/combat/Direction.h"
+#include "game/combat/HitFlash.h"
 #include "game/core/GameEvents.h"
 #include "game/core/GameManager.h"
 #include "game/mobs/Mob.h"
@@ -112,20 +113,7 @@ void Character::ReleaseSword(glm::vec3 fromPosition) {
 // --- Flash ---------------------------------------------------------------------------------
 
 void Character::AnimateEmission() {
-  engine::TweenManager& tweens = scene().tweens();
-  const std::string id = "Emission" + std::to_string(gameObject().GetInstanceID());
-  if (tweens.IsTweening(id)) return;  // flashes never overlap
-  auto color = std::make_shared<glm::vec4>(0.0f, 0.0f, 0.0f, 1.0f);
-  tweens.To([color] { return *color; },
-            [this, color](glm::vec4 c) {
-              *color = c;
-              UpdateEmissionColor(c);
-            },
-            glm::vec4(0.8f, 0.8f, 0.8f, 0.8f), 0.2f)
-      .SetEase(engine::Ease::InOutQuad)
-      .SetLoops(2, engine::LoopType::Yoyo)
-      .SetId(id)
-      .SetLink(lifeToken());
+  StartHitFlash(scene().tweens(), gameObject(), lifeToken(), [this](const glm::vec4& c) { UpdateEmissionColor(c); });
 }
 
 void Character::UpdateEmissionColor(const glm::vec4& color) {

@@ -9,6 +9,7 @@
 #include "engine/tween/TweenManager.h"
 #include "game/characters/Character.h"
 #include "game/combat/Direction.h"
+#include "game/combat/HitFlash.h"
 #include "game/core/GameEvents.h"
 #include "game/mobs/Mob.h"
 #include "game/mobs/MobData.h"
@@ -78,20 +79,7 @@ engine::Routine Mob::ApplyNavMeshImpulse(glm::vec3 dir, float speed) {
 // --- Flash ---------------------------------------------------------------------------------
 
 void Mob::AnimateEmission() {
-  engine::TweenManager& tweens = scene().tweens();
-  const std::string id = "Emission" + std::to_string(gameObject().GetInstanceID());
-  if (tweens.IsTweening(id)) return;  // further hits do not restart a flash
-  auto color = std::make_shared<glm::vec4>(0.0f, 0.0f, 0.0f, 1.0f);
-  tweens.To([color] { return *color; },
-            [this, color](const glm::vec4& c) {
-              *color = c;
-              UpdateEmissionColor(c);
-            },
-            glm::vec4(0.8f, 0.8f, 0.8f, 0.8f), 0.2f)
-      .SetEase(engine::Ease::InOutQuad)
-      .SetLoops(2, engine::LoopType::Yoyo)
-      .SetId(id)
-      .SetLink(lifeToken());
+  StartHitFlash(scene().tweens(), gameObject(), lifeToken(), [this](const glm::vec4& c) { UpdateEmissionColor(c); });
 }
 
 void Mob::UpdateEmissionColor(const glm::vec4& color) {
