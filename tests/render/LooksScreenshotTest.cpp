@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "game/support/ColorMath.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <glm/gtc/matrix_transform.hpp>
@@ -129,25 +131,9 @@ void BuildLineup(Scene& scene) {
   game::BuildSpawnMarker(scene, {-1.0f, 0.0f, 13.6f}, {0.35f, 0.8f, 1.0f, 0.9f});
 }
 
-float Hue(glm::vec3 c) {
-  const float mx = std::max({c.r, c.g, c.b}), mn = std::min({c.r, c.g, c.b});
-  if (mx - mn < 1e-4f) return 0.0f;
-  float h;
-  if (mx == c.r) {
-    h = std::fmod((c.g - c.b) / (mx - mn), 6.0f);
-  } else if (mx == c.g) {
-    h = (c.b - c.r) / (mx - mn) + 2.0f;
-  } else {
-    h = (c.r - c.g) / (mx - mn) + 4.0f;
-  }
-  h *= 60.0f;
-  return h < 0.0f ? h + 360.0f : h;
-}
+float Hue(glm::vec3 c) { return game::test::Hue(c, 1e-4f); }
 
-float HueDistance(float a, float b) {
-  const float d = std::fabs(a - b);
-  return std::min(d, 360.0f - d);
-}
+using game::test::HueDistance;
 
 // One offscreen window for the suite, landscape like a tablet so a whole row fits.
 class LooksScreenshot : public ::testing::Test {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "game/support/ColorMath.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -128,30 +130,14 @@ void ExpectNoInsideOutPart(const Mesh& m, const std::string& what) {
   }
 }
 
-float Hue(glm::vec3 c) {
-  const float mx = std::max({c.r, c.g, c.b}), mn = std::min({c.r, c.g, c.b});
-  if (mx - mn < 1e-5f) return 0.0f;
-  float h;
-  if (mx == c.r) {
-    h = std::fmod((c.g - c.b) / (mx - mn), 6.0f);
-  } else if (mx == c.g) {
-    h = (c.b - c.r) / (mx - mn) + 2.0f;
-  } else {
-    h = (c.r - c.g) / (mx - mn) + 4.0f;
-  }
-  h *= 60.0f;
-  return h < 0.0f ? h + 360.0f : h;
-}
+float Hue(glm::vec3 c) { return game::test::Hue(c, 1e-5f); }
 
 glm::vec3 ToSrgb(glm::vec3 linear) {
   return glm::mix(linear * 12.92f, 1.055f * glm::pow(linear, glm::vec3(1.0f / 2.4f)) - 0.055f,
                   glm::step(glm::vec3(0.0031308f), linear));
 }
 
-float HueDistance(float a, float b) {
-  const float d = std::fabs(a - b);
-  return std::min(d, 360.0f - d);
-}
+using game::test::HueDistance;
 
 // Area-weighted mean colour of a mesh.
 glm::vec3 MeanColour(const Mesh& m) {
