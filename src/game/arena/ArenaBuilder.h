@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "engine/core/Scene.h"
 #include "game/arena/ArenaData.h"
 
@@ -11,7 +13,10 @@ class Character;
 /// obstacles, spawn points, the hero and rivals, mobs and props, and bakes the navigation mesh.
 class ArenaBuilder {
  public:
-  static void Build(engine::Scene& scene, const ArenaData& arena, bool autopilot);
+  /// Called with the hero once the fighters stand, so whoever assembles the scene can add what
+  /// steers it (the headless autopilot) at the same point of the build every time.
+  using HeroHook = std::function<void(Character& hero)>;
+  static void Build(engine::Scene& scene, const ArenaData& arena, const HeroHook& onHero = {});
   /// The collision matrix the game's volumes rely on (threat volumes meet only bodies, swords
   /// only what they can damage, water only bodies).
   static void ConfigureLayers();

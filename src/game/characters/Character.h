@@ -14,6 +14,8 @@
 #include "game/combat/HealthData.h"
 #include "game/combat/ICharacter.h"
 #include "game/combat/IDamageable.h"
+#include "game/characters/HeroInput.h"
+#include "game/core/MatchEvents.h"
 
 namespace engine {
 class Animator;
@@ -28,7 +30,7 @@ class WaypointIndicator;
 
 namespace game {
 
-class CharacterUi;
+class GameManager;
 class Mob;
 class Sword;
 
@@ -57,7 +59,10 @@ class Character : public engine::Component, public IDamageable, public ICharacte
   engine::Ref<engine::AudioSource> spinAudio;
   float currentRotationDirection = 1.0f;
   float currentRotationSpeed = 0.0f;
-  engine::Ref<CharacterUi> _characterUi;
+  /// The overhead bar's object (shown with the match, hidden at death); the bar hands it in.
+  engine::Ref<engine::GameObject> _characterUi;
+  /// What steers the hero this frame.
+  HeroInput input;
   engine::Ref<engine::Animator> animator;
   static int AnimRotationSpeed();
   glm::vec3 moveDirection{0.0f};
@@ -70,6 +75,8 @@ class Character : public engine::Component, public IDamageable, public ICharacte
   float patrolDuration = 7.0f;
   float patrolTimer = 0.0f;
   engine::Event<> OnDeath;
+  /// The shown name changed (or was first chosen): the bar redraws it.
+  engine::Event<> OnNameChanged;
   /// Characters this one was paid kill experience for (match statistics).
   int kills = 0;
 
@@ -86,8 +93,10 @@ class Character : public engine::Component, public IDamageable, public ICharacte
   void TakeDamage(int amount, Mob* mob, bool force);
 
   [[nodiscard]] Sword* GetSword() const;
+  /// The match this character registered with at creation.
+  [[nodiscard]] GameManager* match() const { return _match.Get(); }
   void SetSword(Sword* sword);
-  void SetCharacterUi(CharacterUi* characterUi);
+  void SetCharacterUi(engine::GameObject* bar);
   void ChangeVisual(int id);
   void Hit();
   void HitAudio();
@@ -127,10 +136,14 @@ class Character : public engine::Component, public IDamageable, public ICharacte
   [[nodiscard]] engine::NavMeshAgent* agent() const { return _agent.Get(); }
   [[nodiscard]] engine::MeshRenderer* bodyRenderer() const { return _renderer.Get(); }
   [[nodiscard]] bool stranded() const { return _stranded; }
+  /// What a hit on this character struck, for the floors that react to hits.
+  [[nodiscard]] HitVictimKind VictimKind() const { return isPlayer ? HitVictimKind::Hero : HitVictimKind::Rival; }
   /// Kind name for the event log: "hero" or "rival".
   [[nodiscard]] const char* KindName() const { return isPlayer ? "hero" : "rival"; }
 
  private:
+  /// The match this character registered with (set at creation, for its whole life).
+  [[nodiscard]] GameManager& Manager() const { return *_match; }
   void EnableVisual();
   void OnGameStarted();
   void RotateCharacter();
@@ -149,6 +162,7 @@ class Character : public engine::Component, public IDamageable, public ICharacte
   void SetAgentDestination(glm::vec3 destination);
 
   bool _isDead = false;
+  engine::Ref<GameManager> _match;
   engine::Ref<engine::SliceableCharacter> _sliceableCharacter;
   HealthData _healthData;
   CharacterLevelData _levelData{1, 0};

@@ -77,7 +77,7 @@ Mob* Character::FindClosestValidMob() {
   const glm::vec3 self = transform().position();
   Mob* best = nullptr;
   float bestDistance = std::numeric_limits<float>::infinity();
-  for (auto& ref : GameManager::Instance().mobs) {
+  for (auto& ref : Manager().mobs) {
     Mob* m = ref.Get();
     if (!m || m->LevelData().Level() > _levelData.Level() + 1 || m->IsDead()) continue;
     const float d = glm::distance(self, m->transform().position());

@@ -22,6 +22,7 @@ void Sword::Start() {
   _character = engine::Ref<Character>(GetComponentInParent<Character>());
   if (!_character) return;
   _character->SetSword(this);
+  _match = engine::Ref<GameManager>(_character->match());
   _currentLength = startLength;
   _startY = transform().localPosition().y;
   _startEulerAngles = transform().eulerAngles();
@@ -59,7 +60,7 @@ void Sword::Update() {
     if (trailEffect) trailEffect->scale = glm::vec3(2.5f) + (parent->localScale() - glm::vec3(2.0f));
   }
   if (!_canDamage) return;
-  if (GameManager::Instance().currentGameState == GameManager::GameState::Gameplay) {
+  if (InGameplay()) {
     if (engine::Transform* follow = _followTransform.Get()) {
       const glm::vec3 p = follow->position();
       transform().SetPosition({p.x, _startY, p.z});
@@ -74,9 +75,15 @@ void Sword::Update() {
   _attackCooldownTimer += time().deltaTime();
 }
 
+bool Sword::InGameplay() const {
+  const GameManager* match = _match.Get();
+  return match && match->currentGameState == GameManager::GameState::Gameplay;
+}
+
 void Sword::SetDamage(int level) {
-  const auto& damages = GameManager::Instance().Damages;
-  if (damages.empty()) return;
+  const GameManager* match = _match.Get();
+  if (!match || match->Damages.empty()) return;
+  const auto& damages = match->Damages;
   const int index = std::clamp(level - 1, 0, static_cast<int>(damages.size()) - 1);
   _damage = damages[static_cast<std::size_t>(index)];
 }
@@ -109,7 +116,7 @@ void Sword::SetColliderSize(float t) {
 }
 
 void Sword::OnTriggerEnter(engine::Collider& other) {
-  if (GameManager::Instance().currentGameState != GameManager::GameState::Gameplay) return;
+  if (!InGameplay()) return;
   if (!_canDamage || _attackCooldownTimer < _attackCooldown) return;
   Character* c = _character.Get();
   if (!c || &other.gameObject() == &c->gameObject()) return;

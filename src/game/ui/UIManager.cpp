@@ -14,9 +14,11 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/Joystick.h"
 #include "engine/ui/Text.h"
 #include "game/characters/Character.h"
 #include "game/core/GameManager.h"
+#include "game/core/MatchEvents.h"
 #include "game/mobs/Mob.h"
 #include "game/props/SliceableObject.h"
 #include "game/ui/CharacterCardUI.h"
@@ -26,15 +28,6 @@
 #include "game/ui/SliceableUi.h"
 
 namespace game {
-const char* OutcomeReasonName(OutcomeReason reason) {
-  switch (reason) {
-    case OutcomeReason::HeroDied: return "hero_died";
-    case OutcomeReason::LastStanding: return "last_standing";
-    case OutcomeReason::Timer: return "timer";
-  }
-  return "timer";
-}
-
 namespace {
 
 std::string CardKey(int index) { return fmt::format("CharacterUnlocked_{0}", index); }
@@ -43,15 +36,37 @@ std::string CardKey(int index) { return fmt::format("CharacterUnlocked_{0}", ind
 
 void UIManager::Awake() {
   SingletonAwake();
+  SubscribeToMatch();
+  if (coinText) UpdateCoinText();  // the balance was loaded before the HUD listened
   InitTimer();
   InitPlayerName();
   InitCharacterSelection();
   if (unlockCostText) unlockCostText->text = std::to_string(GameManager::Instance().coinCharUnlockAmount);
 }
 
+void UIManager::SubscribeToMatch() {
+  MatchEvents& events = scene().GetSystem<MatchEvents>();
+  events.OnCharacterCreated.Subscribe([this](Character& character) { SpawnCharacterUi(character); }, lifeToken());
+  events.OnMobReady.Subscribe([this](Mob& mob) { SpawnMobUi(mob); }, lifeToken());
+  events.OnPropCreated.Subscribe([this](SliceableObject& prop) { SpawnSliceableUi(prop); }, lifeToken());
+  events.OnHitLanded.Subscribe(
+      [this](const HitLanded& hit) {
+        SpawnDamageUi(hit.victim, hit.amount);
+        if (hit.victimKind == HitVictimKind::Hero) DamageVignette();
+      },
+      lifeToken());
+  events.OnCoinsChanged.Subscribe([this](int) { UpdateCoinText(); }, lifeToken());
+  events.OnOutcome.Subscribe([this](const OutcomeRecord& outcome) { ShowOutcomePanel(outcome); }, lifeToken());
+}
+
 void UIManager::Update() {
-  if (!openCharacterButton) return;
+  // The HUD runs before the fighters each frame: the hero moves by this frame's stick.
   const GameManager& gm = GameManager::Instance();
+  if (Character* hero = gm.player.Get()) {
+    const engine::Joystick* stick = joystick.Get();
+    hero->input.stick = stick ? glm::vec2(stick->Horizontal(), stick->Vertical()) : glm::vec2(0.0f);
+  }
+  if (!openCharacterButton) return;
   openCharacterButton->interactable = gm.coin >= gm.coinCharUnlockAmount && AnyCardLocked();
 }
 
@@ -105,24 +120,14 @@ void UIManager::UpdateTimerDisplay() {
 
 // --- Outcome ------------------------------------------------------------------------------
 
-void UIManager::Win(OutcomeReason reason) { Outcome(true, reason); }
-void UIManager::Lose(OutcomeReason reason) { Outcome(false, reason); }
+void UIManager::Win(OutcomeReason reason) { GameManager::Instance().EndMatch(true, reason); }
+void UIManager::Lose(OutcomeReason reason) { GameManager::Instance().EndMatch(false, reason); }
 
-void UIManager::Outcome(bool won, OutcomeReason reason) {
-  GameManager& gm = GameManager::Instance();
-  if (gm.currentGameState == GameManager::GameState::Menu) return;
-  gm.currentGameState = GameManager::GameState::Menu;
-  const int coins = won ? gm.coinWinAmount : gm.coinLoseAmount;
-  gm.UpdateCoin(coins);
-  const std::size_t panel = won ? 1 : 0;
+const std::optional<OutcomeRecord>& UIManager::outcome() const { return GameManager::Instance().outcome(); }
+
+void UIManager::ShowOutcomePanel(const OutcomeRecord& outcome) {
+  const std::size_t panel = outcome.won ? 1 : 0;
   if (panel < conditionPanels.size() && conditionPanels[panel]) conditionPanels[panel]->SetActive(true);
-  scene().events().Emit("outcome", engine::EventLog::Fields{{"result", won ? "win" : "lose"},
-                                                            {"reason", OutcomeReasonName(reason)},
-                                                            {"coins_delta", coins},
-                                                            {"coins_after", gm.coin}});
-  _outcome = OutcomeRecord{won, reason, coins, gm.coin, time().time()};
-  gm.OnLevelCompleted();
-  scene().events().Flush();
 }
 
 void UIManager::NextLevel() { scene().engine().LoadScene(1); }
@@ -204,7 +209,7 @@ void UIManager::SavePlayerName() {
   Character* hero = GameManager::Instance().player.Get();
   if (hero) hero->characterName = name;
   engine::Log::Info("Player name saved as: " + name);
-  if (hero && hero->_characterUi) hero->_characterUi->SetupPlayerName();
+  if (hero) hero->OnNameChanged.Invoke();
 }
 
 // --- Hero cards ---------------------------------------------------------------------------

@@ -1,4 +1,5 @@
-// The game manager's camera and screen effects: zoom with growth, shake, slow motion, death camera.
+#include "game/ui/CameraEffects.h"
+
 #include <algorithm>
 
 #include "engine/core/GameObject.h"
@@ -9,26 +10,39 @@
 #include "engine/tween/TweenManager.h"
 #include "game/characters/Character.h"
 #include "game/core/GameManager.h"
+#include "game/core/MatchEvents.h"
 
 namespace game {
 
-void GameManager::Start() {
+void CameraEffects::Awake() {
+  MatchEvents& events = scene().GetSystem<MatchEvents>();
+  events.OnCameraShake.Subscribe([this] { CameraShake(); }, lifeToken());
+  events.OnDeathCamera.Subscribe([this](engine::Transform* target) { SetDeathCamera(target); }, lifeToken());
+  events.OnDeathSaturation.Subscribe([this] { DeathSaturation(); }, lifeToken());
+  // The hero's hits and hurts shake the camera (the rig is set up after the fighters woke).
+  if (Character* hero = GameManager::Instance().player.Get()) {
+    hero->OnPlayerHit.Subscribe([this] { CameraShake(); }, lifeToken());
+    hero->OnTakeDamage().Subscribe([this] { CameraShake(); }, lifeToken());
+  }
+}
+
+void CameraEffects::Start() {
   _virtualCameraGameplayTransposers.clear();
   _virtualCameraGameplayTransposers.push_back(virtualCameraGameplay);
   for (std::size_t i = 0; i < 2; ++i)
     _virtualCameraGameplayTransposers.push_back(i < virtualCameraGameplayZooms.size() ? virtualCameraGameplayZooms[i]
                                                                                        : engine::Ref<engine::VirtualCamera>());
-  colorAdjustments = postProcessVolume;
+  _colorAdjustments = postProcessVolume;
 }
 
-void GameManager::Update() { SetCameraZoom(); }
+void CameraEffects::Update() { SetCameraZoom(); }
 
-void GameManager::SetCameraZoom() {
+void CameraEffects::SetCameraZoom() {
   if (_virtualCameraGameplayTransposers.size() < 3) return;
   engine::VirtualCamera* live = _virtualCameraGameplayTransposers[0].Get();
   engine::VirtualCamera* nearCam = _virtualCameraGameplayTransposers[1].Get();
   engine::VirtualCamera* farCam = _virtualCameraGameplayTransposers[2].Get();
-  Character* hero = player.Get();
+  Character* hero = GameManager::Instance().player.Get();
   if (!live || !nearCam || !farCam || !hero) return;
   const glm::vec3 nearOffset = nearCam->followOffset;
   const glm::vec3 farOffset = farCam->followOffset;
@@ -41,7 +55,7 @@ void GameManager::SetCameraZoom() {
   live->followOffset = live->followOffset + (goal - live->followOffset) * k;
 }
 
-void GameManager::CameraShake() {
+void CameraEffects::CameraShake() {
   engine::TweenManager& tweens = scene().tweens();
   if (tweens.IsTweening("CameraShake") || !virtualCameraGameplay) return;
   engine::Ref<engine::Transform> cam(&virtualCameraGameplay->transform());
@@ -56,23 +70,7 @@ void GameManager::CameraShake() {
       .SetLink(cam->lifeToken());
 }
 
-void GameManager::SlowMotion() {
-  engine::TweenManager& tweens = scene().tweens();
-  if (tweens.IsTweening("SlowMotion")) return;
-  engine::Time* clock = &time();
-  engine::EventLog* events = &scene().events();
-  events->Emit("slow_motion", engine::EventLog::Fields{{"state", "start"}});
-  tweens.To([clock] { return clock->timeScale(); }, [clock](float s) { clock->SetTimeScale(s); }, slowMotionScale, slowMotionDuration)
-      .SetEase(engine::Ease::InOutQuad)
-      .SetLoops(2, engine::LoopType::Yoyo)
-      .SetUpdate(true)
-      .SetId("SlowMotion")
-      .OnUpdate([clock] { clock->SetFixedDeltaTime(clock->timeScale() * 0.02f); })
-      .OnComplete([events] { events->Emit("slow_motion", engine::EventLog::Fields{{"state", "end"}}); })
-      .SetLink(lifeToken());
-}
-
-void GameManager::SetDeathCamera(engine::Transform* target) {
+void CameraEffects::SetDeathCamera(engine::Transform* target) {
   if (!virtualCameraDeath) return;
   virtualCameraDeath->lookAt = engine::Ref<engine::Transform>(target);
   // The rig places a camera at its follow offset from the follow target; the death camera
@@ -82,9 +80,9 @@ void GameManager::SetDeathCamera(engine::Transform* target) {
   DeathSaturation();
 }
 
-void GameManager::DeathSaturation() {
-  if (!colorAdjustments) return;
-  engine::Ref<engine::PostProcessVolume> volume = colorAdjustments;
+void CameraEffects::DeathSaturation() {
+  if (!_colorAdjustments) return;
+  engine::Ref<engine::PostProcessVolume> volume = _colorAdjustments;
   scene()
       .tweens()
       .To([volume] { return volume ? volume->saturation : 0.0f; },
