@@ -15,8 +15,9 @@ void MobData::Awake() {
 
 void MobData::AttackEvent() {
   // A mob acts only while the match runs: an attack still playing out after the outcome lands nothing.
-  if (GameManager::Instance().currentGameState != GameManager::GameState::Gameplay) return;
   Mob* m = mob.Get();
+  const GameManager* match = m ? m->match() : nullptr;
+  if (!match || match->currentGameState != GameManager::GameState::Gameplay) return;
   Character* target = m ? m->CurrentTarget() : nullptr;
   if (!target) return;
   switch (AttackType) {

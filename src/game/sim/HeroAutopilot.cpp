@@ -52,7 +52,7 @@ glm::vec3 HeroAutopilot::AvoidHazards(const glm::vec3& position, glm::vec3 dir) 
 }
 
 glm::vec3 HeroAutopilot::ChooseDirection(Character& hero) {
-  GameManager& gm = GameManager::Instance();
+  GameManager& gm = *hero.match();
   const glm::vec3 self = hero.transform().position();
   const int myLevel = hero.LevelData().Level();
   const int myHealth = hero.GetHealthData().CurrentHealth;
@@ -134,7 +134,7 @@ void HeroAutopilot::Update() {
   auto* hero = GetComponent<Character>();
   engine::Joystick* stick = UIManager::Instance().joystick.Get();
   if (!hero || !stick) return;
-  if (hero->IsDead() || GameManager::Instance().currentGameState != GameManager::GameState::Gameplay) {
+  if (hero->IsDead() || hero->match()->currentGameState != GameManager::GameState::Gameplay) {
     stick->Release();
     return;
   }

@@ -17,7 +17,8 @@ float Progress(Character& c) { return c.LevelData().XpProgressToLastLevel(); }
 }  // namespace
 
 void LeaderboardUI::Start() {
-  GameManager& gm = GameManager::Instance();
+  _match = engine::Ref<GameManager>(&GameManager::Instance());
+  GameManager& gm = *_match;
   for (auto& ref : gm.characters) {
     Character* c = ref.Get();
     if (!c || !rankRowPrefab || !contentParent) continue;
@@ -37,7 +38,8 @@ void LeaderboardUI::Start() {
 }
 
 void LeaderboardUI::UpdateLeaderboard() {
-  GameManager& gm = GameManager::Instance();
+  if (!_match) return;  // before the first frame there is no row to sort
+  GameManager& gm = *_match;
   std::vector<engine::Ref<Character>> sorted;
   sorted.reserve(gm.characters.size());
   for (auto& c : gm.characters) {

@@ -9,6 +9,7 @@
 
 namespace game {
 
+class GameManager;
 class LeaderboardElement;
 
 /// The live ranking of the living characters by experience. Every frame it re-sorts
@@ -32,6 +33,7 @@ class LeaderboardUI : public engine::Component {
 
  private:
   std::vector<engine::Ref<LeaderboardElement>> rankRows;
+  engine::Ref<GameManager> _match;  ///< Whose registry is ranked; found at the first frame.
 };
 
 }  // namespace game

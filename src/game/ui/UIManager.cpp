@@ -41,7 +41,13 @@ void UIManager::Awake() {
   InitTimer();
   InitPlayerName();
   InitCharacterSelection();
-  if (unlockCostText) unlockCostText->text = std::to_string(GameManager::Instance().coinCharUnlockAmount);
+  if (unlockCostText) unlockCostText->text = std::to_string(Match().coinCharUnlockAmount);
+}
+
+GameManager& UIManager::Match() const {
+  // Looked up on first use, not at creation: a HUD may wake before the scene's manager.
+  if (!_match) _match = engine::Ref<GameManager>(&GameManager::Instance());
+  return *_match;
 }
 
 void UIManager::SubscribeToMatch() {
@@ -61,7 +67,7 @@ void UIManager::SubscribeToMatch() {
 
 void UIManager::Update() {
   // The HUD runs before the fighters each frame: the hero moves by this frame's stick.
-  const GameManager& gm = GameManager::Instance();
+  const GameManager& gm = Match();
   if (Character* hero = gm.player.Get()) {
     const engine::Joystick* stick = joystick.Get();
     hero->input.stick = stick ? glm::vec2(stick->Horizontal(), stick->Vertical()) : glm::vec2(0.0f);
@@ -75,7 +81,7 @@ bool UIManager::AnyCardLocked() const {
 }
 
 void UIManager::UpdateCoinText() {
-  if (coinText) coinText->text = std::to_string(GameManager::Instance().coin);
+  if (coinText) coinText->text = std::to_string(Match().coin);
 }
 
 // --- Match timer ------------------------------------------------------------------------
@@ -96,7 +102,7 @@ engine::Routine UIManager::StartCountdown() {
   UpdateTimerDisplay();
   engine::Log::Info("Countdown Complete!");
 
-  GameManager& gm = GameManager::Instance();
+  GameManager& gm = Match();
   std::vector<engine::Ref<Character>> ranking;
   for (auto& c : gm.characters) {
     if (c) ranking.push_back(c);
@@ -120,10 +126,10 @@ void UIManager::UpdateTimerDisplay() {
 
 // --- Outcome ------------------------------------------------------------------------------
 
-void UIManager::Win(OutcomeReason reason) { GameManager::Instance().EndMatch(true, reason); }
-void UIManager::Lose(OutcomeReason reason) { GameManager::Instance().EndMatch(false, reason); }
+void UIManager::Win(OutcomeReason reason) { Match().EndMatch(true, reason); }
+void UIManager::Lose(OutcomeReason reason) { Match().EndMatch(false, reason); }
 
-const std::optional<OutcomeRecord>& UIManager::outcome() const { return GameManager::Instance().outcome(); }
+const std::optional<OutcomeRecord>& UIManager::outcome() const { return Match().outcome(); }
 
 void UIManager::ShowOutcomePanel(const OutcomeRecord& outcome) {
   const std::size_t panel = outcome.won ? 1 : 0;
@@ -195,7 +201,7 @@ void UIManager::InitPlayerName() {
   std::string name = prefs.HasKey("PlayerName") ? prefs.GetString("PlayerName", defaultPlayerName) : defaultPlayerName;
   if (nameText) nameText->text = name;
   if (nameInputField) nameInputField->SetTextWithoutNotify(name);
-  if (Character* hero = GameManager::Instance().player.Get()) hero->characterName = name;
+  if (Character* hero = Match().player.Get()) hero->characterName = name;
 }
 
 void UIManager::SavePlayerName() {
@@ -206,7 +212,7 @@ void UIManager::SavePlayerName() {
   prefs.SetString("PlayerName", name);
   prefs.Save();
   if (nameText) nameText->text = name;
-  Character* hero = GameManager::Instance().player.Get();
+  Character* hero = Match().player.Get();
   if (hero) hero->characterName = name;
   engine::Log::Info("Player name saved as: " + name);
   if (hero) hero->OnNameChanged.Invoke();
@@ -269,7 +275,7 @@ void UIManager::OpenRandomCharacter() {
   SaveCharacterStates();
   UpdateScrollViewWithAnimations(index);
   if (!AnyCardLocked() && openCharacterButton) openCharacterButton->interactable = false;
-  GameManager& gm = GameManager::Instance();
+  GameManager& gm = Match();
   gm.UpdateCoin(-gm.coinCharUnlockAmount);
   scene().events().Emit("card", engine::EventLog::Fields{{"action", "unlocked"}, {"index", index}, {"coins_after", gm.coin}});
 }
@@ -279,7 +285,7 @@ void UIManager::SelectCard(int index) {
   auto& prefs = scene().engine().preferences();
   prefs.SetInt("SelectedCharacterIndex", index);
   prefs.Save();
-  GameManager& gm = GameManager::Instance();
+  GameManager& gm = Match();
   if (Character* hero = gm.player.Get()) hero->ChangeVisual(index);
   engine::Log::Info(fmt::format("Selected Card Index: {0}", index));
   UpdateScrollViewWithAnimations(index);

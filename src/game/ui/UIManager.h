@@ -23,6 +23,7 @@ class Transform;
 namespace game {
 
 class Character;
+class GameManager;
 class Mob;
 class SliceableObject;
 
@@ -111,10 +112,12 @@ class UIManager : public Singleton<UIManager> {
   [[nodiscard]] const std::optional<OutcomeRecord>& outcome() const;
 
  private:
+  [[nodiscard]] GameManager& Match() const;
   void SubscribeToMatch();
   void ShowOutcomePanel(const OutcomeRecord& outcome);
   [[nodiscard]] bool AnyCardLocked() const;
 
+  mutable engine::Ref<GameManager> _match;
   engine::TweenHandle _vignetteTween;
   float _vignetteRestAlpha = 0.0f;
   bool _vignetteRestKnown = false;

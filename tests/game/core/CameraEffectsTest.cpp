@@ -39,7 +39,6 @@ TEST(CameraZoom, GoalFollowsTheHerosExperienceAndALongFrameSnapsToIt) {
   // Applied one after the other; 3000 is the last table entry.
   const Case cases[] = {{0, 0.0f}, {1500, 0.5f}, {1500, 1.0f}, {1000, 1.0f}};
   ArenaFixture arena;
-  GameManager& gm = GameManager::Instance();
   const glm::vec3 nearOffset = Cams().virtualCameraGameplayZooms[0]->followOffset;
   const glm::vec3 farOffset = Cams().virtualCameraGameplayZooms[1]->followOffset;
   ASSERT_GT(glm::distance(nearOffset, farOffset), 1.0f);
@@ -54,7 +53,6 @@ TEST(CameraZoom, GoalFollowsTheHerosExperienceAndALongFrameSnapsToIt) {
 TEST(CameraZoom, EachFrameClosesFiveTimesTheScaledFrameTimeOfTheGap) {
   for (float scale : {1.0f, 0.5f}) {
     ArenaFixture arena;
-    GameManager& gm = GameManager::Instance();
     arena.hero().LevelData().GainExperience(3000);
     const glm::vec3 farOffset = Cams().virtualCameraGameplayZooms[1]->followOffset;
     arena.engine().time().SetTimeScale(scale);
@@ -155,7 +153,6 @@ TEST(DeathCamera, GoesLiveAndTheGreyOutReachesMinusHundredAfterEightTenths) {
 TEST(DeathCamera, TheHerosCutBodyHandsAHalfToTheDeathCameraAndThePictureGreys) {
   ArenaFixture arena;
   arena.StartMatch();
-  GameManager& gm = GameManager::Instance();
   auto* brain = arena.scene().FindObjectOfType<engine::CameraBrain>();
   auto* volume = arena.scene().FindObjectOfType<engine::PostProcessVolume>();
   ASSERT_TRUE(brain && volume);
