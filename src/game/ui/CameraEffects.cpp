@@ -20,7 +20,8 @@ void CameraEffects::Awake() {
   events.OnDeathCamera.Subscribe([this](engine::Transform* target) { SetDeathCamera(target); }, lifeToken());
   events.OnDeathSaturation.Subscribe([this] { DeathSaturation(); }, lifeToken());
   // The hero's hits and hurts shake the camera (the rig is set up after the fighters woke).
-  if (Character* hero = GameManager::Instance().player.Get()) {
+  _hero = GameManager::Instance().player;
+  if (Character* hero = _hero.Get()) {
     hero->OnPlayerHit.Subscribe([this] { CameraShake(); }, lifeToken());
     hero->OnTakeDamage().Subscribe([this] { CameraShake(); }, lifeToken());
   }
@@ -42,7 +43,7 @@ void CameraEffects::SetCameraZoom() {
   engine::VirtualCamera* live = _virtualCameraGameplayTransposers[0].Get();
   engine::VirtualCamera* nearCam = _virtualCameraGameplayTransposers[1].Get();
   engine::VirtualCamera* farCam = _virtualCameraGameplayTransposers[2].Get();
-  Character* hero = GameManager::Instance().player.Get();
+  Character* hero = _hero.Get();
   if (!live || !nearCam || !farCam || !hero) return;
   const glm::vec3 nearOffset = nearCam->followOffset;
   const glm::vec3 farOffset = farCam->followOffset;

@@ -13,6 +13,8 @@ class VirtualCamera;
 
 namespace game {
 
+class Character;
+
 /// The camera and screen effects of a match: the gameplay camera pulls back as the hero grows,
 /// shakes on the hero's hits and hurts, and the death camera with its grey picture takes over
 /// when the hero is cut. It only reacts: GameManager's CameraShake, SetDeathCamera and
@@ -43,6 +45,7 @@ class CameraEffects : public engine::Component {
  private:
   std::vector<engine::Ref<engine::VirtualCamera>> _virtualCameraGameplayTransposers;
   engine::Ref<engine::PostProcessVolume> _colorAdjustments;
+  engine::Ref<Character> _hero;  ///< Whose growth pulls the camera back.
 };
 
 }  // namespace game
