@@ -159,12 +159,12 @@ void Character::Update() {
 void Character::FixedUpdate() {
   if (isPlayer || !Manager().isGameStarted) return;
   CheckAndClearTargetIfDead([this] {
-    if (_isChasing) {
+    if (rivalState == RivalState::Chasing) {
       StopChasing();
-    } else if (_isFleeing) {
+    } else if (rivalState == RivalState::Fleeing) {
       StopFleeing();
     }
-    _isGoingToMobTarget = false;
+    if (rivalState == RivalState::HuntingMob) rivalState = RivalState::Idle;
   });
   EvaluateSituation();
 }

@@ -15,6 +15,7 @@
 #include "game/combat/ICharacter.h"
 #include "game/combat/IDamageable.h"
 #include "game/characters/HeroInput.h"
+#include "game/characters/RivalBrain.h"
 #include "game/core/MatchEvents.h"
 
 namespace engine {
@@ -68,10 +69,8 @@ class Character : public engine::Component, public IDamageable, public ICharacte
   glm::vec3 moveDirection{0.0f};
   engine::Event<> OnPlayerHit;
   std::vector<engine::Ref<ICharacter>> possibleThreats;
-  bool _isFleeing = false;
-  bool _isChasing = false;
-  bool _isGoingToMobTarget = false;
-  bool isPatrolling = false;
+  /// What a rival is doing (chasing, fleeing, hunting a mob, patrolling or nothing).
+  RivalState rivalState = RivalState::Idle;
   float patrolDuration = 7.0f;
   float patrolTimer = 0.0f;
   engine::Event<> OnDeath;
@@ -110,7 +109,9 @@ class Character : public engine::Component, public IDamageable, public ICharacte
   void OnTriggerEnter(engine::Collider& other) override;
 
   // Rival decisions.
+  /// One physics step of a rival: carry on with the chase or flight, then act on DecideRival.
   void EvaluateSituation();
+  [[nodiscard]] bool isPatrolling() const { return rivalState == RivalState::Patrolling; }
   void CheckAndClearTargetIfDead(const std::function<void()>& endAction);
   [[nodiscard]] bool IsThreatNearby() const;
   ICharacter* CanPossibleThreatsOneShot();
