@@ -18,6 +18,7 @@
 #include "game/core/GameEvents.h"
 #include "game/core/GameManager.h"
 #include "game/core/MatchEvents.h"
+#include "game/core/SceneErrors.h"
 
 namespace game {
 
@@ -107,7 +108,10 @@ void Character::OnGameStarted() {
 
 void Character::EnableVisual() {
   engine::Transform* container = transform().GetChild(0);
-  if (!container || container->childCount() == 0) return;
+  if (!container || container->childCount() == 0) {
+    ReportSceneError(*this, "Character", "has no looks under its first child: it stays invisible");
+    return;
+  }
   const int count = container->childCount();
   int index = 0;
   if (isPlayer) {
@@ -181,7 +185,10 @@ void Character::Movement() {
   const float len = glm::length(direction);
   direction = len > 1e-5f ? direction / len : glm::vec3(0.0f);
   moveDirection = direction;
-  if (!_rigidbody) return;
+  if (!_rigidbody) {
+    ReportSceneError(*this, "Character", "has no rigid body: the hero cannot move");
+    return;
+  }
   const glm::vec3 velocity = _rigidbody->velocity();
   if (glm::length(direction) >= 0.1f) {
     _rigidbody->SetVelocity({direction.x * moveSpeed, velocity.y, direction.z * moveSpeed});

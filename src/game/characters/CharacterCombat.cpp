@@ -23,6 +23,7 @@
 #include "game/combat/HitFlash.h"
 #include "game/core/GameEvents.h"
 #include "game/core/GameManager.h"
+#include "game/core/SceneErrors.h"
 #include "game/mobs/Mob.h"
 
 namespace game {
@@ -165,7 +166,10 @@ void Character::OnTriggerEnter(engine::Collider& other) {
 }
 
 void Character::TrySlice(glm::vec3 enemyPos) {
-  if (!_sliceableCharacter) return;
+  if (!_sliceableCharacter) {
+    ReportSceneError(*this, "Character", "has no sliceable body: it dies uncut");
+    return;
+  }
   const glm::vec3 root = transform().position();
   engine::Plane plane{root + glm::vec3(0.0f, 0.3f, 0.0f), glm::vec3(0.0f, 1.0f, 0.0f)};
   engine::Ref<Character> self(this);

@@ -9,6 +9,7 @@
 #include "engine/nav/NavigationSystem.h"
 #include "game/characters/Character.h"
 #include "game/core/GameManager.h"
+#include "game/core/SceneErrors.h"
 #include "game/mobs/Mob.h"
 
 namespace game {
@@ -196,7 +197,10 @@ void Character::StopPatrolling() {
 void Character::PatrolRandomly() {
   const glm::vec3 point = transform().position() + random().insideUnitSphere() * 20.0f;
   auto* nav = scene().FindSystem<engine::NavigationSystem>();
-  if (!nav) return;
+  if (!nav) {
+    ReportSceneError(*this, "Character", "finds no navigation mesh to patrol on");
+    return;
+  }
   if (auto hit = nav->SamplePosition(point, 20.0f)) SetAgentDestination(*hit);
 }
 

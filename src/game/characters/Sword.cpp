@@ -15,12 +15,16 @@
 #include "game/characters/Character.h"
 #include "game/combat/IDamageable.h"
 #include "game/core/GameManager.h"
+#include "game/core/SceneErrors.h"
 
 namespace game {
 
 void Sword::Start() {
   _character = engine::Ref<Character>(GetComponentInParent<Character>());
-  if (!_character) return;
+  if (!_character) {
+    ReportSceneError(*this, "Sword", "has no Character above it: it never deals damage");
+    return;
+  }
   _character->SetSword(this);
   _match = engine::Ref<GameManager>(_character->match());
   _currentLength = startLength;
@@ -110,7 +114,10 @@ void Sword::SetSwordSize() {
 }
 
 void Sword::SetColliderSize(float t) {
-  if (!currentCollider || !targetCollider) return;
+  if (!currentCollider || !targetCollider) {
+    ReportSceneError(*this, "Sword", "is missing its hit volume or its full-grown shape: its reach stays as authored");
+    return;
+  }
   currentCollider->SetCenter(_colliderStartCenter + (targetCollider->center() - _colliderStartCenter) * t);
   currentCollider->SetSize(_colliderStartSize + (targetCollider->size() - _colliderStartSize) * t);
 }

@@ -17,6 +17,7 @@
 #include "game/core/GameManager.h"
 #include "game/mobs/MobData.h"
 #include "game/core/MatchEvents.h"
+#include "game/core/SceneErrors.h"
 
 namespace game {
 namespace {
@@ -90,7 +91,10 @@ void Mob::Start() {
 void Mob::OnGameStarted() {
   EnableVisual();
   MobData* data = _mobData.Get();
-  if (!data) return;  // a scene error: a mob needs its stats by match start
+  if (!data) {
+    ReportSceneError(*this, "Mob", "has no MobData: it sits the match out");
+    return;
+  }
   _healthData = HealthData(data->health);
   _healthData.Bind(scene().tweens(), lifeToken());
   _levelData = CharacterLevelData(data->level, 0, _match->XpRequirements);

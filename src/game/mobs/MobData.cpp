@@ -5,6 +5,7 @@
 #include "game/characters/Character.h"
 #include "game/core/GameEvents.h"
 #include "game/core/GameManager.h"
+#include "game/core/SceneErrors.h"
 #include "game/mobs/Projectile.h"
 
 namespace game {
@@ -25,7 +26,10 @@ void MobData::AttackEvent() {
       target->TakeDamage(damage, m, false);
       break;
     case Mob::AttackType::Projectile: {
-      if (!projectilePrefab) return;
+      if (!projectilePrefab) {
+        ReportSceneError(*this, "MobData", "has no projectile template: its ranged attacks land nothing");
+        return;
+      }
       const glm::vec3 from = projectileSpawnTransform ? projectileSpawnTransform->position() : m->transform().position();
       engine::GameObject& shot = scene().Instantiate(projectilePrefab, from, glm::quat(1, 0, 0, 0));
       if (auto* projectile = shot.GetComponent<Projectile>()) {

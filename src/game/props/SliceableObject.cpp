@@ -17,6 +17,7 @@
 #include "game/combat/Hit.h"
 #include "game/core/GameManager.h"
 #include "game/core/MatchEvents.h"
+#include "game/core/SceneErrors.h"
 
 namespace game {
 
@@ -43,7 +44,10 @@ void SliceableObject::Start() {
 void SliceableObject::InitializePiece() {
   engine::Transform* first = transform().GetChild(0);
   _piece = engine::Ref<engine::GameObject>(first ? &first->gameObject() : nullptr);
-  if (!first) return;
+  if (!first) {
+    ReportSceneError(*this, "SliceableObject", "has no piece to knock off (no first child)");
+    return;
+  }
   _pieceLocalPosition = first->localPosition();
   _pieceLocalRotation = first->localEulerAngles();
 }

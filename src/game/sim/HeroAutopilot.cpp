@@ -10,6 +10,7 @@
 #include "engine/ui/Joystick.h"
 #include "game/characters/Character.h"
 #include "game/core/GameManager.h"
+#include "game/core/SceneErrors.h"
 #include "game/mobs/Mob.h"
 #include "game/props/SliceableObject.h"
 #include "game/ui/UIManager.h"
@@ -133,7 +134,10 @@ glm::vec3 HeroAutopilot::PathTowards(const glm::vec3& from, const glm::vec3& goa
 void HeroAutopilot::Update() {
   auto* hero = GetComponent<Character>();
   engine::Joystick* stick = UIManager::Instance().joystick.Get();
-  if (!hero || !stick) return;
+  if (!hero || !stick) {
+    ReportSceneError(*this, "HeroAutopilot", "is not on the hero, or the HUD has no joystick: nobody steers");
+    return;
+  }
   if (hero->IsDead() || hero->match()->currentGameState != GameManager::GameState::Gameplay) {
     stick->Release();
     return;

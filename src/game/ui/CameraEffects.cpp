@@ -11,6 +11,7 @@
 #include "game/characters/Character.h"
 #include "game/core/GameManager.h"
 #include "game/core/MatchEvents.h"
+#include "game/core/SceneErrors.h"
 
 namespace game {
 
@@ -44,7 +45,10 @@ void CameraEffects::SetCameraZoom() {
   engine::VirtualCamera* nearCam = _virtualCameraGameplayTransposers[1].Get();
   engine::VirtualCamera* farCam = _virtualCameraGameplayTransposers[2].Get();
   Character* hero = _hero.Get();
-  if (!live || !nearCam || !farCam || !hero) return;
+  if (!live || !nearCam || !farCam || !hero) {
+    ReportSceneError(*this, "CameraEffects", "is missing the gameplay camera, a zoom preset or the hero: no zoom");
+    return;
+  }
   const glm::vec3 nearOffset = nearCam->followOffset;
   const glm::vec3 farOffset = farCam->followOffset;
   const CharacterLevelData& level = hero->LevelData();
@@ -72,7 +76,10 @@ void CameraEffects::CameraShake() {
 }
 
 void CameraEffects::SetDeathCamera(engine::Transform* target) {
-  if (!virtualCameraDeath) return;
+  if (!virtualCameraDeath) {
+    ReportSceneError(*this, "CameraEffects", "has no death camera");
+    return;
+  }
   virtualCameraDeath->lookAt = engine::Ref<engine::Transform>(target);
   // The rig places a camera at its follow offset from the follow target; the death camera
   // keeps its authored offset from the falling half rather than a fixed spot in the arena.
@@ -82,7 +89,10 @@ void CameraEffects::SetDeathCamera(engine::Transform* target) {
 }
 
 void CameraEffects::DeathSaturation() {
-  if (!_colorAdjustments) return;
+  if (!_colorAdjustments) {
+    ReportSceneError(*this, "CameraEffects", "has no post-processing volume to grey");
+    return;
+  }
   engine::Ref<engine::PostProcessVolume> volume = _colorAdjustments;
   scene()
       .tweens()

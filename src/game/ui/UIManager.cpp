@@ -19,6 +19,7 @@
 #include "game/characters/Character.h"
 #include "game/core/GameManager.h"
 #include "game/core/MatchEvents.h"
+#include "game/core/SceneErrors.h"
 #include "game/mobs/Mob.h"
 #include "game/props/SliceableObject.h"
 #include "game/ui/CharacterCardUI.h"
@@ -174,7 +175,10 @@ void UIManager::SpawnDamageUi(engine::Transform& damageObject, int damage) {
 }
 
 void UIManager::DamageVignette() {
-  if (!damageVignette) return;
+  if (!damageVignette) {
+    ReportSceneError(*this, "UIManager", "has no damage vignette");
+    return;
+  }
   engine::Image& image = *damageVignette;
   if (_vignetteTween.IsActive()) {
     _vignetteTween.Kill(false);
@@ -205,7 +209,10 @@ void UIManager::InitPlayerName() {
 }
 
 void UIManager::SavePlayerName() {
-  if (!nameInputField) return;
+  if (!nameInputField) {
+    ReportSceneError(*this, "UIManager", "has no name field: nothing to save");
+    return;
+  }
   const std::string name = nameInputField->text();
   if (name.empty()) return;
   auto& prefs = scene().engine().preferences();
@@ -297,7 +304,10 @@ void UIManager::HighlightCard(engine::GameObject& card) {
 }
 
 void UIManager::UpdateScrollViewWithAnimations(int unlockedIndex) {
-  if (!scrollViewContentCharacter) return;
+  if (!scrollViewContentCharacter) {
+    ReportSceneError(*this, "UIManager", "has no card row to fill");
+    return;
+  }
   engine::Transform& content = *scrollViewContentCharacter;
   // Old cards leave the row at once (their destruction completes at the end of the frame).
   std::vector<engine::Transform*> old = content.children();
