@@ -2,9 +2,11 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
-#include "game/services/HapticBackend.h"
+#include "engine/platform/HapticBackend.h"
 
 namespace game {
+
+using engine::HapticBackend;
 
 struct HitLanded;
 
