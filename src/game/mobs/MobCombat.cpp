@@ -10,6 +10,7 @@
 #include "game/characters/Character.h"
 #include "game/combat/Direction.h"
 #include "game/combat/HitFlash.h"
+#include "game/combat/RespawnCooldown.h"
 #include "game/core/GameEvents.h"
 #include "game/mobs/Mob.h"
 #include "game/mobs/MobData.h"
@@ -104,12 +105,7 @@ void Mob::Death() {
 }
 
 engine::Routine Mob::RespawnCooldownRoutine() {
-  _respawnCooldownTimer = 0.0f;
-  while (_respawnCooldownTimer < _respawnCooldown) {
-    _respawnCooldownTimer += time().deltaTime();  // game time: slow motion stretches the wait
-    co_await engine::NextFrame{};
-  }
-  Respawn();
+  return RespawnAfterCooldown(time(), _respawnCooldownTimer, _respawnCooldown, [this] { Respawn(); });
 }
 
 void Mob::Respawn() {

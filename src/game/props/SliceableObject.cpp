@@ -15,6 +15,7 @@
 #include "game/combat/Direction.h"
 #include "game/core/GameEvents.h"
 #include "game/combat/Hit.h"
+#include "game/combat/RespawnCooldown.h"
 #include "game/core/GameManager.h"
 #include "game/core/MatchEvents.h"
 #include "game/core/SceneErrors.h"
@@ -155,12 +156,7 @@ void SliceableObject::Break(Character* character) {
 }
 
 engine::Routine SliceableObject::RespawnCooldownRoutine() {
-  _respawnCooldownTimer = 0.0f;
-  while (_respawnCooldownTimer < _respawnCooldown) {
-    _respawnCooldownTimer += time().deltaTime();  // game time: slow motion stretches the wait
-    co_await engine::NextFrame{};
-  }
-  Respawn();
+  return RespawnAfterCooldown(time(), _respawnCooldownTimer, _respawnCooldown, [this] { Respawn(); });
 }
 
 void SliceableObject::Respawn() {
