@@ -145,6 +145,7 @@ void Character::Death(const char* cause) {
                                      {"killer", killer ? GameEvents::Entity(*killer) : engine::EventLog::Fields(nullptr)},
                                      {"cause", cause}});
   OnDeath.Invoke();
+  gm.events().OnFighterDied.Invoke(FighterDied{*this, killer, cause});
   if (animator) animator->SetEnabled(false);
   if (killer) {
     ++killer->kills;

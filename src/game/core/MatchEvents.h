@@ -26,6 +26,13 @@ struct HitLanded {
   int amount;
 };
 
+/// A character died; raised right after its `death` line and its own OnDeath.
+struct FighterDied {
+  Character& who;
+  Character* killer;  ///< The last character that struck it, if any.
+  const char* cause;  ///< "sword", "mob" or "water".
+};
+
 /// The match's typed notifications. Gameplay raises them where the thing happens; the bars,
 /// damage numbers, vignette, haptics and camera effects subscribe, so nothing on the rules or
 /// actor floors calls up into the presentation. A scene system, so it lives as long as the
@@ -42,6 +49,8 @@ class MatchEvents : public engine::SceneSystem {
   engine::Event<SliceableObject&> OnPropCreated;
   /// A hit was applied; raised after the `hit` line and before the victim's OnTakeDamage.
   engine::Event<const HitLanded&> OnHitLanded;
+  /// A character died (the leaderboard drops its row).
+  engine::Event<const FighterDied&> OnFighterDied;
   /// The coin balance changed (also on the first load, by 0).
   engine::Event<int> OnCoinsChanged;
   /// The first outcome of a match was paid; raised before its `outcome` line.

@@ -9,6 +9,7 @@
 #include "engine/core/GameObject.h"
 #include "game/characters/Character.h"
 #include "game/core/GameManager.h"
+#include "game/core/MatchEvents.h"
 #include "game/ui/LeaderboardElement.h"
 
 namespace game {
@@ -27,13 +28,15 @@ void LeaderboardUI::Start() {
     if (!element) continue;
     element->Init(c->characterName, c->isPlayer);
     rankRows.emplace_back(element);
-    engine::Ref<Character> who(c);
-    c->OnDeath.Subscribe(
-        [this, who] {
-          if (who) RemoveCharacterFromLeaderboard(who->characterName);
-        },
-        lifeToken());
+    _ranked.push_back(c);
   }
+  // A fighter with a row loses it when it dies.
+  scene().GetSystem<MatchEvents>().OnFighterDied.Subscribe(
+      [this](const FighterDied& died) {
+        if (std::find(_ranked.begin(), _ranked.end(), &died.who) != _ranked.end())
+          RemoveCharacterFromLeaderboard(died.who.characterName);
+      },
+      lifeToken());
   UpdateLeaderboard();
 }
 

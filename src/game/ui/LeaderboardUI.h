@@ -9,6 +9,7 @@
 
 namespace game {
 
+class Character;
 class GameManager;
 class LeaderboardElement;
 
@@ -33,7 +34,8 @@ class LeaderboardUI : public engine::Component {
 
  private:
   std::vector<engine::Ref<LeaderboardElement>> rankRows;
-  engine::Ref<GameManager> _match;  ///< Whose registry is ranked; found at the first frame.
+  engine::Ref<GameManager> _match;
+  std::vector<const Character*> _ranked;  ///< Fighters given a row at the first frame.  ///< Whose registry is ranked; found at the first frame.
 };
 
 }  // namespace game
