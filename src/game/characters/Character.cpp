@@ -138,7 +138,10 @@ void Character::EnableVisual() {
 void Character::ChangeVisual(int id) {
   visualId = id;
   engine::Transform* container = transform().GetChild(0);
-  if (!container) return;
+  if (!container) {
+    ReportSceneError(*this, "Character", "has no looks under its first child: it stays invisible");
+    return;
+  }
   for (engine::Transform* child : container->children()) child->gameObject().SetActive(false);
   EnableVisual();
 }

@@ -45,7 +45,11 @@ void Sword::Start() {
 
 void Sword::Init() {
   Character* c = _character.Get();
-  if (!c || !c->animator) return;
+  if (!c) return;  // not bound yet: Start binds and calls this again
+  if (!c->animator) {
+    ReportSceneError(*this, "Sword", "finds no animated look on its character: it follows nothing");
+    return;
+  }
   engine::Animator& anim = *c->animator;
   engine::Transform* spine = anim.GetBoneTransform(engine::HumanBone::Spine);
   _followTransform = engine::Ref<engine::Transform>(spine ? spine->GetChild(1) : nullptr);
