@@ -10,12 +10,12 @@
 #include "engine/core/Event.h"
 #include "engine/core/Object.h"
 #include "engine/graphics/MeshRenderer.h"
+#include "game/characters/HeroInput.h"
+#include "game/characters/RivalBrain.h"
 #include "game/combat/CharacterLevelData.h"
 #include "game/combat/HealthData.h"
 #include "game/combat/ICharacter.h"
 #include "game/combat/IDamageable.h"
-#include "game/characters/HeroInput.h"
-#include "game/characters/RivalBrain.h"
 #include "game/core/MatchEvents.h"
 
 namespace engine {
