@@ -36,6 +36,8 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -1327,6 +1329,18 @@ TEST_F(PreferencesCrashSafety, KilledMidSaveKeepsLastOrPreviousFlush) {
   RecordProperty("flushes", verified);
   RecordProperty("killedBetweenCommitAndReport", aheadOfReport);
   EXPECT_TRUE(AsideFiles(dir()).empty());
+}
+
+TEST(PreferencesFuzzCorpus, EveryKeptInputIsHandled) {
+  int inputs = 0;
+  for (const auto& entry : fs::directory_iterator(fs::path(WHIRL_FUZZ_CORPUS_DIR) / "prefs")) {
+    const std::string bytes = ReadBytes(entry.path());
+    EXPECT_EQ(LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), 0)
+        << entry.path();
+    ++inputs;
+  }
+  EXPECT_GT(inputs, 0);
+  engine::Log::SetConsoleEnabled(true);
 }
 
 }  // namespace
