@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include <glm/gtc/matrix_transform.hpp>
 #define GLM_ENABLE_EXPERIMENTAL
@@ -32,12 +31,6 @@ glm::mat4 AffineProduct(const glm::mat4& a, const glm::mat4& b) {
   return r;
 }
 
-// Bit for bit, so 0 and -0 differ (they can lead to different results) and a NaN is not news.
-template <class T>
-bool SameBits(const T& a, const T& b) {
-  return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
-
 }  // namespace
 
 glm::quat QuatFromEuler(const glm::vec3& degrees) {
@@ -56,29 +49,18 @@ glm::vec3 EulerFromQuat(const glm::quat& q) {
 const LifeToken& Transform::lifeToken() const { return _gameObject->lifeToken(); }
 
 void Transform::SetLocalPosition(const glm::vec3& p) {
-  if (SameBits(_localPosition, p)) return Rewritten();
   _localPosition = p;
   MarkWorldDirty();
 }
 
 void Transform::SetLocalRotation(const glm::quat& q) {
-  const glm::quat n = glm::normalize(q);
-  if (SameBits(_localRotation, n)) return Rewritten();
-  _localRotation = n;
+  _localRotation = glm::normalize(q);
   MarkWorldDirty();
 }
 
 void Transform::SetLocalScale(const glm::vec3& s) {
-  if (SameBits(_localScale, s)) return Rewritten();
   _localScale = s;
   MarkWorldDirty();
-}
-
-void Transform::Rewritten() {
-  // The pose is what it was: nothing to recompute and nothing for the children to hear. The
-  // version still grows, so a body on this object is put where its transform says, as on any
-  // write (physics re-seats a dynamic body each time, and outcomes follow it to the last bit).
-  ++_worldVersion;
 }
 
 glm::vec3 Transform::localEulerAngles() const { return EulerFromQuat(_localRotation); }

@@ -77,9 +77,8 @@ class Transform {
   [[nodiscard]] Transform* Find(std::string_view path) const;
   [[nodiscard]] bool IsChildOf(const Transform& other) const;
 
-  /// Grows whenever this transform's world pose changes (its own or an ancestor's change), and
-  /// when its own pose is written even with the same value: two reads give different numbers
-  /// when the pose changed or was written in between.
+  /// Grows whenever this transform's world pose changes (its own or an ancestor's change):
+  /// two reads give different numbers when the pose changed in between.
   [[nodiscard]] std::uint64_t worldVersion() const {
     // Looking settles the cached pose, so a later change reaches this transform again
     // (MarkWorldDirty stops at transforms that are still unsettled).
@@ -91,7 +90,6 @@ class Transform {
   friend class GameObject;
   friend class Scene;
   void MarkWorldDirty();
-  void Rewritten();  // a setter wrote the value already there
   void DetachFromParent();
 
   GameObject* _gameObject;
