@@ -115,6 +115,8 @@
     if (document.activeElement !== nameBox) nameBox.value = text;
     if (!nameShown) { nameBox.style.display = 'block'; nameShown = true; }
   }
+  // The whole name is selected on a tap, so typing replaces it (as the game's own field does).
+  nameBox.addEventListener('focus', () => nameBox.select());
   nameBox.addEventListener('input', () => Module.ccall('whirl_name_typed', null, ['string'], [nameBox.value]));
   nameBox.addEventListener('blur', () => Module.ccall('whirl_name_done', null, [], []));
   nameBox.addEventListener('keydown', (e) => {

@@ -65,12 +65,21 @@ export class Connection {
     };
   }
 
-  send(method, params = {}, sessionId = undefined) {
+  // A command the browser never answers fails after `timeoutMs` instead of hanging the test.
+  send(method, params = {}, sessionId = undefined, timeoutMs = 180000) {
     const id = this.nextId++;
     const msg = { id, method, params };
     if (sessionId) msg.sessionId = sessionId;
     return new Promise((resolve, reject) => {
-      this.pending.set(id, { resolve, reject, method });
+      const timer = setTimeout(() => {
+        this.pending.delete(id);
+        reject(new Error(`${method}: no answer in ${timeoutMs / 1000} s`));
+      }, timeoutMs);
+      this.pending.set(id, {
+        resolve: (v) => { clearTimeout(timer); resolve(v); },
+        reject: (e) => { clearTimeout(timer); reject(e); },
+        method,
+      });
       this.ws.send(JSON.stringify(msg));
     });
   }
