@@ -25,7 +25,21 @@
     });
   }
 
+  // Phones start sound only from a touch: every audio context the game makes (emscripten's
+  // OpenAL over Web Audio) is resumed by the first tap, key or click.
+  const audioContexts = [];
+  for (const name of ['AudioContext', 'webkitAudioContext']) {
+    const Base = window[name];
+    if (!Base) continue;
+    window[name] = class extends Base {
+      constructor(...args) { super(...args); audioContexts.push(this); }
+    };
+  }
+  const resumeAudio = () => { for (const c of audioContexts) if (c.state === 'suspended') c.resume(); };
+  for (const type of ['touchend', 'pointerup', 'click', 'keydown']) document.addEventListener(type, resumeAudio, true);
+
   const whirl = window.whirl = {
+    audio: () => audioContexts.map((c) => c.state),
     status: null,          // the game's state, published every frame
     menuAt: null,          // ms after navigation when the menu first showed
     syncs: 0,              // finished copies of the progress folder to IndexedDB

@@ -21,7 +21,7 @@
 
 #ifdef WHIRL_HAS_RENDER
 #include "app/GameLoop.h"
-#include "render/WindowedGame.h"
+#include "app/WindowedGame.h"
 #endif
 
 namespace {
@@ -209,7 +209,7 @@ int main(int argc, char** argv) {
   }
   if (o.hasWindowProbe) {
 #ifdef WHIRL_HAS_RENDER
-    return render::CanOpenWindow() ? 0 : 1;
+    return app::CanOpenWindow() ? 0 : 1;
 #else
     return 1;
 #endif

@@ -14,7 +14,6 @@ export async function launchChromium({ binary = 'chromium', extraArgs = [] } = {
     '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',
     // A hidden page must keep drawing frames for the test.
     '--disable-background-timer-throttling', '--disable-renderer-backgrounding', '--disable-backgrounding-occluded-windows',
-    '--autoplay-policy=no-user-gesture-required',
     `--user-data-dir=${profile}`, '--remote-debugging-port=0', ...extraArgs, 'about:blank',
   ];
   const child = spawn(binary, args, { stdio: ['ignore', 'ignore', 'pipe'] });

@@ -113,9 +113,12 @@ async function canvasFits(page, phone, what) {
 // hero went the way of the first finger; then lets the match run to its outcome.
 async function playMatch(page, phone, label) {
   const before = await status(page);
+  const silent = await page.eval('window.whirl.audio()');
   await tap(page, before.play[0], before.play[1]);
   await waitFor(page, `${label}: the match starts on a tap`, (s) => s.state === 'gameplay', 60);
   check(true, `${label}: a tap on play starts the match`);
+  const sound = await page.eval('window.whirl.audio()');
+  check(sound.length > 0 && sound.every((st) => st === 'running'), `${label}: sound runs after the tap (${silent} -> ${sound})`);
   await waitFrames(page, 3);
   const start = (await status(page)).hero;
 
@@ -209,6 +212,9 @@ async function main() {
     await waitStored(page, synced);
     await screenshot(page, 'portrait-name');
 
+    // A hidden tab pauses the game (game time stands still while frames go on) and saves.
+    await hideAndShow(page);
+
     // Turned to landscape in place: the canvas follows, and the next match plays there.
     await setPhone(page, landscape);
     await waitFrames(page, 4);
@@ -245,6 +251,24 @@ async function main() {
     process.exit(1);
   }
   log('all good');
+}
+
+async function hideAndShow(page) {
+  const setHidden = (hidden) => page.eval(`(() => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => ${hidden} });
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => '${hidden ? 'hidden' : 'visible'}' });
+    document.dispatchEvent(new Event('visibilitychange'));
+  })()`);
+  const before = await syncs(page);
+  await setHidden(true);
+  const a = await waitFor(page, 'the game paused', (s) => s.hidden, 10);
+  const b = await waitFrames(page, 6);
+  check(b.time === a.time, `a hidden tab pauses the game (game time ${a.time.toFixed(2)} s -> ${b.time.toFixed(2)} s over 6 frames)`);
+  await waitStored(page, before);
+  check(true, 'a hidden tab copies the progress to IndexedDB');
+  await setHidden(false);
+  const c = await waitFrames(page, 6);
+  check(!c.hidden && c.time > b.time, `back on screen the game goes on (game time ${c.time.toFixed(2)} s)`);
 }
 
 async function waitForNameBox(page) {

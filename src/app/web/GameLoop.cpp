@@ -24,14 +24,14 @@
 #include "game/ui/MenuFlow.h"
 #include "game/ui/UIManager.h"
 #include "render/UiRenderer.h"
-#include "render/WindowedGame.h"
+#include "app/WindowedGame.h"
 
 namespace app {
 namespace {
 
 struct BrowserGame {
   std::unique_ptr<game::GameSession> session;
-  std::unique_ptr<render::WindowedGame> window;
+  std::unique_ptr<app::WindowedGame> window;
   double lastMs = 0.0;
   long frames = 0;
   bool hidden = false;
@@ -45,8 +45,9 @@ EM_JS(char*, PageOptionJs, (const char* name), {
   return v === null ? 0 : allocateUTF8(v);
 });
 EM_JS(void, PublishJs, (long frame, int scene, int state, int coins, int matches, int outcome, int reason, float heroX,
-                        float heroZ, int hidden, const char* storedName, float playX, float playY), {
+                        float heroZ, int hidden, const char* storedName, float playX, float playY, double gameTime), {
   Module.whirlPublish({
+    time : gameTime,
     play : playX >= 0 ? [ playX, playY ] : null,
     frame : frame,
     scene : scene,
@@ -112,7 +113,8 @@ void PublishStatus() {
   }
   const std::string name = gGame->session->engine().preferences().GetString("PlayerName", "");
   PublishJs(gGame->frames, scene ? scene->buildIndex() : -1, state, coins, matches, outcome, reason, heroX, heroZ,
-            gGame->hidden, name.c_str(), gGame->playButton.x, gGame->playButton.y);
+            gGame->hidden, name.c_str(), gGame->playButton.x, gGame->playButton.y,
+            gGame->session->engine().time().time());
 }
 
 // Keeps the page's text box over the game's name field while one is on screen, and notes where
@@ -127,7 +129,7 @@ void PlaceNameBox() {
   bool shown = false;
   gGame->playButton = glm::vec2(-1.0f);
   if (field || play) {
-    render::WindowedGame& w = *gGame->window;
+    app::WindowedGame& w = *gGame->window;
     const glm::vec2 size(w.input().windowSize);
     for (const render::UiNode& node : w.ui().Layout(*scene, w.frame().camera, size)) {
       if (field && node.object == &field->gameObject()) {
@@ -188,7 +190,7 @@ int RunGameLoop(game::SessionOptions session, render::WindowOptions window) {
   gGame = new BrowserGame();
   gGame->session = std::make_unique<game::GameSession>(std::move(session));
   std::string error;
-  gGame->window = render::WindowedGame::Create(gGame->session->engine(), window, {}, &error);
+  gGame->window = app::WindowedGame::Create(gGame->session->engine(), window, {}, &error);
   if (!gGame->window) {
     FatalJs(("cannot open the game: " + error).c_str());
     return 1;
