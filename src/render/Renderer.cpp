@@ -160,18 +160,23 @@ constexpr const char* kPostFragment = R"(#version 300 es
 precision highp float;
 in vec2 vUv;
 uniform sampler2D uScene;
+uniform float uScaled;
 uniform float uSaturation;
 uniform float uVignette;
 out vec4 oColor;
 void main() {
-  vec3 c = texture(uScene, vUv).rgb;
+  // At full size each pixel has its own texel: no filtering needed.
+  vec3 c = uScaled > 0.5 ? texture(uScene, vUv).rgb : texelFetch(uScene, ivec2(gl_FragCoord.xy), 0).rgb;
   float luma = dot(c, vec3(0.2126, 0.7152, 0.0722));
   c = max(mix(vec3(luma), c, uSaturation), 0.0);
   vec2 d = vUv - 0.5;
   c *= 1.0 - uVignette * smoothstep(0.1, 0.5, dot(d, d));
   c = clamp(c, 0.0, 1.0);
-  // The window is not an sRGB surface: encode by hand.
-  vec3 srgb = mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));
+  // The window is not an sRGB surface: encode by hand. Three square roots follow the curve to
+  // within a quarter of an 8-bit step and cost far less than pow where the GPU is software.
+  vec3 s1 = sqrt(c), s2 = sqrt(s1), s3 = sqrt(s2);
+  vec3 curve = 0.662002687 * s1 + 0.684122060 * s2 - 0.323583601 * s3 - 0.0225411470 * c;
+  vec3 srgb = mix(c * 12.92, curve, step(vec3(0.0031308), c));
   oColor = vec4(srgb, 1.0);
 }
 )";
@@ -240,8 +245,8 @@ struct GpuMesh {
   glm::vec3 reachLo{0.0f};  // local bounds with every blend shape at full weight too
   glm::vec3 reachHi{0.0f};
   std::uint64_t lastFrame = 0;
-  std::uint32_t order = 0;  // rank of its first item this frame, which keeps batches in item order
-  std::uint64_t orderFrame = 0;
+  std::uint32_t rank = 0;  // of its first item in the list being batched, which keeps batches in list order
+  std::uint64_t rankStamp = 0;
 };
 
 // What each instance carries, in attribute order 7..13.
@@ -391,7 +396,7 @@ struct Renderer::Impl {
   GLuint postProgram = 0;
   SceneUniforms scene{};
   GLint shadowLightViewProj = -1;
-  GLint postScene = -1, postSaturation = -1, postVignette = -1;
+  GLint postScene = -1, postScaled = -1, postSaturation = -1, postVignette = -1;
 
   GLuint shadowFbo = 0;
   GLuint shadowTexture = 0;
@@ -408,10 +413,12 @@ struct Renderer::Impl {
 
   std::unordered_map<const engine::Mesh*, GpuMesh> meshes;
   std::uint64_t frame = 0;
+  std::uint64_t rankStamp = 0;
 
   // Per-frame lists, kept to reuse their storage.
   std::vector<Prepared> prepared;
   std::vector<std::uint32_t> order;
+  std::vector<std::uint32_t> standing, lying;  // opaque items that cast shadows, and those that do not
   std::vector<Instance> instances;
   std::vector<Batch> shadowBatches, opaqueBatches, transparentBatches;
   struct Unit {
@@ -541,10 +548,9 @@ struct Renderer::Impl {
     instances.push_back({item.model, item.baseColor, item.emission, BlendOf(item)});
   }
 
-  // Turns `order` (prepared indices, already in draw order) into instances and batches: a run of
-  // the same mesh is one batch.
+  // Turns `order` (prepared indices, already in draw order) into instances and batches appended
+  // to `out`: a run of the same mesh is one batch.
   void Batches(std::vector<Batch>& out) {
-    out.clear();
     for (const std::uint32_t i : order) {
       const Prepared& p = prepared[i];
       if (out.empty() || out.back().gpu != p.gpu) out.push_back({p.gpu, instances.size(), 0});
@@ -553,10 +559,20 @@ struct Renderer::Impl {
     }
   }
 
-  // Opaque and shadow passes: every mesh once, its items in the order they came.
+  // Opaque and shadow passes: every mesh once, where its first item is in `order`, its items
+  // in the order they came.
   void GroupByMesh() {
+    ++rankStamp;
+    std::uint32_t next = 0;
+    for (const std::uint32_t i : order) {
+      GpuMesh& gpu = *prepared[i].gpu;
+      if (gpu.rankStamp != rankStamp) {
+        gpu.rankStamp = rankStamp;
+        gpu.rank = next++;
+      }
+    }
     std::stable_sort(order.begin(), order.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return prepared[a].gpu->order < prepared[b].gpu->order; });
+                     [&](std::uint32_t a, std::uint32_t b) { return prepared[a].gpu->rank < prepared[b].gpu->rank; });
   }
 
   // Transparent items: units (a lone item, or every item of one group) by order, then back to
@@ -641,6 +657,7 @@ std::unique_ptr<Renderer> Renderer::Create(Window& window, const RendererOptions
              u("uFogColor"),   u("uFog")};
   s.shadowLightViewProj = glGetUniformLocation(s.shadowProgram, "uLightViewProj");
   s.postScene = glGetUniformLocation(s.postProgram, "uScene");
+  s.postScaled = glGetUniformLocation(s.postProgram, "uScaled");
   s.postSaturation = glGetUniformLocation(s.postProgram, "uSaturation");
   s.postVignette = glGetUniformLocation(s.postProgram, "uVignette");
 
@@ -681,14 +698,9 @@ void Renderer::Render(const RenderFrame& frame) {
   s.prepared.clear();
   glm::vec3 castLo(1e30f), castHi(-1e30f);
   bool anyCaster = false;
-  std::uint32_t meshesMet = 0;
   for (const DrawItem& item : frame.items) {
     if (!item.mesh || item.mesh->Empty()) continue;
     GpuMesh* gpu = s.Acquire(*item.mesh, item.meshVersion, _stats.uploads);
-    if (gpu->orderFrame != s.frame) {
-      gpu->orderFrame = s.frame;
-      gpu->order = meshesMet++;
-    }
     const glm::vec3 restCentre(item.model * glm::vec4((gpu->lo + gpu->hi) * 0.5f, 1.0f));
     // World box of the local box: centre moved, half-size through the absolute rotation-scale.
     const glm::mat3 m(item.model);
@@ -745,28 +757,37 @@ void Renderer::Render(const RenderFrame& frame) {
       if (p.item->castShadow && sunView.Intersects(p.centre, p.extent)) s.order.push_back(i);
     }
     s.GroupByMesh();
-    s.Batches(s.shadowBatches);
-  } else {
-    s.shadowBatches.clear();
   }
+  s.shadowBatches.clear();
+  if (shadowsOn) s.Batches(s.shadowBatches);
+  // Opaque items near to far, so what hides the ground is drawn before it and the ground hidden
+  // behind them is never shaded. Items that cast no shadow are the flat ground things stand on
+  // (the arena floor, its decor, water beds): they go after what stands on them.
   const Frustum cameraView = Frustum::FromMatrix(viewProj);
-  std::vector<std::uint32_t> transparent;
+  s.standing.clear();
+  s.lying.clear();
   s.order.clear();
   for (std::uint32_t i = 0; i < s.prepared.size(); ++i) {
     const Prepared& p = s.prepared[i];
     if (!cameraView.Intersects(p.centre, p.extent)) {
       ++_stats.culled;
     } else if (p.item->transparent) {
-      transparent.push_back(i);
-    } else {
       s.order.push_back(i);
+    } else {
+      (p.item->castShadow ? s.standing : s.lying).push_back(i);
     }
   }
-  s.GroupByMesh();
-  s.Batches(s.opaqueBatches);
-  s.order = std::move(transparent);
   s.SortTransparent();
+  s.transparentBatches.clear();
   s.Batches(s.transparentBatches);
+  s.opaqueBatches.clear();
+  for (std::vector<std::uint32_t>* list : {&s.standing, &s.lying}) {
+    std::swap(s.order, *list);
+    std::stable_sort(s.order.begin(), s.order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return s.prepared[a].depth < s.prepared[b].depth; });
+    s.GroupByMesh();
+    s.Batches(s.opaqueBatches);
+  }
   glBindBuffer(GL_ARRAY_BUFFER, s.instanceBuffer);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.instances.size() * sizeof(Instance)), s.instances.data(),
                GL_STREAM_DRAW);
@@ -784,10 +805,10 @@ void Renderer::Render(const RenderFrame& frame) {
   for (int sIdx = 0; sIdx < kMaxBlendShapes; ++sIdx) glVertexAttrib3f(static_cast<GLuint>(3 + sIdx), 0, 0, 0);
 
   // Shadow pass: back faces only, so the depth stored sits behind every lit face.
-  glBindFramebuffer(GL_FRAMEBUFFER, s.shadowFbo);
-  glViewport(0, 0, s.shadowSize, s.shadowSize);
-  glClear(GL_DEPTH_BUFFER_BIT);
   if (shadowsOn) {
+    glBindFramebuffer(GL_FRAMEBUFFER, s.shadowFbo);
+    glViewport(0, 0, s.shadowSize, s.shadowSize);
+    glClear(GL_DEPTH_BUFFER_BIT);
     glCullFace(GL_FRONT);
     glUseProgram(s.shadowProgram);
     glUniformMatrix4fv(s.shadowLightViewProj, 1, GL_FALSE, &lightViewProj[0][0]);
@@ -855,6 +876,7 @@ void Renderer::Render(const RenderFrame& frame) {
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, s.resolveTexture);
   glUniform1i(s.postScene, 0);
+  glUniform1f(s.postScaled, sceneSize == size ? 0.0f : 1.0f);
   glUniform1f(s.postSaturation, 1.0f + glm::clamp(frame.saturation, -100.0f, 100.0f) / 100.0f);
   glUniform1f(s.postVignette, glm::clamp(frame.vignette, 0.0f, 1.0f));
   glBindVertexArray(s.emptyVao);
