@@ -27,6 +27,7 @@ void FrameStats::Add(double seconds, double cpuSeconds, const RenderStats& rende
   _drawCalls += static_cast<std::uint64_t>(std::max(0, render.drawCalls));
   _triangles += render.triangles;
   _instances += render.instances;
+  _uiDrawCalls += static_cast<std::uint64_t>(std::max(0, render.uiDrawCalls));
   _maxDrawCalls = std::max(_maxDrawCalls, render.drawCalls);
 }
 
@@ -53,9 +54,9 @@ double FrameStats::Percentile(std::vector<double> values, double q) {
 std::string FrameStats::ToJson(const std::string& tier) const {
   const double n = frames() ? static_cast<double>(frames()) : 1.0;
   std::string json = fmt::format(
-      "{{\"frames\":{},\"drawCalls\":{:.1f},\"drawCallsMax\":{},\"triangles\":{:.0f},\"instances\":{:.1f},"
-      "\"frameMsMean\":{:.2f},\"frameMsP95\":{:.2f},\"cpuMsMean\":{:.2f},\"cpuMsP95\":{:.2f}",
-      frames(), MeanDrawCalls(), _maxDrawCalls, static_cast<double>(_triangles) / n,
+      "{{\"frames\":{},\"drawCalls\":{:.1f},\"drawCallsMax\":{},\"uiDrawCalls\":{:.1f},\"triangles\":{:.0f},"
+      "\"instances\":{:.1f},\"frameMsMean\":{:.2f},\"frameMsP95\":{:.2f},\"cpuMsMean\":{:.2f},\"cpuMsP95\":{:.2f}",
+      frames(), MeanDrawCalls(), _maxDrawCalls, static_cast<double>(_uiDrawCalls) / n, static_cast<double>(_triangles) / n,
       static_cast<double>(_instances) / n, MeanMs(), P95Ms(), CpuMeanMs(), CpuP95Ms());
   if (!tier.empty()) json += fmt::format(",\"tier\":\"{}\"", tier);
   json += "}";

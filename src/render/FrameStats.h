@@ -38,9 +38,9 @@ class FrameStats {
   /// The most draw calls any one frame made.
   [[nodiscard]] int MaxDrawCalls() const { return _maxDrawCalls; }
 
-  /// One JSON object on one line: frames, drawCalls (mean per frame), drawCallsMax, triangles and
-  /// instances (means per frame), frameMsMean, frameMsP95, cpuMsMean, cpuMsP95, and `tier` when
-  /// not empty (the quality tier the run ended on).
+  /// One JSON object on one line: frames, drawCalls (scene and shadows, mean per frame),
+  /// drawCallsMax, uiDrawCalls, triangles and instances (means per frame), frameMsMean,
+  /// frameMsP95, cpuMsMean, cpuMsP95, and `tier` when not empty (the tier the run ended on).
   [[nodiscard]] std::string ToJson(const std::string& tier = {}) const;
 
   /// Nearest-rank percentile `q` (0..1) of `values`; 0 when empty.
@@ -54,6 +54,7 @@ class FrameStats {
   std::uint64_t _drawCalls = 0;
   std::uint64_t _triangles = 0;
   std::uint64_t _instances = 0;
+  std::uint64_t _uiDrawCalls = 0;
   int _maxDrawCalls = 0;
 };
 

@@ -901,7 +901,9 @@ void Renderer::EndUi() {
   const glm::ivec2 size = _impl->window->DrawableSize();
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, size.x, size.y);
-  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  ImDrawData* data = ImGui::GetDrawData();
+  ImGui_ImplOpenGL3_RenderDrawData(data);
+  for (int i = 0; i < data->CmdListsCount; ++i) _stats.uiDrawCalls += data->CmdLists[i]->CmdBuffer.Size;
 }
 
 Image Renderer::ReadPixels() const {

@@ -50,6 +50,7 @@ struct RenderStats {
   std::size_t instances = 0;    ///< Items drawn in the scene pass.
   std::size_t shadowInstances = 0;  ///< Items drawn into the shadow map.
   std::size_t culled = 0;       ///< Items outside the camera's view, left out of the scene pass.
+  int uiDrawCalls = 0;          ///< Dear ImGui's draws over the scene (EndUi), not in drawCalls.
   std::size_t uploads = 0;      ///< Meshes sent to the GPU this frame.
   std::size_t cachedMeshes = 0;
 };

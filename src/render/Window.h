@@ -25,6 +25,11 @@ struct WindowOptions {
   /// and return, with no real-time waiting.
   std::string screenshot;
   int frames = 180;  ///< RunWindowed only: frames before the screenshot.
+  /// RunWindowed only: at exit, print what the frames cost as one JSON line (FrameStats::ToJson).
+  bool stats = false;
+  /// RunWindowed only: "low", "medium", "high" or "auto". Empty is auto, except for a screenshot,
+  /// which then holds the default tier so the picture does not depend on the machine's speed.
+  std::string quality;
 };
 
 /// Touch or mouse, whichever the player uses: the first finger down, else the left button.

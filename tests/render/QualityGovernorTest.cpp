@@ -124,6 +124,7 @@ TEST(FrameStatsTest, MeansPercentilesAndTheJsonLine) {
     frame.drawCalls = i;
     frame.triangles = 100;
     frame.instances = 10;
+    frame.uiDrawCalls = 4;
     stats.Add(i * 0.001, i * 0.002, frame);
   }
   EXPECT_EQ(stats.frames(), 20u);
@@ -133,7 +134,7 @@ TEST(FrameStatsTest, MeansPercentilesAndTheJsonLine) {
   EXPECT_DOUBLE_EQ(stats.MeanDrawCalls(), 10.5);
   EXPECT_EQ(stats.MaxDrawCalls(), 20);
   EXPECT_EQ(stats.ToJson("low"),
-            "{\"frames\":20,\"drawCalls\":10.5,\"drawCallsMax\":20,\"triangles\":100,\"instances\":10.0,"
+            "{\"frames\":20,\"drawCalls\":10.5,\"drawCallsMax\":20,\"uiDrawCalls\":4.0,\"triangles\":100,\"instances\":10.0,"
             "\"frameMsMean\":10.50,\"frameMsP95\":19.00,\"cpuMsMean\":21.00,\"cpuMsP95\":38.00,\"tier\":\"low\"}");
 }
 

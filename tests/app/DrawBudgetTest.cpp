@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -13,26 +12,26 @@
 #include "render/Renderer.h"
 #include "render/SceneRenderer.h"
 #include "render/Window.h"
+#include "support/OffscreenWindow.h"
 
 // What a real match costs the GPU in draws: the shipped arena, the autopilot fighting, the
 // game's own camera, shadows and all. Counted, not timed, so it holds on any machine.
 namespace {
 
-TEST(DrawBudgetTest, AMatchInTheShippedArenaStaysWithinBudget) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  unsetenv("DISPLAY");
-  unsetenv("WAYLAND_DISPLAY");
-  // The portrait shape the game ships in, small: the count depends on the view, not the pixels.
-  render::WindowOptions options;
-  options.width = 180;
-  options.height = 320;
-  options.vsync = false;
-  options.ui = false;
-  std::string error;
-  auto window = render::Window::Create(options, &error);
-  if (!window) GTEST_SKIP() << "no OpenGL ES 3 context: " << error;
-  auto renderer = render::Renderer::Create(*window, {}, &error);
-  ASSERT_TRUE(renderer) << error;
+class DrawBudgetTest : public render::test::OffscreenWindow {
+ protected:
+  static void SetUpTestSuite() {
+    // The portrait shape the game ships in, small: the count depends on the view, not the pixels.
+    render::WindowOptions options;
+    options.width = 180;
+    options.height = 320;
+    options.ui = false;
+    OpenWindow(options);
+  }
+};
+
+TEST_F(DrawBudgetTest, AMatchInTheShippedArenaStaysWithinBudget) {
+  render::Renderer& renderer = *renderer_;
 
   const game::ArenaLoadResult arena = game::ArenaLoader::LoadFile(game::ArenaLoader::DefaultArenaPath());
   ASSERT_TRUE(arena.ok()) << arena.error;
@@ -58,10 +57,10 @@ TEST(DrawBudgetTest, AMatchInTheShippedArenaStaysWithinBudget) {
   for (int i = 0; i < 40; ++i) {
     engine.StepFrames(30);
     collector.Build(*engine.activeScene(), {180.0f, 320.0f}, frame);
-    renderer->Render(frame);
-    window->Present();
-    collector.ReleaseUnused([&](const engine::Mesh* m) { renderer->ForgetMesh(m); });
-    const render::RenderStats& s = renderer->stats();
+    renderer.Render(frame);
+    window_->Present();
+    collector.ReleaseUnused([&](const engine::Mesh* m) { renderer.ForgetMesh(m); });
+    const render::RenderStats& s = renderer.stats();
     if (s.drawCalls > most) {
       most = s.drawCalls;
       sceneItems = static_cast<int>(frame.items.size());
