@@ -24,6 +24,7 @@
 #include "game/sim/GameSession.h"
 
 #ifdef WHIRL_HAS_RENDER
+#include "app/GameLoop.h"
 #include "app/WindowedGame.h"
 #endif
 
@@ -290,7 +291,7 @@ int main(int argc, char** argv) {
   render::WindowOptions window;
   window.screenshot = o.screenshot;
   window.frames = o.frames;
-  return app::RunWindowed(std::move(session), window);
+  return app::RunGameLoop(std::move(session), window);
 #else
   std::cerr << "whirl: built without the window layer; use --headless\n";
   return 1;

@@ -583,6 +583,17 @@ void Preferences::Set(std::string_view key, Value value) {
   _dirty.insert(inserted->first);
 }
 
+namespace {
+std::function<void(const std::filesystem::path&)>& AfterFlushHook() {
+  static std::function<void(const std::filesystem::path&)> hook;
+  return hook;
+}
+}  // namespace
+
+void Preferences::SetAfterFlush(std::function<void(const std::filesystem::path&)> hook) {
+  AfterFlushHook() = std::move(hook);
+}
+
 bool Preferences::Save() {
   if (_path.empty()) return true;
   if (_db == nullptr && _retryWrites) Retry();
@@ -602,6 +613,7 @@ bool Preferences::Save() {
     }
     _dirty.clear();
     _clearFile = false;
+    if (const auto& hook = AfterFlushHook()) hook(_path);
   }
   if (_saveFailed) Report(Log::Level::Info, fmt::format("Preferences saved to '{}' again", _path.string()));
   _saveFailed = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -65,6 +66,11 @@ class Preferences {
   /// On failure nothing is written, the changes stay pending for the next call, and the error is
   /// logged once until the failure changes or a Save() succeeds.
   bool Save();
+
+  /// Called with the file's path after every flush that wrote to it, on the flushing thread.
+  /// Platforms whose files need copying to lasting storage hang that here (the web build syncs
+  /// its IndexedDB copy). One hook per process; an empty function removes it.
+  static void SetAfterFlush(std::function<void(const std::filesystem::path&)> hook);
 
   /// The file this store was opened with (empty for an in-memory store).
   const std::filesystem::path& path() const { return _path; }

@@ -487,6 +487,31 @@ TEST_F(PreferencesTest, SaveWritesOnlyChangedKeys) {
   EXPECT_EQ(raw.Get("label"), RawDb::Stored("b"s));
 }
 
+// The web build copies the file to the browser's storage from this hook, so it must run after
+// every flush that wrote (with the data already in the file) and only then.
+TEST_F(PreferencesTest, AfterFlushHookRunsOnceTheFileHoldsEachWrittenFlush) {
+  std::vector<std::pair<fs::path, RawDb::Stored>> calls;
+  Preferences::SetAfterFlush([&](const fs::path& file) { calls.emplace_back(file, RawDb(file).Get("coins")); });
+  {
+    Preferences prefs(File());
+    prefs.SetInt("coins", 5);
+    ASSERT_TRUE(prefs.Save());
+    ASSERT_TRUE(prefs.Save()) << "nothing changed: no flush";
+    prefs.SetInt("coins", 5);
+    ASSERT_TRUE(prefs.Save()) << "the same value again is no change";
+    prefs.SetInt("coins", 7);
+  }  // the destructor's flush counts too
+  Preferences memory{fs::path()};
+  memory.SetInt("coins", 1);
+  ASSERT_TRUE(memory.Save());
+  Preferences::SetAfterFlush(nullptr);
+
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].first, File());
+  EXPECT_EQ(calls[0].second, RawDb::Stored(int64_t{5}));
+  EXPECT_EQ(calls[1].second, RawDb::Stored(int64_t{7}));
+}
+
 TEST_F(PreferencesTest, EachSaveIsOneTransaction) {
   {
     Preferences prefs(File());
