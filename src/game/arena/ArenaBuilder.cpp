@@ -31,6 +31,7 @@
 #include "game/services/HapticManager.h"
 #include "game/sim/HeroAutopilot.h"
 #include "game/ui/HudFactory.h"
+#include "game/ui/PauseMenuFactory.h"
 #include "game/ui/UIManager.h"
 
 namespace game {
@@ -290,6 +291,9 @@ void ArenaBuilder::Build(Scene& scene, const ArenaData& arena, bool autopilot) {
                                          glm::angleAxis(glm::radians(p.yaw), glm::vec3(0.0f, 1.0f, 0.0f)));
     prop.SetName(fmt::format("{} {}", prop.name(), i + 1));
   }
+
+  // Pause and settings last: objects made before them keep their instance numbers.
+  PauseMenuFactory::Build(scene);
 
   scene.GetSystem<engine::NavigationSystem>().Bake(nav);
 }

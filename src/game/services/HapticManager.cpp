@@ -1,6 +1,7 @@
 #include "game/services/HapticManager.h"
 
 #include "engine/core/Scene.h"
+#include "game/core/SettingsStore.h"
 
 namespace game {
 
@@ -16,7 +17,8 @@ void HapticManager::Awake() {
 void HapticManager::Start() { _isHapticSupported = HapticBackend::Current().IsSupported(); }
 
 void HapticManager::Play(HapticBackend::Preset preset) {
-  if (_isHapticSupported) HapticBackend::Current().Play(preset);
+  // Asked only when the device could play it, so headless runs never open the settings.
+  if (_isHapticSupported && scene().GetSystem<SettingsStore>().current().vibrationOn) HapticBackend::Current().Play(preset);
 }
 
 }  // namespace game
