@@ -15,7 +15,8 @@ class AudioBridge;
 namespace app {
 
 /// Puts the player's settings into the window layer: the volume (0 with the sound off) into the
-/// audio's master gain, the graphics quality into the renderer. Reads the running scene's
+/// audio's master gain, the graphics quality into the renderer's tier (auto hands the choice
+/// back to the renderer; at start-up it leaves a tier chosen on the command line alone). Reads the running scene's
 /// settings each frame and applies only what changed, so a change on the settings screen is
 /// heard and seen at once.
 class SettingsApplier {

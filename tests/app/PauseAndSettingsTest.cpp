@@ -128,10 +128,19 @@ void PlayAndPause(glm::ivec2 size, const std::string& shape) {
     return glm::vec2(-100.0f);
   };
 
-  // P on the menu pauses nothing.
+  // P on the menu pauses nothing; the menu's settings button opens the settings, Escape closes them.
   PushKey(SDL_SCANCODE_P);
   step(1);
   EXPECT_FALSE(pause->paused());
+  EXPECT_TRUE(game->SaveScreenshot(std::string(WHIRL_BINARY_DIR) + "/menu_" + shape + ".png"));
+  PushTap(centreOf(*pause->menuSettingsButton));
+  step(2);
+  EXPECT_TRUE(pause->settings->isOpen()) << "the menu's settings button, tapped";
+  EXPECT_FALSE(engine.time().paused()) << "settings on the menu pause nothing";
+  PushKey(SDL_SCANCODE_ESCAPE);
+  step(1);
+  EXPECT_FALSE(pause->settings->isOpen());
+  EXPECT_TRUE(pause->menuSettingsButton->gameObject().activeSelf());
 
   scene.FindObjectOfType<game::MenuFlow>()->Play();
   step(90);
@@ -163,6 +172,7 @@ void PlayAndPause(glm::ivec2 size, const std::string& shape) {
 
   // The pause button on the HUD, tapped.
   step(10);
+  EXPECT_TRUE(game->SaveScreenshot(std::string(WHIRL_BINARY_DIR) + "/match_" + shape + ".png"));
   PushTap(centreOf(*pause->pauseButton));
   step(12);
   ASSERT_TRUE(pause->paused()) << "the pause button, tapped";
