@@ -2,26 +2,19 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
+#include "engine/graphics/GraphicsQuality.h"
 #include "game/core/SettingsStore.h"
 #include "render/AudioBridge.h"
-
-// The renderer's quality tiers, where the engine has them; without them the choice is only kept.
-#if __has_include("engine/graphics/GraphicsQuality.h")
-#include "engine/graphics/GraphicsQuality.h"
-#define WHIRL_HAS_QUALITY_TIERS 1
-#endif
 
 namespace app {
 namespace {
 
-void ApplyGraphicsQuality([[maybe_unused]] game::GraphicsQualitySetting quality) {
-#ifdef WHIRL_HAS_QUALITY_TIERS
+void ApplyGraphicsQuality(game::GraphicsQualitySetting quality) {
   switch (quality) {
     case game::GraphicsQualitySetting::Auto: engine::GraphicsQuality::SetTier(std::nullopt); break;
     case game::GraphicsQualitySetting::Low: engine::GraphicsQuality::SetTier(engine::QualityTier::Low); break;
     case game::GraphicsQualitySetting::High: engine::GraphicsQuality::SetTier(engine::QualityTier::High); break;
   }
-#endif
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "engine/graphics/GraphicsQuality.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "game/arena/ArenaLoader.h"
@@ -58,6 +59,12 @@ TEST(SettingsApplier, TheVolumeReachesTheAudioAsTheMasterGain) {
   applier.Apply(engine);
   EXPECT_FLOAT_EQ(bridge.masterVolume(), 0.3f);
   EXPECT_EQ(applier.graphicsQuality(), game::GraphicsQualitySetting::High);
+  EXPECT_EQ(engine::GraphicsQuality::tier(), engine::QualityTier::High) << "the renderer's tier is fixed";
+  game::GameSettings automatic = quieter;
+  automatic.graphicsQuality = game::GraphicsQualitySetting::Auto;
+  engine.activeScene()->GetSystem<game::SettingsStore>().Change(automatic);
+  applier.Apply(engine);
+  EXPECT_FALSE(engine::GraphicsQuality::tier().has_value()) << "auto hands the choice back to the renderer";
 }
 
 void PushKey(SDL_Scancode key) {
