@@ -76,7 +76,16 @@ bool WindowedGame::Frame(float dt) {
 
   const glm::vec2 size(_input.windowSize);
   if (engine::Scene* s = _engine.activeScene()) _ui->HandleInput(*s, _input, _frame.camera, size);
+  const int loadsBefore = _engine.loadCount();
   _engine.Frame(dt);
+  // A scene opened at the end of this frame has not run a frame yet: its camera still stands
+  // where it was authored (on the ground) and its bars where they were made. The last picture
+  // stays up until the new scene has placed everything once.
+  _drawn = _engine.loadCount() == loadsBefore;
+  if (!_drawn) {
+    _bridge->Pump(_engine.loadCount());
+    return !_engine.quitRequested();
+  }
 
   engine::Scene* scene = _engine.activeScene();
   if (scene) {
@@ -93,7 +102,9 @@ bool WindowedGame::Frame(float dt) {
   return !_engine.quitRequested();
 }
 
-void WindowedGame::Present() { _window->Present(); }
+void WindowedGame::Present() {
+  if (_drawn) _window->Present();
+}
 
 bool WindowedGame::SaveScreenshot(const std::string& path) const { return _renderer->SaveScreenshot(path); }
 

@@ -38,10 +38,11 @@ class WindowedGame {
   WindowedGame& operator=(const WindowedGame&) = delete;
 
   /// One frame of `dt` seconds: input (background and foreground pause the engine, a quit request
-  /// quits it), engine frame, scene, UI, sound. Nothing is shown until Present. False once the
-  /// engine was asked to quit.
+  /// quits it), engine frame, scene, UI, sound. Nothing is shown until Present. A frame at whose
+  /// end a scene was opened draws nothing: the new scene first shows after its first frame.
+  /// False once the engine was asked to quit.
   bool Frame(float dt);
-  /// Shows the frame drawn by the last Frame.
+  /// Shows the frame drawn by the last Frame (nothing when it drew nothing).
   void Present();
   /// Runs in real time until quit: Frame with the measured frame time, then Present. Returns 0.
   int Run();
@@ -54,6 +55,8 @@ class WindowedGame {
   [[nodiscard]] const RenderFrame& frame() const { return _frame; }
   /// The input of the last Frame.
   [[nodiscard]] const InputState& input() const { return _input; }
+  /// True when the last Frame drew a picture.
+  [[nodiscard]] bool drawn() const { return _drawn; }
 
  private:
   explicit WindowedGame(engine::Engine& engine);
@@ -66,6 +69,7 @@ class WindowedGame {
   std::unique_ptr<SceneRenderer> _scene;
   RenderFrame _frame;
   InputState _input;
+  bool _drawn = false;
 };
 
 /// The whole game in a window: a game session on its first scene, then the real-time loop until
