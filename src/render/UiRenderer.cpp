@@ -130,15 +130,31 @@ const std::vector<UiNode>& UiRenderer::Layout(const engine::Scene& scene, const 
       roots.emplace_back((view * glm::vec4(child->position(), 1.0f)).z, &child->gameObject());
     }
     std::stable_sort(roots.begin(), roots.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (const auto& [depth, object] : roots) VisitWorld(*object, camera, window, false);
+    for (const auto& [depth, object] : roots) {
+      const std::size_t first = _nodes.size();
+      VisitWorld(*object, camera, window, false);
+      KeepLegible(first, camera, window, object->transform().position());
+    }
   }
   _worldNodes = _nodes.size();
   const UiBox windowBox{glm::vec2(0.0f), window};
   for (const engine::Canvas* c : screen) {
-    const CanvasFit fit = UiLayout::Fit(c->referenceResolution, window);
-    Visit(c->gameObject(), fit.Root(), fit, windowBox, false, false, glm::vec2(0.0f), nullptr);
+    const bool expand = c->scaleMode == engine::Canvas::ScaleMode::Expand;
+    const CanvasFit fit = expand ? UiLayout::Expand(c->referenceResolution, window)
+                                 : UiLayout::Fit(c->referenceResolution, window);
+    // An expanding canvas is the whole window, whatever its own rectangle says.
+    const UiBox root = fit.Root();
+    Visit(c->gameObject(), root, fit, windowBox, false, false, glm::vec2(0.0f), expand ? &root : nullptr);
   }
   return _nodes;
+}
+
+std::vector<UiBox> UiRenderer::KeepClearBoxes() const {
+  std::vector<UiBox> boxes;
+  for (std::size_t i = _worldNodes; i < _nodes.size(); ++i) {
+    if (_nodes[i].object->CompareTag(engine::Canvas::kKeepClearTag)) boxes.push_back(_nodes[i].box.Intersect(_nodes[i].clip));
+  }
+  return boxes;
 }
 
 void UiRenderer::Visit(const engine::GameObject& object, const UiBox& parentCanvasBox, const CanvasFit& fit, UiBox clip,
@@ -148,6 +164,8 @@ void UiRenderer::Visit(const engine::GameObject& object, const UiBox& parentCanv
   UiBox box = parentCanvasBox;
   if (forced) {
     box = *forced;
+  } else if (rect && rect->stretch) {
+    box = parentCanvasBox;
   } else if (rect) {
     box = UiLayout::Place(parentCanvasBox, rect->anchor, rect->pivot, rect->anchoredPosition, rect->size);
   }
@@ -227,6 +245,25 @@ void UiRenderer::VisitWorld(const engine::GameObject& object, const CameraView& 
     _nodes.push_back(node);
   }
   for (const engine::Transform* child : object.transform().children()) VisitWorld(child->gameObject(), camera, window, disabled);
+}
+
+void UiRenderer::KeepLegible(std::size_t first, const CameraView& camera, glm::vec2 window, glm::vec3 anchor) {
+  if (first >= _nodes.size()) return;
+  const std::optional<glm::vec3> at = UiLayout::Project(camera, window, anchor);
+  if (!at) return;
+  // A bar seen from far away (a grown hero's camera, a wide window) would shrink below reading
+  // size with the arena: below a floor it keeps its size on screen, growing away from its owner.
+  const float floor = kWorldPointsPerUnitFloor * std::min(window.x, window.y);
+  const float boost = floor / std::max(_nodes[first].scale, 1e-4f);
+  if (boost <= 1.0f) return;
+  const glm::vec2 origin(at->x, at->y);
+  for (std::size_t i = first; i < _nodes.size(); ++i) {
+    UiNode& n = _nodes[i];
+    const glm::vec2 centre = origin + (n.box.Center() - origin) * boost;
+    const glm::vec2 half = n.box.Size() * 0.5f * boost;
+    n.box = {centre - half, centre + half};
+    n.scale *= boost;
+  }
 }
 
 const UiNode* UiRenderer::Find(const engine::GameObject* object) const {
@@ -426,15 +463,18 @@ void UiRenderer::Draw(const engine::Scene& scene, const CameraView& camera, glm:
   Layout(scene, camera, window);
   ImDrawList& list = *ImGui::GetForegroundDrawList();
   const double now = scene.time().unscaledTime();
-  // Arrows go over the arena's bars and under the screen's panels.
+  // Arrows go over the arena's bars and under the screen's panels, and keep off the panels.
+  const std::vector<UiBox> clear = KeepClearBoxes();
+  std::vector<EdgeArrow> placed = arrows;
+  for (EdgeArrow& a : placed) a.position = UiLayout::KeepArrowClear(window, a.position, clear, kArrowRadius);
   for (std::size_t i = 0; i < _nodes.size(); ++i) {
     if (i == _worldNodes) {
-      for (const EdgeArrow& a : arrows) DrawArrow(list, a);
+      for (const EdgeArrow& a : placed) DrawArrow(list, a);
     }
     DrawNode(list, _nodes[i], window, now);
   }
   if (_worldNodes >= _nodes.size()) {
-    for (const EdgeArrow& a : arrows) DrawArrow(list, a);
+    for (const EdgeArrow& a : placed) DrawArrow(list, a);
   }
 }
 

@@ -61,13 +61,23 @@ class UiRenderer {
   /// way the game's own code runs; the joystick and scrolling change at once. `window` is the
   /// window size in points, `camera` the view the world canvases are seen through.
   void HandleInput(engine::Scene& scene, const InputState& input, const CameraView& camera, glm::vec2 window);
-  /// Draws every active canvas: world ones first, then the waypoint `arrows`, then screen ones by
-  /// sorting order. Call between Renderer::BeginUi and Renderer::EndUi.
+  /// Draws every active canvas: world ones first, then the waypoint `arrows` (pulled in off the
+  /// panels tagged Canvas::kKeepClearTag), then screen ones by sorting order. Call between
+  /// Renderer::BeginUi and Renderer::EndUi.
   void Draw(const engine::Scene& scene, const CameraView& camera, glm::vec2 window,
             const std::vector<EdgeArrow>& arrows = {});
   /// Lays the widgets out in draw order (inactive objects left out) and returns them; the list
   /// is reused by the next call.
   const std::vector<UiNode>& Layout(const engine::Scene& scene, const CameraView& camera, glm::vec2 window);
+
+  /// Screen panels of the last Layout that the off-screen arrows keep clear of (window points):
+  /// the widgets whose object carries the tag Canvas::kKeepClearTag, cut to what shows of them.
+  [[nodiscard]] std::vector<UiBox> KeepClearBoxes() const;
+  /// Least window points per metre a world-canvas widget is drawn at, as a share of the
+  /// window's shorter side: bars and numbers stay readable however far the camera pulls back.
+  static constexpr float kWorldPointsPerUnitFloor = 0.1f;
+  /// Half the extent of a drawn waypoint arrow, window points.
+  static constexpr float kArrowRadius = 28.0f;
 
   /// The input field being typed into, or null.
   [[nodiscard]] engine::InputField* focused() const { return _focus.Get(); }
@@ -98,6 +108,9 @@ class UiRenderer {
   void Visit(const engine::GameObject& object, const UiBox& parentCanvasBox, const CanvasFit& fit, UiBox clip,
              bool disabled, bool pressed, glm::vec2 shift, const UiBox* forced);
   void VisitWorld(const engine::GameObject& object, const CameraView& camera, glm::vec2 window, bool disabled);
+  /// Scales the world nodes from `first` on (one bar) up about its owner's point `anchor` when
+  /// they would be drawn smaller than the floor.
+  void KeepLegible(std::size_t first, const CameraView& camera, glm::vec2 window, glm::vec3 anchor);
   void Focus(engine::Scene& scene, engine::InputField* field);
   void BeginPress(engine::Scene& scene, const InputState& input, glm::vec2 window);
   const UiNode* Find(const engine::GameObject* object) const;

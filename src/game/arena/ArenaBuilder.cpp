@@ -31,6 +31,7 @@
 #include "game/services/HapticManager.h"
 #include "game/sim/HeroAutopilot.h"
 #include "game/ui/HudFactory.h"
+#include "game/ui/MenuCamera.h"
 #include "game/ui/UIManager.h"
 
 namespace game {
@@ -283,6 +284,9 @@ void ArenaBuilder::Build(Scene& scene, const ArenaData& arena, bool autopilot) {
                                          glm::angleAxis(glm::radians(p.yaw), glm::vec3(0.0f, 1.0f, 0.0f)));
     prop.SetName(fmt::format("{} {}", prop.name(), i + 1));
   }
+
+  // Made after every fighter, mob and prop, so none of their instance numbers move.
+  MenuCamera::Build(scene, hero.transform());
 
   scene.GetSystem<engine::NavigationSystem>().Bake(nav);
 }

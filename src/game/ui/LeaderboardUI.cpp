@@ -10,6 +10,7 @@
 #include "game/characters/Character.h"
 #include "game/core/GameManager.h"
 #include "game/ui/LeaderboardElement.h"
+#include "game/ui/LeaderboardFit.h"
 
 namespace game {
 namespace {
@@ -33,6 +34,7 @@ void LeaderboardUI::Start() {
         },
         lifeToken());
   }
+  if (contentParent) LeaderboardFit::Apply(*contentParent);
   UpdateLeaderboard();
 }
 
