@@ -8,9 +8,11 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/ui/Button.h"
 #include "engine/platform/HapticBackend.h"
 #include "game/sim/GameSession.h"
 #include "game/ui/MenuFlow.h"
+#include "game/ui/UIManager.h"
 #include "render/AudioBridge.h"
 #include "render/GamepadHaptics.h"
 #include "render/Renderer.h"
@@ -134,7 +136,7 @@ int WindowedGame::Run() {
   return 0;
 }
 
-int RunWindowed(game::SessionOptions session, WindowOptions window) {
+int RunWindowed(game::SessionOptions session, WindowOptions window, bool pressUnlock) {
   const bool shot = !window.screenshot.empty();
   AudioOptions audio;
   if (shot) {
@@ -163,7 +165,14 @@ int RunWindowed(game::SessionOptions session, WindowOptions window) {
   for (int i = 0; i < frames; ++i) {
     if (!game->Frame(1.0f / 60.0f)) break;
     engine::Scene* scene = gameSession.engine().activeScene();
-    if (showMatch && !played && scene && scene->buildIndex() == 1 && ++arenaFrames >= 2) {
+    if (scene && scene->buildIndex() == 1) ++arenaFrames;
+    if (pressUnlock && arenaFrames == 2) {
+      // The menu is up: buy a card, as a tap on the unlock button would.
+      if (auto* ui = scene->FindObjectOfType<game::UIManager>(); ui && ui->openCharacterButton) {
+        ui->openCharacterButton->Click();
+      }
+    }
+    if (showMatch && !played && arenaFrames >= 2) {
       // Everything in the arena has had its first frame: press play as a player would.
       if (auto* flow = scene->FindObjectOfType<game::MenuFlow>()) flow->Play();
       played = true;

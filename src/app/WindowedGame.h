@@ -79,6 +79,7 @@ class WindowedGame {
 /// 1/60 s with the autopilot steering (pressing play once the arena is up when more than 240
 /// frames are asked for, so the match shows), saves the picture and returns. Returns 0 on
 /// success, 1 when no window could be opened or the picture not saved.
-int RunWindowed(game::SessionOptions session, render::WindowOptions window);
+/// With `pressUnlock` (screenshots of the card row) the unlock button is pressed once the menu is up.
+int RunWindowed(game::SessionOptions session, render::WindowOptions window, bool pressUnlock = false);
 
 }  // namespace app

@@ -38,6 +38,7 @@ struct Options {
   std::string screenshot;
   int frames = 180;
   int matches = 1;
+  bool pressUnlock = false;
   int windowWidth = 0;   // 0: the window's own default
   int windowHeight = 0;
 };
@@ -58,6 +59,7 @@ Usage: whirl [options]
   --screenshot FILE     render FILE (PNG) after --frames N frames and exit (window layer)
   --frames N            frames before the screenshot (default 180)
   --window WxH          window size in points, e.g. 1280x720 for landscape
+  --press-unlock        with --screenshot: buy a hero card once the menu is up
   --help                this text
 )";
 
@@ -112,6 +114,8 @@ std::optional<Options> Parse(int argc, char** argv) {
         return std::nullopt;
       }
       o.frames = static_cast<int>(n);
+    } else if (a == "--press-unlock") {
+      o.pressUnlock = true;
     } else if (a == "--window") {
       auto v = value("--window");
       const std::size_t x = v ? v->find('x') : std::string::npos;
@@ -255,7 +259,7 @@ int main(int argc, char** argv) {
     window.width = o.windowWidth;
     window.height = o.windowHeight;
   }
-  return app::RunWindowed(std::move(session), window);
+  return app::RunWindowed(std::move(session), window, o.pressUnlock);
 #else
   std::cerr << "whirl: built without the window layer; use --headless\n";
   return 1;

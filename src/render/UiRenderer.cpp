@@ -169,11 +169,20 @@ void UiRenderer::Visit(const engine::GameObject& object, const UiBox& parentCanv
   } else if (rect) {
     box = UiLayout::Place(parentCanvasBox, rect->anchor, rect->pivot, rect->anchoredPosition, rect->size);
   }
+  // A widget's scale (a pulse, a punch) grows it and everything on it about its centre.
+  const Zoom outer = _zoom;
+  const glm::vec3 s = object.transform().localScale();
+  if (rect && (s.x != 1.0f || s.y != 1.0f) && s.x > 0.0f && s.y > 0.0f) {
+    const float k = 0.5f * (s.x + s.y);
+    const glm::vec2 c = box.Center();
+    _zoom.k = outer.k * k;
+    _zoom.t = outer.k * (c - c * k) + outer.t;
+  }
   UiNode node;
   node.object = const_cast<engine::GameObject*>(&object);
-  node.box = fit.ToWindow(box);
+  node.box = fit.ToWindow(Zoomed(box));
   node.clip = clip;
-  node.scale = fit.scale;
+  node.scale = fit.scale * _zoom.k;
   node.canvasOffset = fit.offset;
   glm::vec2 childShift = shift;
   if (const auto* button = object.GetComponent<engine::Button>(); Enabled(button)) {
@@ -195,11 +204,12 @@ void UiRenderer::Visit(const engine::GameObject& object, const UiBox& parentCanv
     for (const engine::Transform* child : object.transform().children()) {
       Visit(child->gameObject(), box, fit, clip, disabled, pressed, childShift, nullptr);
     }
+    _zoom = outer;
     return;
   }
   // Scroll content: items in a row (or column) from the scroll view's own rectangle, cut to it.
   const UiBox view = &scroll->gameObject() == &object ? box : parentCanvasBox;
-  const UiBox childClip = clip.Intersect(fit.ToWindow(view));
+  const UiBox childClip = clip.Intersect(fit.ToWindow(Zoomed(view)));
   const bool across = scroll->horizontal;
   float extent = scroll->spacing;
   for (const engine::Transform* child : object.transform().children()) {
@@ -226,6 +236,7 @@ void UiRenderer::Visit(const engine::GameObject& object, const UiBox& parentCanv
     }
     Visit(item, placed, fit, childClip, disabled, pressed, childShift, &placed);
   }
+  _zoom = outer;
 }
 
 void UiRenderer::VisitWorld(const engine::GameObject& object, const CameraView& camera, glm::vec2 window, bool disabled) {

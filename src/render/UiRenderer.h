@@ -120,6 +120,14 @@ class UiRenderer {
                 int align, bool outline) const;
   void DrawArrow(ImDrawList& list, const EdgeArrow& arrow) const;
 
+  // Canvas point p is drawn at k * p + t: the widget scales met on the way down the tree.
+  struct Zoom {
+    float k = 1.0f;
+    glm::vec2 t{0.0f};
+  };
+  [[nodiscard]] UiBox Zoomed(const UiBox& b) const { return {b.min * _zoom.k + _zoom.t, b.max * _zoom.k + _zoom.t}; }
+
+  Zoom _zoom;
   std::vector<Font> _fonts;
   std::vector<UiNode> _nodes;
   std::size_t _worldNodes = 0;  // the first this many nodes are on world canvases

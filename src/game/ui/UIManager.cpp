@@ -19,6 +19,7 @@
 #include "game/core/GameManager.h"
 #include "game/mobs/Mob.h"
 #include "game/props/SliceableObject.h"
+#include "game/ui/CardReveal.h"
 #include "game/ui/CharacterCardUI.h"
 #include "game/ui/CharacterUi.h"
 #include "game/ui/DamageUi.h"
@@ -263,6 +264,7 @@ void UIManager::OpenRandomCharacter() {
   unlockedCharacters[static_cast<std::size_t>(index)] = true;
   SaveCharacterStates();
   UpdateScrollViewWithAnimations(index);
+  if (scrollViewContentCharacter) CardReveal::Play(*scrollViewContentCharacter, index);  // it may be off to the side
   if (!AnyCardLocked() && openCharacterButton) openCharacterButton->interactable = false;
   GameManager& gm = GameManager::Instance();
   gm.UpdateCoin(-gm.coinCharUnlockAmount);
