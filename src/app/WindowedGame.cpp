@@ -11,6 +11,8 @@
 #include "engine/ui/Button.h"
 #include "engine/platform/HapticBackend.h"
 #include "game/sim/GameSession.h"
+#include "app/CardPortraits.h"
+#include "game/ui/HudFactory.h"
 #include "game/ui/MenuFlow.h"
 #include "game/ui/UIManager.h"
 #include "render/AudioBridge.h"
@@ -54,6 +56,15 @@ std::unique_ptr<WindowedGame> WindowedGame::Create(engine::Engine& engine, const
   // Fonts go into Dear ImGui before its first frame builds the font texture.
   g->_ui = std::make_unique<UiRenderer>();
   g->_scene = std::make_unique<SceneRenderer>();
+  // The hero cards' portraits, drawn once by the same renderers before the first frame.
+  const std::vector<render::Image> portraits =
+      CardPortraits::Render(*g->_renderer, *g->_scene, g->_window->DrawableSize());
+  for (std::size_t i = 0; i < portraits.size(); ++i) {
+    const unsigned texture = g->_renderer->UploadTexture(portraits[i]);
+    if (texture == 0) continue;
+    g->_textures.push_back(texture);
+    g->_ui->SetImage(game::HudFactory::PortraitId(static_cast<int>(i)), texture);
+  }
   g->_audio = std::make_unique<Audio>(audio);
   g->_bridge = std::make_unique<AudioBridge>(*g->_audio);
   engine::HapticBackend::Install(std::make_shared<GamepadHaptics>());
@@ -67,6 +78,9 @@ WindowedGame::~WindowedGame() {
   _bridge.reset();
   _audio.reset();
   _ui.reset();
+  if (_renderer) {
+    for (const unsigned t : _textures) _renderer->DeleteTexture(t);
+  }
   _renderer.reset();
   _window.reset();
 }

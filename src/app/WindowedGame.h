@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "game/sim/GameSession.h"
 #include "render/Audio.h"
@@ -72,6 +73,7 @@ class WindowedGame {
   render::RenderFrame _frame;
   render::InputState _input;
   bool _drawn = false;
+  std::vector<unsigned> _textures;  // the card portraits
 };
 
 /// The whole game in a window: a game session on its first scene, then the real-time loop until

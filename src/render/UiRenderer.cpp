@@ -149,6 +149,14 @@ const std::vector<UiNode>& UiRenderer::Layout(const engine::Scene& scene, const 
   return _nodes;
 }
 
+void UiRenderer::SetImage(const std::string& imageId, std::uintptr_t texture) {
+  if (texture == 0) {
+    _images.erase(imageId);
+  } else {
+    _images[imageId] = texture;
+  }
+}
+
 std::vector<UiBox> UiRenderer::KeepClearBoxes() const {
   std::vector<UiBox> boxes;
   for (std::size_t i = _worldNodes; i < _nodes.size(); ++i) {
@@ -507,7 +515,14 @@ void UiRenderer::DrawNode(ImDrawList& list, const UiNode& node, glm::vec2 window
   list.PushClipRect(V(node.clip.min), V(node.clip.max), true);
   const glm::vec2 size = box.Size();
 
-  if (const auto* img = o.GetComponent<engine::Image>(); Enabled(img) && img->color.a > 0.0f) {
+  const auto* picture = o.GetComponent<engine::Image>();
+  const auto texture = picture && !picture->imageId.empty() ? _images.find(picture->imageId) : _images.end();
+  if (texture != _images.end() && Enabled(picture) && picture->color.a > 0.0f) {
+    // A picture: drawn whole, tinted (a dark tint leaves its silhouette).
+    const float rounding = std::min(std::min(size.x, size.y) * 0.2f, 16.0f * unit);
+    list.AddImageRounded(reinterpret_cast<ImTextureID>(texture->second), V(box.min), V(box.max), ImVec2(0, 0),
+                         ImVec2(1, 1), Col(tint(picture->color)), rounding);
+  } else if (const auto* img = picture; Enabled(img) && img->color.a > 0.0f) {
     const glm::vec4 c = tint(img->color);
     const bool partial = img->fillAmount < 0.999f;
     if (partial) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -79,6 +81,9 @@ class UiRenderer {
   /// Half the extent of a drawn waypoint arrow, window points.
   static constexpr float kArrowRadius = 28.0f;
 
+  /// Lets Image widgets with `imageId` show `texture` (a Dear ImGui texture id); 0 forgets it.
+  void SetImage(const std::string& imageId, std::uintptr_t texture);
+
   /// The input field being typed into, or null.
   [[nodiscard]] engine::InputField* focused() const { return _focus.Get(); }
   /// True when the font loaded (text is drawn).
@@ -128,6 +133,7 @@ class UiRenderer {
   [[nodiscard]] UiBox Zoomed(const UiBox& b) const { return {b.min * _zoom.k + _zoom.t, b.max * _zoom.k + _zoom.t}; }
 
   Zoom _zoom;
+  std::unordered_map<std::string, std::uintptr_t> _images;
   std::vector<Font> _fonts;
   std::vector<UiNode> _nodes;
   std::size_t _worldNodes = 0;  // the first this many nodes are on world canvases

@@ -194,12 +194,22 @@ engine::Template HudFactory::CardTemplate(int index, glm::vec4 color, std::strin
     AddImage(face, color);
     card.AddComponent<CharacterCardUI>();
     card.AddComponent<engine::Button>();
-    GameObject& portrait = Widget(scene, card.transform(), "Portrait", {0.5f, 0.6f}, {0, 0}, {90.0f, 90.0f});
-    AddImage(portrait, glm::mix(color, glm::vec4(1.0f), 0.35f), engine::Image::Shape::Circle);
+    // The hero's rendered portrait when the window has one, else a disc in the card's colour.
+    GameObject& portrait = Widget(scene, card.transform(), "Portrait", {0.5f, 0.6f}, {0, 0}, {124.0f, 124.0f});
+    AddImage(portrait, glm::vec4(1.0f), engine::Image::Shape::Circle).imageId = PortraitId(index);
     GameObject& name = Widget(scene, card.transform(), "Name", {0.5f, 0.0f}, {0, 26.0f}, {130.0f, 34.0f});
     AddText(name, label, 22.0f);
     return card;
   };
+}
+
+std::string HudFactory::PortraitId(int look) { return fmt::format("hero-portrait-{}", look); }
+
+void HudFactory::ShowLockedPortrait(GameObject& slot, int index) {
+  GameObject& shade = Widget(slot.scene(), slot.transform(), "Portrait", {0.5f, 0.6f}, {0, 0}, {124.0f, 124.0f});
+  shade.transform().SetSiblingIndex(0);  // under the lock
+  // Without the picture (no window) a dark panel stands in for it.
+  AddImage(shade, {0.04f, 0.05f, 0.09f, 0.9f}, engine::Image::Shape::Rect).imageId = PortraitId(index);
 }
 
 engine::Template HudFactory::EmptyCardTemplate() {

@@ -23,6 +23,7 @@
 #include "game/ui/CharacterCardUI.h"
 #include "game/ui/CharacterUi.h"
 #include "game/ui/DamageUi.h"
+#include "game/ui/HudFactory.h"
 #include "game/ui/MobUi.h"
 #include "game/ui/SliceableUi.h"
 
@@ -310,7 +311,8 @@ void UIManager::UpdateScrollViewWithAnimations(int unlockedIndex) {
       if (index == unlockedIndex) remembered = &card;
       ++unlockedCount;
     } else if (emptyCardPrefab) {
-      scene().Instantiate(emptyCardPrefab, content.position(), glm::quat(1, 0, 0, 0), &content);
+      engine::GameObject& slot = scene().Instantiate(emptyCardPrefab, content.position(), glm::quat(1, 0, 0, 0), &content);
+      HudFactory::ShowLockedPortrait(slot, index);
     }
   }
   if (propertyCountText)
