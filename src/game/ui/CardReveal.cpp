@@ -85,6 +85,10 @@ float CardReveal::CentredScroll(const engine::Transform& content, int index) {
   return std::clamp(start + item * 0.5f - view * 0.5f, 0.0f, std::max(0.0f, total - view));
 }
 
+void CardReveal::Centre(engine::Transform& content, int index) {
+  if (engine::ScrollView* sv = ScrollOf(content)) sv->scroll = CentredScroll(content, index);
+}
+
 CardReveal* CardReveal::Play(engine::Transform& content, int index) {
   if (index < 0 || index >= content.childCount()) return nullptr;
   engine::GameObject& card = content.children()[static_cast<std::size_t>(index)]->gameObject();

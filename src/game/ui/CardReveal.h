@@ -21,6 +21,9 @@ class CardReveal : public engine::Component {
   /// The scroll offset (reference pixels) that brings item `index` of `content` to the middle
   /// of its scroll view, within what the row can scroll; 0 without a scroll view.
   static float CentredScroll(const engine::Transform& content, int index);
+  /// Scrolls the row under `content` at once so that item `index` is in the middle (the
+  /// chosen card when the menu opens).
+  static void Centre(engine::Transform& content, int index);
 
   static constexpr float kScrollSeconds = 0.45f;  ///< The row's glide to the card.
   static constexpr float kSeconds = 1.2f;         ///< Glow and sparks, start to end.

@@ -251,6 +251,7 @@ void UIManager::InitCharacterSelection() {
   }
   if (openCharacterButton) openCharacterButton->onClick.Subscribe([this] { OpenRandomCharacter(); }, lifeToken());
   UpdateScrollViewWithAnimations(selectedCardIndex);
+  if (scrollViewContentCharacter) CardReveal::Centre(*scrollViewContentCharacter, selectedCardIndex);  // in view
   if (!AnyCardLocked() && openCharacterButton) openCharacterButton->interactable = false;
 }
 

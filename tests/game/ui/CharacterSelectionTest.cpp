@@ -227,6 +227,24 @@ TEST(CharacterSelection, EachPurchaseDrawsALockedCardAndBothLockedCardsComeUp) {
   EXPECT_EQ(drawn, std::set<int>({2, 6}));
 }
 
+TEST(CharacterSelection, TheMenuOpensWithTheChosenCardInView) {
+  for (const int selected : {0, 3, 7}) {
+    SCOPED_TRACE(testing::Message() << "card " << selected);
+    test::TempDir dir;
+    StoreCards(dir.File("prefs.sqlite3"), {0, 3, 7}, selected);
+    Menu menu(dir.File("prefs.sqlite3"));
+    engine::Transform& content = *menu.ui().scrollViewContentCharacter;
+    const auto* scroll = content.parent()->gameObject().GetComponent<engine::ScrollView>();
+    ASSERT_TRUE(scroll);
+    EXPECT_FLOAT_EQ(scroll->scroll, CardReveal::CentredScroll(content, selected));
+    float start = scroll->spacing;
+    for (int i = 0; i < selected; ++i) start += content.GetChild(i)->gameObject().GetComponent<engine::UIRect>()->size.x + scroll->spacing;
+    const float view = scroll->gameObject().GetComponent<engine::UIRect>()->size.x;
+    EXPECT_GE(start, scroll->scroll);
+    EXPECT_LE(start + content.GetChild(selected)->gameObject().GetComponent<engine::UIRect>()->size.x, scroll->scroll + view);
+  }
+}
+
 TEST(CharacterSelection, EachPurchaseRevealsTheCardItUnlockedInTheMiddleOfTheRow) {
   test::TempDir dir;
   StoreCards(dir.path() / "prefs.sqlite3", {0}, 0, 100000);
