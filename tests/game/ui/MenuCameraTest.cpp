@@ -6,6 +6,7 @@
 #include "game/characters/Character.h"
 #include "game/core/GameManager.h"
 #include "game/support/ArenaFixture.h"
+#include "game/ui/CameraEffects.h"
 #include "game/ui/MenuCamera.h"
 
 namespace game {
@@ -38,7 +39,7 @@ TEST(MenuCamera, ShowsTheHeroHighAboveTheMenuThenHandsOverToTheGameplayCamera) {
   arena.StartMatch();
   arena.Simulate(2.0);  // the brain's blend is over
   EXPECT_FALSE(menu->gameObject().activeSelf());
-  EXPECT_EQ(brain->live(), GameManager::Instance().virtualCameraGameplay.Get());
+  EXPECT_EQ(brain->live(), arena.scene().FindObjectOfType<CameraEffects>()->virtualCameraGameplay.Get());
   EXPECT_GT(glm::distance(brain->transform().position(), arena.hero().transform().position()), menuDistance)
       << "the match view pulls back from the close-up";
 }
