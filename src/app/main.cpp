@@ -46,6 +46,9 @@ struct Options {
   bool stats = false;
   std::string quality;
   int matches = 1;
+  bool pressUnlock = false;
+  int windowWidth = 0;   // 0: the window's own default
+  int windowHeight = 0;
 };
 
 const char* kUsage = R"(Whirl Arena — spin, grow, and be the last one standing.
@@ -65,6 +68,8 @@ Usage: whirl [options]
   --frames N            frames before the screenshot (default 180)
   --quality TIER        low, medium, high or auto (default: auto, or $WHIRL_QUALITY)
   --stats               at exit, print draw calls and frame times as one JSON line
+  --window WxH          window size in points, e.g. 1280x720 for landscape
+  --press-unlock        with --screenshot: buy a hero card once the menu is up
   --help                this text
 )";
 
@@ -143,6 +148,19 @@ std::optional<Options> Parse(int argc, char** argv) {
         return std::nullopt;
       }
       o.quality = *v;
+    } else if (a == "--press-unlock") {
+      o.pressUnlock = true;
+    } else if (a == "--window") {
+      auto v = value("--window");
+      const std::size_t x = v ? v->find('x') : std::string::npos;
+      long long w = 0, h = 0;
+      if (x == std::string::npos || !ParseInt(v->substr(0, x), w) || !ParseInt(v->substr(x + 1), h) || w < 64 ||
+          h < 64 || w > 16384 || h > 16384) {
+        std::cerr << "whirl: --window takes WIDTHxHEIGHT, each from 64 to 16384 (e.g. 1280x720)\n";
+        return std::nullopt;
+      }
+      o.windowWidth = static_cast<int>(w);
+      o.windowHeight = static_cast<int>(h);
     } else if (a == "--prefs" || a == "--events" || a == "--arena" || a == "--check-arena" || a == "--screenshot") {
       auto v = value(a.c_str());
       if (!v) return std::nullopt;
@@ -309,6 +327,12 @@ int main(int argc, char** argv) {
   window.stats = o.stats;
   window.quality = o.quality;
   if (const char* env = std::getenv("WHIRL_QUALITY"); window.quality.empty() && env) window.quality = env;
+  if (o.windowWidth > 0) {
+    window.width = o.windowWidth;
+    window.height = o.windowHeight;
+  }
+  // The card-row screenshot drives the desktop loop itself.
+  if (o.pressUnlock) return app::RunWindowed(std::move(session), window, true);
   return app::RunGameLoop(std::move(session), window);
 #else
   std::cerr << "whirl: built without the window layer; use --headless\n";

@@ -130,15 +130,39 @@ const std::vector<UiNode>& UiRenderer::Layout(const engine::Scene& scene, const 
       roots.emplace_back((view * glm::vec4(child->position(), 1.0f)).z, &child->gameObject());
     }
     std::stable_sort(roots.begin(), roots.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (const auto& [depth, object] : roots) VisitWorld(*object, camera, window, false);
+    for (const auto& [depth, object] : roots) {
+      const std::size_t first = _nodes.size();
+      VisitWorld(*object, camera, window, false);
+      KeepLegible(first, camera, window, object->transform().position());
+    }
   }
   _worldNodes = _nodes.size();
   const UiBox windowBox{glm::vec2(0.0f), window};
   for (const engine::Canvas* c : screen) {
-    const CanvasFit fit = UiLayout::Fit(c->referenceResolution, window);
-    Visit(c->gameObject(), fit.Root(), fit, windowBox, false, false, glm::vec2(0.0f), nullptr);
+    const bool expand = c->scaleMode == engine::Canvas::ScaleMode::Expand;
+    const CanvasFit fit = expand ? UiLayout::Expand(c->referenceResolution, window)
+                                 : UiLayout::Fit(c->referenceResolution, window);
+    // An expanding canvas is the whole window, whatever its own rectangle says.
+    const UiBox root = fit.Root();
+    Visit(c->gameObject(), root, fit, windowBox, false, false, glm::vec2(0.0f), expand ? &root : nullptr);
   }
   return _nodes;
+}
+
+void UiRenderer::SetImage(const std::string& imageId, std::uintptr_t texture) {
+  if (texture == 0) {
+    _images.erase(imageId);
+  } else {
+    _images[imageId] = texture;
+  }
+}
+
+std::vector<UiBox> UiRenderer::KeepClearBoxes() const {
+  std::vector<UiBox> boxes;
+  for (std::size_t i = _worldNodes; i < _nodes.size(); ++i) {
+    if (_nodes[i].object->CompareTag(engine::Canvas::kKeepClearTag)) boxes.push_back(_nodes[i].box.Intersect(_nodes[i].clip));
+  }
+  return boxes;
 }
 
 void UiRenderer::Visit(const engine::GameObject& object, const UiBox& parentCanvasBox, const CanvasFit& fit, UiBox clip,
@@ -148,14 +172,25 @@ void UiRenderer::Visit(const engine::GameObject& object, const UiBox& parentCanv
   UiBox box = parentCanvasBox;
   if (forced) {
     box = *forced;
+  } else if (rect && rect->stretch) {
+    box = parentCanvasBox;
   } else if (rect) {
     box = UiLayout::Place(parentCanvasBox, rect->anchor, rect->pivot, rect->anchoredPosition, rect->size);
   }
+  // A widget's scale (a pulse, a punch) grows it and everything on it about its centre.
+  const Zoom outer = _zoom;
+  const glm::vec3 s = object.transform().localScale();
+  if (rect && (s.x != 1.0f || s.y != 1.0f) && s.x > 0.0f && s.y > 0.0f) {
+    const float k = 0.5f * (s.x + s.y);
+    const glm::vec2 c = box.Center();
+    _zoom.k = outer.k * k;
+    _zoom.t = outer.k * (c - c * k) + outer.t;
+  }
   UiNode node;
   node.object = const_cast<engine::GameObject*>(&object);
-  node.box = fit.ToWindow(box);
+  node.box = fit.ToWindow(Zoomed(box));
   node.clip = clip;
-  node.scale = fit.scale;
+  node.scale = fit.scale * _zoom.k;
   node.canvasOffset = fit.offset;
   glm::vec2 childShift = shift;
   if (const auto* button = object.GetComponent<engine::Button>(); Enabled(button)) {
@@ -177,11 +212,12 @@ void UiRenderer::Visit(const engine::GameObject& object, const UiBox& parentCanv
     for (const engine::Transform* child : object.transform().children()) {
       Visit(child->gameObject(), box, fit, clip, disabled, pressed, childShift, nullptr);
     }
+    _zoom = outer;
     return;
   }
   // Scroll content: items in a row (or column) from the scroll view's own rectangle, cut to it.
   const UiBox view = &scroll->gameObject() == &object ? box : parentCanvasBox;
-  const UiBox childClip = clip.Intersect(fit.ToWindow(view));
+  const UiBox childClip = clip.Intersect(fit.ToWindow(Zoomed(view)));
   const bool across = scroll->horizontal;
   float extent = scroll->spacing;
   for (const engine::Transform* child : object.transform().children()) {
@@ -208,6 +244,7 @@ void UiRenderer::Visit(const engine::GameObject& object, const UiBox& parentCanv
     }
     Visit(item, placed, fit, childClip, disabled, pressed, childShift, &placed);
   }
+  _zoom = outer;
 }
 
 void UiRenderer::VisitWorld(const engine::GameObject& object, const CameraView& camera, glm::vec2 window, bool disabled) {
@@ -227,6 +264,25 @@ void UiRenderer::VisitWorld(const engine::GameObject& object, const CameraView& 
     _nodes.push_back(node);
   }
   for (const engine::Transform* child : object.transform().children()) VisitWorld(child->gameObject(), camera, window, disabled);
+}
+
+void UiRenderer::KeepLegible(std::size_t first, const CameraView& camera, glm::vec2 window, glm::vec3 anchor) {
+  if (first >= _nodes.size()) return;
+  const std::optional<glm::vec3> at = UiLayout::Project(camera, window, anchor);
+  if (!at) return;
+  // A bar seen from far away (a grown hero's camera, a wide window) would shrink below reading
+  // size with the arena: below a floor it keeps its size on screen, growing away from its owner.
+  const float floor = kWorldPointsPerUnitFloor * std::min(window.x, window.y);
+  const float boost = floor / std::max(_nodes[first].scale, 1e-4f);
+  if (boost <= 1.0f) return;
+  const glm::vec2 origin(at->x, at->y);
+  for (std::size_t i = first; i < _nodes.size(); ++i) {
+    UiNode& n = _nodes[i];
+    const glm::vec2 centre = origin + (n.box.Center() - origin) * boost;
+    const glm::vec2 half = n.box.Size() * 0.5f * boost;
+    n.box = {centre - half, centre + half};
+    n.scale *= boost;
+  }
 }
 
 const UiNode* UiRenderer::Find(const engine::GameObject* object) const {
@@ -426,15 +482,18 @@ void UiRenderer::Draw(const engine::Scene& scene, const CameraView& camera, glm:
   Layout(scene, camera, window);
   ImDrawList& list = *ImGui::GetForegroundDrawList();
   const double now = scene.time().realtime();  // the caret blinks over a paused game too
-  // Arrows go over the arena's bars and under the screen's panels.
+  // Arrows go over the arena's bars and under the screen's panels, and keep off the panels.
+  const std::vector<UiBox> clear = KeepClearBoxes();
+  std::vector<EdgeArrow> placed = arrows;
+  for (EdgeArrow& a : placed) a.position = UiLayout::KeepArrowClear(window, a.position, clear, kArrowRadius);
   for (std::size_t i = 0; i < _nodes.size(); ++i) {
     if (i == _worldNodes) {
-      for (const EdgeArrow& a : arrows) DrawArrow(list, a);
+      for (const EdgeArrow& a : placed) DrawArrow(list, a);
     }
     DrawNode(list, _nodes[i], window, now);
   }
   if (_worldNodes >= _nodes.size()) {
-    for (const EdgeArrow& a : arrows) DrawArrow(list, a);
+    for (const EdgeArrow& a : placed) DrawArrow(list, a);
   }
 }
 
@@ -456,7 +515,14 @@ void UiRenderer::DrawNode(ImDrawList& list, const UiNode& node, glm::vec2 window
   list.PushClipRect(V(node.clip.min), V(node.clip.max), true);
   const glm::vec2 size = box.Size();
 
-  if (const auto* img = o.GetComponent<engine::Image>(); Enabled(img) && img->color.a > 0.0f) {
+  const auto* picture = o.GetComponent<engine::Image>();
+  const auto texture = picture && !picture->imageId.empty() ? _images.find(picture->imageId) : _images.end();
+  if (texture != _images.end() && Enabled(picture) && picture->color.a > 0.0f) {
+    // A picture: drawn whole, tinted (a dark tint leaves its silhouette).
+    const float rounding = std::min(std::min(size.x, size.y) * 0.2f, 16.0f * unit);
+    list.AddImageRounded(reinterpret_cast<ImTextureID>(texture->second), V(box.min), V(box.max), ImVec2(0, 0),
+                         ImVec2(1, 1), Col(tint(picture->color)), rounding);
+  } else if (const auto* img = picture; Enabled(img) && img->color.a > 0.0f) {
     const glm::vec4 c = tint(img->color);
     const bool partial = img->fillAmount < 0.999f;
     if (partial) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -62,13 +64,26 @@ class UiRenderer {
   /// and scrolling change at once. `window` is the
   /// window size in points, `camera` the view the world canvases are seen through.
   void HandleInput(engine::Scene& scene, const InputState& input, const CameraView& camera, glm::vec2 window);
-  /// Draws every active canvas: world ones first, then the waypoint `arrows`, then screen ones by
-  /// sorting order. Call between Renderer::BeginUi and Renderer::EndUi.
+  /// Draws every active canvas: world ones first, then the waypoint `arrows` (pulled in off the
+  /// panels tagged Canvas::kKeepClearTag), then screen ones by sorting order. Call between
+  /// Renderer::BeginUi and Renderer::EndUi.
   void Draw(const engine::Scene& scene, const CameraView& camera, glm::vec2 window,
             const std::vector<EdgeArrow>& arrows = {});
   /// Lays the widgets out in draw order (inactive objects left out) and returns them; the list
   /// is reused by the next call.
   const std::vector<UiNode>& Layout(const engine::Scene& scene, const CameraView& camera, glm::vec2 window);
+
+  /// Screen panels of the last Layout that the off-screen arrows keep clear of (window points):
+  /// the widgets whose object carries the tag Canvas::kKeepClearTag, cut to what shows of them.
+  [[nodiscard]] std::vector<UiBox> KeepClearBoxes() const;
+  /// Least window points per metre a world-canvas widget is drawn at, as a share of the
+  /// window's shorter side: bars and numbers stay readable however far the camera pulls back.
+  static constexpr float kWorldPointsPerUnitFloor = 0.1f;
+  /// Half the extent of a drawn waypoint arrow, window points.
+  static constexpr float kArrowRadius = 28.0f;
+
+  /// Lets Image widgets with `imageId` show `texture` (a Dear ImGui texture id); 0 forgets it.
+  void SetImage(const std::string& imageId, std::uintptr_t texture);
 
   /// The input field being typed into, or null.
   [[nodiscard]] engine::InputField* focused() const { return _focus.Get(); }
@@ -99,6 +114,9 @@ class UiRenderer {
   void Visit(const engine::GameObject& object, const UiBox& parentCanvasBox, const CanvasFit& fit, UiBox clip,
              bool disabled, bool pressed, glm::vec2 shift, const UiBox* forced);
   void VisitWorld(const engine::GameObject& object, const CameraView& camera, glm::vec2 window, bool disabled);
+  /// Scales the world nodes from `first` on (one bar) up about its owner's point `anchor` when
+  /// they would be drawn smaller than the floor.
+  void KeepLegible(std::size_t first, const CameraView& camera, glm::vec2 window, glm::vec3 anchor);
   void Focus(engine::Scene& scene, engine::InputField* field);
   void BeginPress(engine::Scene& scene, const InputState& input, glm::vec2 window);
   const UiNode* Find(const engine::GameObject* object) const;
@@ -108,6 +126,15 @@ class UiRenderer {
                 int align, bool outline) const;
   void DrawArrow(ImDrawList& list, const EdgeArrow& arrow) const;
 
+  // Canvas point p is drawn at k * p + t: the widget scales met on the way down the tree.
+  struct Zoom {
+    float k = 1.0f;
+    glm::vec2 t{0.0f};
+  };
+  [[nodiscard]] UiBox Zoomed(const UiBox& b) const { return {b.min * _zoom.k + _zoom.t, b.max * _zoom.k + _zoom.t}; }
+
+  Zoom _zoom;
+  std::unordered_map<std::string, std::uintptr_t> _images;
   std::vector<Font> _fonts;
   std::vector<UiNode> _nodes;
   std::size_t _worldNodes = 0;  // the first this many nodes are on world canvases

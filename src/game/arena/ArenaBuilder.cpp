@@ -31,6 +31,7 @@
 #include "game/services/HapticManager.h"
 #include "game/ui/CameraEffects.h"
 #include "game/ui/HudFactory.h"
+#include "game/ui/MenuCamera.h"
 #include "game/ui/PauseMenuFactory.h"
 #include "game/ui/UIManager.h"
 
@@ -294,6 +295,9 @@ void ArenaBuilder::Build(Scene& scene, const ArenaData& arena, const HeroHook& o
   cameraEffects.virtualCameraGameplayZooms = {engine::Ref<engine::VirtualCamera>(&nearPreset),
                                               engine::Ref<engine::VirtualCamera>(&farPreset)};
   cameraEffects.postProcessVolume = engine::Ref<engine::PostProcessVolume>(&postProcess);
+
+  // Made after every fighter, mob and prop, so none of their instance numbers move.
+  MenuCamera::Build(scene, hero.transform());
 
   // Pause and settings last: objects made before them keep their instance numbers.
   PauseMenuFactory::Build(scene);

@@ -22,9 +22,11 @@
 #include "game/core/SceneErrors.h"
 #include "game/mobs/Mob.h"
 #include "game/props/SliceableObject.h"
+#include "game/ui/CardReveal.h"
 #include "game/ui/CharacterCardUI.h"
 #include "game/ui/CharacterUi.h"
 #include "game/ui/DamageUi.h"
+#include "game/ui/HudFactory.h"
 #include "game/ui/MobUi.h"
 #include "game/ui/SliceableUi.h"
 
@@ -267,6 +269,7 @@ void UIManager::InitCharacterSelection() {
   }
   if (openCharacterButton) openCharacterButton->onClick.Subscribe([this] { OpenRandomCharacter(); }, lifeToken());
   UpdateScrollViewWithAnimations(selectedCardIndex);
+  if (scrollViewContentCharacter) CardReveal::Centre(*scrollViewContentCharacter, selectedCardIndex);  // in view
   if (!AnyCardLocked() && openCharacterButton) openCharacterButton->interactable = false;
 }
 
@@ -281,6 +284,7 @@ void UIManager::OpenRandomCharacter() {
   unlockedCharacters[static_cast<std::size_t>(index)] = true;
   SaveCharacterStates();
   UpdateScrollViewWithAnimations(index);
+  if (scrollViewContentCharacter) CardReveal::Play(*scrollViewContentCharacter, index);  // it may be off to the side
   if (!AnyCardLocked() && openCharacterButton) openCharacterButton->interactable = false;
   GameManager& gm = Match();
   gm.UpdateCoin(-gm.coinCharUnlockAmount);
@@ -329,7 +333,8 @@ void UIManager::UpdateScrollViewWithAnimations(int unlockedIndex) {
       if (index == unlockedIndex) remembered = &card;
       ++unlockedCount;
     } else if (emptyCardPrefab) {
-      scene().Instantiate(emptyCardPrefab, content.position(), glm::quat(1, 0, 0, 0), &content);
+      engine::GameObject& slot = scene().Instantiate(emptyCardPrefab, content.position(), glm::quat(1, 0, 0, 0), &content);
+      HudFactory::ShowLockedPortrait(slot, index);
     }
   }
   if (propertyCountText)

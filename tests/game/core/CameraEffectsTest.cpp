@@ -130,7 +130,7 @@ TEST(DeathCamera, GoesLiveAndTheGreyOutReachesMinusHundredAfterEightTenths) {
   auto* brain = arena.scene().FindObjectOfType<engine::CameraBrain>();
   auto* volume = arena.scene().FindObjectOfType<engine::PostProcessVolume>();
   ASSERT_TRUE(brain && volume);
-  EXPECT_EQ(brain->live(), Cams().virtualCameraGameplay.Get());
+  EXPECT_NE(brain->live(), Cams().virtualCameraDeath.Get());  // the menu's close-up
   EXPECT_FALSE(Cams().virtualCameraDeath->gameObject().activeSelf());
   engine::GameObject& remains = arena.scene().CreateGameObject("Remains");
   remains.transform().SetPosition({4.0f, 0.0f, 3.0f});
