@@ -1,9 +1,12 @@
 #include "game/sim/GameSession.h"
 
+#include <limits>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "engine/prefs/Preferences.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
@@ -23,6 +26,12 @@ GameSession::GameSession(SessionOptions options) : _options(std::move(options)) 
   _engine = std::make_unique<engine::Engine>(settings);
   if (!_options.eventsPath.empty()) _engine->events().Open(_options.eventsPath);
   _engine->events().SetCapture(_options.captureEvents);
+  // Progress values no build of the game writes (a text, a negative count) read as missing, one
+  // key at a time, so the rest of the player's progress is kept.
+  engine::Preferences& prefs = _engine->preferences();
+  for (const char* key : {"Coin", "ArenaIndex", "LevelCounter"}) {
+    prefs.RequireInt(key, 0, std::numeric_limits<int>::max());
+  }
   const int loadingTime = _options.loadingTime;
   _engine->AddScene({"Loading", [loadingTime](engine::Scene& s) { BuildLoading(s, loadingTime); }});
   const ArenaData* arena = &_options.arena;

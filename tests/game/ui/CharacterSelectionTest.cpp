@@ -276,12 +276,13 @@ TEST(PlayerName, SavedAsTypedWithinTheFieldsLimit) {
     test::LogCapture log;
     ui.nameInputField->SetText(c.typed);
     ASSERT_TRUE(menu.world.scene().FindObjectOfType<MenuFlow>()->confirmNameButton->Click());
-    EXPECT_EQ(engine::Preferences(file).GetString("PlayerName", "?"), c.saved);
     EXPECT_EQ(ui.nameText->text, c.saved);
     EXPECT_EQ(menu.hero().characterName, c.saved);
     EXPECT_EQ(menu.hero()._characterUi->playerNameText->text, c.saved);
     EXPECT_EQ(log.Count("Player name saved as: " + c.saved), c.logged ? 1 : 0);
     EXPECT_EQ(log.lines().empty(), !c.logged);
+    // A second store on the file reads what was saved (and says the game owns it).
+    EXPECT_EQ(engine::Preferences(file).GetString("PlayerName", "?"), c.saved);
   }
 }
 
