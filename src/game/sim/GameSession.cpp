@@ -15,6 +15,7 @@
 #include "game/characters/Character.h"
 #include "game/core/GameManager.h"
 #include "game/core/Loading.h"
+#include "game/sim/HeroAutopilot.h"
 #include "game/ui/MenuFlow.h"
 
 namespace game {
@@ -68,7 +69,9 @@ void GameSession::BuildLoading(engine::Scene& scene, int loadingTime) {
 }
 
 void GameSession::BuildArena(engine::Scene& scene, const ArenaData& arena, bool autopilot) {
-  ArenaBuilder::Build(scene, arena, autopilot);
+  ArenaBuilder::HeroHook steer;
+  if (autopilot) steer = [&arena](Character& hero) { hero.gameObject().AddComponent<HeroAutopilot>().Configure(arena); };
+  ArenaBuilder::Build(scene, arena, steer);
 }
 
 void GameSession::Boot() { _engine->LoadScene(0); }
