@@ -31,6 +31,7 @@
 #include "game/services/HapticManager.h"
 #include "game/ui/CameraEffects.h"
 #include "game/ui/HudFactory.h"
+#include "game/ui/OutcomePanel.h"
 #include "game/ui/UIManager.h"
 
 namespace game {
@@ -293,6 +294,8 @@ void ArenaBuilder::Build(Scene& scene, const ArenaData& arena, const HeroHook& o
   cameraEffects.virtualCameraGameplayZooms = {engine::Ref<engine::VirtualCamera>(&nearPreset),
                                               engine::Ref<engine::VirtualCamera>(&farPreset)};
   cameraEffects.postProcessVolume = engine::Ref<engine::PostProcessVolume>(&postProcess);
+  // The outcome screen's content and entrance join after them for the same reason.
+  OutcomePanel::Build(scene, ui);
 
   scene.GetSystem<engine::NavigationSystem>().Bake(nav);
 }
