@@ -95,12 +95,15 @@ void OutcomePanel::Awake() {
 
 std::string OutcomePanel::TitleText(bool won, OutcomeReason reason) {
   if (won) return "VICTORY!";
-  return reason == OutcomeReason::Timer ? "TIME UP" : "DEFEATED";
+  if (reason == OutcomeReason::Timer) return "TIME UP";
+  if (reason == OutcomeReason::GaveUp) return "GAVE UP";
+  return "DEFEATED";
 }
 
 std::string OutcomePanel::ReasonText(const OutcomeSummary& s, bool won, OutcomeReason reason,
                                      const std::string& deathCause, const std::string& killerName) {
   if (reason == OutcomeReason::Timer) return fmt::format("Time up: you ranked #{}", s.rank);
+  if (reason == OutcomeReason::GaveUp) return "You left the match";
   if (won) return "Last one standing";
   if (deathCause == "water") return "Drowned in the water";
   if (deathCause == "mob") return "Defeated by a monster";
