@@ -32,6 +32,7 @@
 #include "game/ui/CameraEffects.h"
 #include "game/ui/HudFactory.h"
 #include "game/ui/MenuCamera.h"
+#include "game/ui/OutcomePanel.h"
 #include "game/ui/PauseMenuFactory.h"
 #include "game/ui/UIManager.h"
 
@@ -301,6 +302,8 @@ void ArenaBuilder::Build(Scene& scene, const ArenaData& arena, const HeroHook& o
 
   // Pause and settings last: objects made before them keep their instance numbers.
   PauseMenuFactory::Build(scene);
+  // The outcome screen's content and entrance join after them for the same reason.
+  OutcomePanel::Build(scene, ui);
 
   scene.GetSystem<engine::NavigationSystem>().Bake(nav);
 }

@@ -92,12 +92,21 @@ void UIManager::UpdateCoinText() {
 void UIManager::InitTimer() {
   currentTime = static_cast<float>(countdownSeconds);
   UpdateTimerDisplay();
-  StartCoroutine(StartCountdown());
+  // The menu shows the full time; the countdown starts with the match, so time spent picking
+  // a name or a hero never shortens (or cancels) the match's time limit.
+  Match().OnGameStarted.Subscribe([this] {
+    if (!_countdownStarted) {
+      _countdownStarted = true;
+      StartCoroutine(StartCountdown());
+    }
+  }, lifeToken());
 }
 
 engine::Routine UIManager::StartCountdown() {
   while (currentTime > 0.0f) {
     co_await engine::WaitForSeconds{1.0f};
+    // The clock stops at the outcome: the outcome screen keeps the time the match ended at.
+    if (Match().outcome()) co_return;
     currentTime -= 1.0f;
     UpdateTimerDisplay();
   }
