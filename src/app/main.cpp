@@ -38,6 +38,8 @@ struct Options {
   std::string screenshot;
   int frames = 180;
   int matches = 1;
+  int windowWidth = 0;  // 0: the game picks (the last size, or one fitting the display)
+  int windowHeight = 0;
 };
 
 const char* kUsage = R"(Whirl Arena — spin, grow, and be the last one standing.
@@ -55,6 +57,8 @@ Usage: whirl [options]
   --speed               report simulated seconds per real second (headless)
   --screenshot FILE     render FILE (PNG) after --frames N frames and exit (window layer)
   --frames N            frames before the screenshot (default 180)
+  --window WxH          window size in points, e.g. 1280x720 (default: the last size, or
+                        portrait fitted to the display)
   --help                this text
 )";
 
@@ -109,6 +113,17 @@ std::optional<Options> Parse(int argc, char** argv) {
         return std::nullopt;
       }
       o.frames = static_cast<int>(n);
+    } else if (a == "--window") {
+      auto v = value("--window");
+      const std::size_t x = v ? v->find('x') : std::string::npos;
+      long long w = 0, h = 0;
+      if (x == std::string::npos || !ParseInt(v->substr(0, x), w) || !ParseInt(v->substr(x + 1), h) || w < 64 ||
+          h < 64 || w > 16384 || h > 16384) {
+        std::cerr << "whirl: --window takes a size like 720x1280 (64 to 16384 each way)\n";
+        return std::nullopt;
+      }
+      o.windowWidth = static_cast<int>(w);
+      o.windowHeight = static_cast<int>(h);
     } else if (a == "--prefs" || a == "--events" || a == "--arena" || a == "--check-arena" || a == "--screenshot") {
       auto v = value(a.c_str());
       if (!v) return std::nullopt;
@@ -237,6 +252,10 @@ int main(int argc, char** argv) {
   render::WindowOptions window;
   window.screenshot = o.screenshot;
   window.frames = o.frames;
+  if (o.windowWidth > 0) {
+    window.width = o.windowWidth;
+    window.height = o.windowHeight;
+  }
   return render::RunWindowed(std::move(session), window);
 #else
   std::cerr << "whirl: built without the window layer; use --headless\n";
