@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "engine/data/JsonReader.h"
+#include "game/arena/ArenaEdges.h"
 #include "game/arena/Looks.h"
 
 namespace game {
@@ -141,6 +142,7 @@ ArenaLoadResult ArenaLoader::FromJson(const nlohmann::json& root, const std::str
       w.Finish();
       a.water.push_back(s);
     }
+    ArenaEdges::Read(r, a);
     std::vector<nlohmann::json> points = r.Array("spawnPoints");
     for (std::size_t i = 0; i < points.size(); ++i) {
       glm::vec3 p = r.ToVec3(points[i], fmt::format("$.spawnPoints[{}]", i));
