@@ -343,7 +343,7 @@ engine::GameObject& BuildWater(engine::Scene& scene, glm::vec3 position, glm::ve
   };
 
   Mesh bed, surface;
-  const glm::vec4 shallow = Hex(0x4CC8E8), deep = Hex(0x1E6FC8);
+  const glm::vec4 shallow = Hex(0x3AAEE0), deep = Hex(0x1A62C0);
   const glm::vec4 sheen = Hex(0xBDF4FF, 0.42f), clear = Hex(0x7FDCFF, 0.5f);
   for (int i = 0; i < nx; ++i) {
     for (int j = 0; j < nz; ++j) {
@@ -380,8 +380,7 @@ engine::GameObject& BuildWater(engine::Scene& scene, glm::vec3 position, glm::ve
     r.transparent = true;
   }
   {
-    // Foam hugging the shore: a white rim with a wobbly inner edge, over grass and water alike,
-    // following the rounded outline.
+    // The shore, following the rounded outline: foam on it and a dark drop-off inside it.
     Mesh foam;
     const glm::vec4 white = Hex(0xF4FDFF);
     const float out = 0.1f;
@@ -407,18 +406,40 @@ engine::GameObject& BuildWater(engine::Scene& scene, glm::vec3 position, glm::ve
       for (int s = 1; s < n; ++s)
         shore.push_back({glm::mix(from, to, static_cast<float>(s) / static_cast<float>(n)), shore.back().outward});
     }
+    // Along the whole shore, inside the foam, the bed drops away into a dark band: the water
+    // reads as deep (and deadly) from the first step, not as a paddling pool.
+    Mesh dropOff;
+    const glm::vec4 abyss = Hex(0x06204F, 0.85f), fade = Hex(0x0E3A80, 0.45f);
+    const float band = std::min(0.9f, 0.3f * std::min(hx, hz));
     for (std::size_t k = 0; k < shore.size(); ++k) {
+      const std::size_t k1 = (k + 1) % shore.size();
       const Shore& p0 = shore[k];
-      const Shore& p1 = shore[(k + 1) % shore.size()];
-      const float w0 = 0.06f + 0.1f * kit::Hash01(7, static_cast<std::uint32_t>(k));
-      const float w1 = 0.06f + 0.1f * kit::Hash01(7, static_cast<std::uint32_t>((k + 1) % shore.size()));
+      const Shore& p1 = shore[k1];
+      // Foam: a wide white rim with a wobbly inner edge, over grass and water alike.
+      const float w0 = 0.12f + 0.14f * kit::Hash01(7, static_cast<std::uint32_t>(k));
+      const float w1 = 0.12f + 0.14f * kit::Hash01(7, static_cast<std::uint32_t>(k1));
       kit::FlatQuad(foam, p0.at + p0.outward * out, p1.at + p1.outward * out, p1.at - p1.outward * w1,
                     p0.at - p0.outward * w0, white);
+      // Broken surf a little farther in: every other stretch, so it reads as lapping waves.
+      if (kit::Hash01(9, static_cast<std::uint32_t>(k)) < 0.55f) {
+        const float d0 = w0 + 0.1f, d1 = w1 + 0.1f;
+        kit::FlatQuad(foam, p0.at - p0.outward * d0, p1.at - p1.outward * d1, p1.at - p1.outward * (d1 + 0.06f),
+                      p0.at - p0.outward * (d0 + 0.06f), Hex(0xDFF6FF));
+      }
+      kit::FlatQuad(dropOff, p0.at, p1.at, p1.at - p1.outward * band, p0.at - p0.outward * band, abyss);
+      kit::FlatQuad(dropOff, p0.at - p0.outward * band, p1.at - p1.outward * band,
+                    p1.at - p1.outward * (band * 1.8f), p0.at - p0.outward * (band * 1.8f), fade);
     }
     engine::GameObject& go = scene.CreateGameObject("Foam", &root.transform());
     // Above the highest wave crest, so the rim is never washed over.
     go.transform().SetLocalPosition({0.0f, 0.058f, 0.0f});
     Renderer(go, kit::Share(std::move(foam))).castShadows = false;
+    engine::GameObject& deep = scene.CreateGameObject("DropOff", &root.transform());
+    // Over the surface's wave crests (which would pale it) and under the foam.
+    deep.transform().SetLocalPosition({0.0f, 0.052f, 0.0f});
+    auto& deepRenderer = Renderer(deep, kit::Share(std::move(dropOff)));
+    deepRenderer.castShadows = false;
+    deepRenderer.transparent = true;
   }
   {
     // Ripple dashes and a lily pad or two drift with the current.
