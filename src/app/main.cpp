@@ -252,6 +252,7 @@ int main(int argc, char** argv) {
   render::WindowOptions window;
   window.screenshot = o.screenshot;
   window.frames = o.frames;
+  window.remember = o.windowWidth == 0;  // a size asked for is used once, not stored
   if (o.windowWidth > 0) {
     window.width = o.windowWidth;
     window.height = o.windowHeight;

@@ -78,19 +78,29 @@ void PopCodePoint(std::string& s) {
 
 }  // namespace
 
-UiRenderer::UiRenderer(const UiRendererOptions& options) {
+UiRenderer::UiRenderer(const UiRendererOptions& options)
+    : _fontPath(options.fontPath), _density(std::clamp(options.pixelDensity, 1.0f, 4.0f)) {
+  LoadFonts();
+}
+
+void UiRenderer::LoadFonts() {
   if (!ImGui::GetCurrentContext()) return;
   std::error_code ec;
-  if (!std::filesystem::exists(options.fontPath, ec)) {
-    engine::Log::Warning("UI font " + options.fontPath + " is missing; text falls back to Dear ImGui's built-in font");
+  if (!std::filesystem::exists(_fontPath, ec)) {
+    engine::Log::Warning("UI font " + _fontPath + " is missing; text falls back to Dear ImGui's built-in font");
     return;
   }
   ImGuiIO& io = ImGui::GetIO();
+  if (!_fonts.empty()) {
+    io.Fonts->Clear();
+    _fonts.clear();
+  }
   for (const float size : kFontSizes) {
     ImFontConfig config;
-    config.OversampleH = size >= 48.0f ? 1 : 2;  // big glyphs need no sub-pixel copies
+    const float pixels = size * _density;  // glyphs drawn `size` points high cover this many pixels
+    config.OversampleH = pixels >= 48.0f ? 1 : 2;  // big glyphs need no sub-pixel copies
     config.OversampleV = 1;
-    if (ImFont* font = io.Fonts->AddFontFromFileTTF(options.fontPath.c_str(), size, &config)) {
+    if (ImFont* font = io.Fonts->AddFontFromFileTTF(_fontPath.c_str(), pixels, &config)) {
       _fonts.push_back({font, size});
     }
   }
@@ -99,6 +109,13 @@ UiRenderer::UiRenderer(const UiRendererOptions& options) {
     ImGui_ImplOpenGL3_DestroyFontsTexture();
     ImGui_ImplOpenGL3_CreateFontsTexture();
   }
+}
+
+void UiRenderer::SetPixelDensity(float density) {
+  density = std::clamp(density, 1.0f, 4.0f);
+  if (std::abs(density - _density) < 0.01f) return;
+  _density = density;
+  LoadFonts();
 }
 
 UiRenderer::~UiRenderer() {

@@ -28,6 +28,9 @@ namespace render {
 /// Where the UI's font comes from.
 struct UiRendererOptions {
   std::string fontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+  /// Pixels per window point: the font atlas is rasterised this much finer so text stays sharp
+  /// on high-density screens (clamped to 1..4).
+  float pixelDensity = 1.0f;
 };
 
 /// One widget object as laid out for the current window.
@@ -73,6 +76,12 @@ class UiRenderer {
   [[nodiscard]] engine::InputField* focused() const { return _focus.Get(); }
   /// True when the font loaded (text is drawn).
   [[nodiscard]] bool fontsLoaded() const { return !_fonts.empty(); }
+  /// Rasterises the fonts again for `density` pixels per point when it changed (the window
+  /// moved to another screen). Call outside a UI frame.
+  void SetPixelDensity(float density);
+  [[nodiscard]] float pixelDensity() const { return _density; }
+  /// The font used for text `pixels` points high, and the size it was rasterised at (pixels).
+  [[nodiscard]] ImFont* FontFor(float pixels) const;
 
  private:
   struct Press {
@@ -101,12 +110,14 @@ class UiRenderer {
   void Focus(engine::Scene& scene, engine::InputField* field);
   void BeginPress(engine::Scene& scene, const InputState& input, glm::vec2 window);
   const UiNode* Find(const engine::GameObject* object) const;
-  [[nodiscard]] ImFont* FontFor(float pixels) const;
+  void LoadFonts();
   void DrawNode(ImDrawList& list, const UiNode& node, glm::vec2 window, double now);
   void DrawText(ImDrawList& list, const std::string& text, const UiBox& box, float pixels, glm::vec4 color,
                 int align, bool outline) const;
   void DrawArrow(ImDrawList& list, const EdgeArrow& arrow) const;
 
+  std::string _fontPath;
+  float _density = 1.0f;
   std::vector<Font> _fonts;
   std::vector<UiNode> _nodes;
   std::size_t _worldNodes = 0;  // the first this many nodes are on world canvases

@@ -29,6 +29,28 @@ bool Held(const std::vector<bool>& keys, SDL_Scancode a, SDL_Scancode b) {
 
 }  // namespace
 
+WindowGeometry PlaceWindow(glm::ivec2 wanted, const std::optional<WindowGeometry>& saved,
+                           const std::vector<DisplayArea>& displays) {
+  if (saved && saved->size.x > 0 && saved->size.y > 0) {
+    for (const DisplayArea& d : displays) {
+      const glm::ivec2 end = saved->position + saved->size;
+      // The title bar sits above the client area: it has to be reachable too.
+      const bool inside = saved->position.x >= d.origin.x && saved->position.y - kTitleBarRoom >= d.origin.y &&
+                          end.x <= d.origin.x + d.size.x && end.y <= d.origin.y + d.size.y;
+      if (inside) return *saved;
+    }
+    wanted = saved->size;
+  }
+  wanted = glm::max(wanted, glm::ivec2(1));
+  if (displays.empty()) return {glm::ivec2(0), wanted};
+  const DisplayArea& d = displays.front();
+  const glm::vec2 room(std::max(1, d.size.x), std::max(1, d.size.y - kTitleBarRoom));
+  const float shrink = std::min({1.0f, room.x / static_cast<float>(wanted.x), room.y / static_cast<float>(wanted.y)});
+  const glm::ivec2 size = glm::max(glm::ivec2(glm::floor(glm::vec2(wanted) * shrink)), glm::ivec2(1));
+  const glm::ivec2 free = glm::ivec2(room) - size;
+  return {d.origin + glm::ivec2(free.x / 2, kTitleBarRoom + free.y / 2), size};
+}
+
 std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string* error) {
   const auto fail = [&](const std::string& what) -> std::unique_ptr<Window> {
     if (error) *error = what + ": " + SDL_GetError();
@@ -64,8 +86,17 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
   std::uint32_t windowFlags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.resizable) windowFlags |= SDL_WINDOW_RESIZABLE;
   if (options.hidden) windowFlags |= SDL_WINDOW_HIDDEN;
-  w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                options.width, options.height, windowFlags);
+  WindowGeometry place{{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED}, {options.width, options.height}};
+  if (options.fitToDisplay) {
+    std::vector<DisplayArea> displays;
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+      SDL_Rect r;
+      if (SDL_GetDisplayUsableBounds(i, &r) == 0 && r.w > 0 && r.h > 0) displays.push_back({{r.x, r.y}, {r.w, r.h}});
+    }
+    place = PlaceWindow({options.width, options.height}, options.restore, displays);
+  }
+  w->window_ = SDL_CreateWindow(options.title.c_str(), place.position.x, place.position.y, place.size.x,
+                                place.size.y, windowFlags);
   if (!w->window_) return fail("SDL_CreateWindow");
   w->context_ = SDL_GL_CreateContext(w->window_);
   if (!w->context_) return fail("SDL_GL_CreateContext (OpenGL ES 3.0)");
@@ -310,6 +341,19 @@ InputState Window::PollEvents() {
 }
 
 void Window::Present() { SDL_GL_SwapWindow(window_); }
+
+float Window::PixelDensity() const {
+  const glm::ivec2 points = Size(), pixels = DrawableSize();
+  if (points.x <= 0 || pixels.x <= 0) return 1.0f;
+  return static_cast<float>(pixels.x) / static_cast<float>(points.x);
+}
+
+WindowGeometry Window::Geometry() const {
+  WindowGeometry g;
+  SDL_GetWindowPosition(window_, &g.position.x, &g.position.y);
+  g.size = Size();
+  return g;
+}
 
 glm::ivec2 Window::Size() const {
   int w = 0, h = 0;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,29 @@
 struct SDL_Window;
 
 namespace render {
+
+/// A display's usable area (without task bars and docks), in points.
+struct DisplayArea {
+  glm::ivec2 origin{0};
+  glm::ivec2 size{0};
+};
+
+/// A window's client area: top-left corner and size, in points.
+struct WindowGeometry {
+  glm::ivec2 position{0};
+  glm::ivec2 size{0};
+  bool operator==(const WindowGeometry&) const = default;
+};
+
+/// Room kept above a window for its title bar when fitting it to a display, points.
+inline constexpr int kTitleBarRoom = 32;
+
+/// Where a window opens on `displays` (the first is the primary one): `saved` as it was when it
+/// still lies wholly on one display's usable area; otherwise the saved size (or `wanted` without
+/// one) shrunk keeping its aspect to fit the primary display below a title bar, centred there.
+/// Without displays, `wanted` (or the saved size) as it is, at the origin.
+WindowGeometry PlaceWindow(glm::ivec2 wanted, const std::optional<WindowGeometry>& saved,
+                           const std::vector<DisplayArea>& displays);
 
 /// How the game window starts.
 struct WindowOptions {
@@ -21,6 +45,14 @@ struct WindowOptions {
   bool vsync = true;   ///< Falls back to no vsync when the driver refuses.
   bool hidden = false;
   bool ui = true;      ///< Creates the Dear ImGui context and its SDL and OpenGL back ends.
+  /// Opens where PlaceWindow says on the real displays: fitted to the first one (keeping the
+  /// shape), or at `restore` when that still lies on a display. Off: centred at the size asked.
+  bool fitToDisplay = false;
+  /// The previous session's window, tried first when fitting.
+  std::optional<WindowGeometry> restore;
+  /// RunWindowed only: restore the last session's window from the preferences and store it
+  /// when the game ends (off when the size was asked for explicitly).
+  bool remember = false;
   /// RunWindowed only: when set, play `frames` frames of 1/60 s, save the picture there as a PNG
   /// and return, with no real-time waiting.
   std::string screenshot;
@@ -81,6 +113,10 @@ class Window {
   [[nodiscard]] glm::ivec2 Size() const;
   /// Framebuffer size in pixels (larger than Size on high-density screens).
   [[nodiscard]] glm::ivec2 DrawableSize() const;
+  /// Pixels per point (DrawableSize over Size; 1 on ordinary screens, 2 on most phones).
+  [[nodiscard]] float PixelDensity() const;
+  /// Where the window is now and how big (client area, points).
+  [[nodiscard]] WindowGeometry Geometry() const;
   /// True when vsync was granted.
   [[nodiscard]] bool vsync() const { return vsync_; }
   /// True when the Dear ImGui context and back ends are up.

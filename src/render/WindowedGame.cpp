@@ -8,6 +8,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/prefs/Preferences.h"
 #include "game/services/HapticBackend.h"
 #include "render/AudioBridge.h"
 #include "render/GamepadHaptics.h"
@@ -19,6 +20,29 @@
 #include "game/ui/MenuFlow.h"
 
 namespace render {
+namespace {
+
+// Where the last session's window was, stored with the progress.
+constexpr const char* kWindowKeys[] = {"WindowX", "WindowY", "WindowWidth", "WindowHeight"};
+
+std::optional<WindowGeometry> LoadWindowGeometry(const engine::Preferences& prefs) {
+  for (const char* key : kWindowKeys) {
+    if (!prefs.HasKey(key)) return std::nullopt;
+  }
+  return WindowGeometry{{prefs.GetInt(kWindowKeys[0]), prefs.GetInt(kWindowKeys[1])},
+                        {prefs.GetInt(kWindowKeys[2]), prefs.GetInt(kWindowKeys[3])}};
+}
+
+void StoreWindowGeometry(engine::Preferences& prefs, const WindowGeometry& g) {
+  if (g.size.x <= 0 || g.size.y <= 0) return;
+  prefs.SetInt(kWindowKeys[0], g.position.x);
+  prefs.SetInt(kWindowKeys[1], g.position.y);
+  prefs.SetInt(kWindowKeys[2], g.size.x);
+  prefs.SetInt(kWindowKeys[3], g.size.y);
+  prefs.Save();
+}
+
+}  // namespace
 
 bool CanOpenWindow() {
   WindowOptions probe;
@@ -41,7 +65,9 @@ std::unique_ptr<WindowedGame> WindowedGame::Create(engine::Engine& engine, const
   g->_renderer = Renderer::Create(*g->_window, {}, error);
   if (!g->_renderer) return nullptr;
   // Fonts go into Dear ImGui before its first frame builds the font texture.
-  g->_ui = std::make_unique<UiRenderer>();
+  UiRendererOptions uiOptions;
+  uiOptions.pixelDensity = g->_window->PixelDensity();
+  g->_ui = std::make_unique<UiRenderer>(uiOptions);
   g->_scene = std::make_unique<SceneRenderer>();
   g->_audio = std::make_unique<Audio>(audio);
   g->_bridge = std::make_unique<AudioBridge>(*g->_audio);
@@ -73,6 +99,7 @@ bool WindowedGame::Frame(float dt) {
   }
   if (_engine.quitRequested()) return false;
   if (_input.inBackground) return true;  // nothing to show, nothing to run
+  if (_input.resized) _ui->SetPixelDensity(_window->PixelDensity());  // dragged onto another screen
 
   const glm::vec2 size(_input.windowSize);
   if (engine::Scene* s = _engine.activeScene()) _ui->HandleInput(*s, _input, _frame.camera, size);
@@ -127,6 +154,9 @@ int RunWindowed(game::SessionOptions session, WindowOptions window) {
     }
   }
   game::GameSession gameSession(std::move(session));
+  const bool remember = window.remember && !shot;
+  if (!shot) window.fitToDisplay = true;  // a screenshot's picture may be any size; a real window must fit
+  if (remember) window.restore = LoadWindowGeometry(gameSession.engine().preferences());
   std::string error;
   std::unique_ptr<WindowedGame> game = WindowedGame::Create(gameSession.engine(), window, audio, &error);
   if (!game) {
@@ -134,7 +164,11 @@ int RunWindowed(game::SessionOptions session, WindowOptions window) {
     return 1;
   }
   gameSession.Boot();
-  if (!shot) return game->Run();
+  if (!shot) {
+    const int code = game->Run();
+    if (remember) StoreWindowGeometry(gameSession.engine().preferences(), game->window().Geometry());
+    return code;
+  }
 
   const bool showMatch = window.frames > 240;
   int arenaFrames = 0;
