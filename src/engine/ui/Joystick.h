@@ -3,6 +3,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/Component.h"
+#include "engine/core/Event.h"
 
 namespace engine {
 
@@ -22,6 +23,10 @@ class Joystick : public Component {
   /// Pointer drag in screen pixels: where the press began and where the pointer is.
   void Drag(glm::vec2 origin, glm::vec2 current);
   [[nodiscard]] glm::vec2 dragOrigin() const { return _origin; }
+  /// The player asked to pause (Escape, P, a gamepad's Start): whoever owns the pause screen
+  /// listens here. Raised on the joystick whether or not it is on screen.
+  Event<> onPauseRequested;
+  void RequestPause() { onPauseRequested.Invoke(); }
 
  private:
   glm::vec2 _value{0.0f};
