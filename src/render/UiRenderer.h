@@ -6,6 +6,8 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/Object.h"
+#include "engine/ui/FocusNavigator.h"
+#include "engine/ui/TextEdit.h"
 #include "render/RenderFrame.h"
 #include "render/SceneRenderer.h"
 #include "render/UiLayout.h"
@@ -74,6 +76,10 @@ class UiRenderer {
 
   /// The input field being typed into, or null.
   [[nodiscard]] engine::InputField* focused() const { return _focus.Get(); }
+  /// Keyboard and gamepad focus over the buttons and fields on screen.
+  [[nodiscard]] const engine::FocusNavigator& navigator() const { return _nav; }
+  /// The text being typed, with its caret.
+  [[nodiscard]] const engine::TextEdit& editing() const { return _edit; }
   /// True when the font loaded (text is drawn).
   [[nodiscard]] bool fontsLoaded() const { return !_fonts.empty(); }
   /// Rasterises the fonts again for `density` pixels per point when it changed (the window
@@ -109,6 +115,9 @@ class UiRenderer {
   void VisitWorld(const engine::GameObject& object, const CameraView& camera, glm::vec2 window, bool disabled);
   void Focus(engine::Scene& scene, engine::InputField* field);
   void BeginPress(engine::Scene& scene, const InputState& input, glm::vec2 window);
+  void CollectFocusTargets();
+  void RevealFocused();
+  void HandleKeys(engine::Scene& scene, const InputState& input);
   const UiNode* Find(const engine::GameObject* object) const;
   void LoadFonts();
   void DrawNode(ImDrawList& list, const UiNode& node, glm::vec2 window, double now);
@@ -124,7 +133,8 @@ class UiRenderer {
   std::vector<std::pair<const engine::ScrollView*, float>> _scrollMax;  // content overflow, canvas units
   Press _press;
   engine::Ref<engine::InputField> _focus;
-  std::string _editing;  // the focused field's text as typed
+  engine::TextEdit _edit;  // the focused field's text as typed, with its caret
+  engine::FocusNavigator _nav;
   bool _typing = false;  // SDL text input is on for a field
   bool _keysSteer = false;  // the keyboard or gamepad moved the stick last poll
 };

@@ -9,6 +9,8 @@
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
 
+#include "engine/ui/TextEdit.h"
+
 namespace render {
 namespace {
 
@@ -151,11 +153,46 @@ void Window::EnterForeground(InputState& state) {
   state.enteredForeground = true;
 }
 
-void Window::HandleKey(int scancode, bool down, bool repeat, InputState& state) {
+void Window::HandleKey(int scancode, int modifiers, bool down, bool repeat, InputState& state) {
   if (scancode < 0 || scancode >= static_cast<int>(keysHeld_.size())) return;
   keysHeld_[static_cast<std::size_t>(scancode)] = down;
-  if (down && scancode == SDL_SCANCODE_BACKSPACE) state.text += '\b';  // held down, it keeps deleting
-  if (!down || repeat) return;
+  if (!down) return;
+  // Editing keys go in the typed stream, in their place among the letters; held down, they repeat.
+  const bool ctrl = (modifiers & (KMOD_CTRL | KMOD_GUI)) != 0;
+  switch (scancode) {
+    case SDL_SCANCODE_BACKSPACE:
+      state.text += ctrl ? engine::TextEdit::kDeleteWord : engine::TextEdit::kBackspace;
+      break;
+    case SDL_SCANCODE_DELETE:
+      state.text += engine::TextEdit::kDelete;
+      break;
+    case SDL_SCANCODE_LEFT:
+      state.text += engine::TextEdit::kLeft;
+      state.navigate.x = -1;
+      break;
+    case SDL_SCANCODE_RIGHT:
+      state.text += engine::TextEdit::kRight;
+      state.navigate.x = 1;
+      break;
+    case SDL_SCANCODE_UP:
+      state.navigate.y = -1;
+      break;
+    case SDL_SCANCODE_DOWN:
+      state.navigate.y = 1;
+      break;
+    case SDL_SCANCODE_HOME:
+      state.text += engine::TextEdit::kHome;
+      break;
+    case SDL_SCANCODE_END:
+      state.text += engine::TextEdit::kEnd;
+      break;
+    case SDL_SCANCODE_A:
+      if (ctrl) state.text += engine::TextEdit::kSelectAll;
+      break;
+    default:
+      break;
+  }
+  if (repeat) return;
   switch (scancode) {
     case SDL_SCANCODE_RETURN:
     case SDL_SCANCODE_KP_ENTER:
@@ -166,6 +203,9 @@ void Window::HandleKey(int scancode, bool down, bool repeat, InputState& state) 
       state.confirmPressed = true;
       break;
     case SDL_SCANCODE_ESCAPE:
+      state.backPressed = true;
+      state.pausePressed = true;
+      break;
     case SDL_SCANCODE_AC_BACK:
       state.backPressed = true;
       break;
@@ -220,7 +260,7 @@ InputState Window::PollEvents() {
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP:
-        HandleKey(e.key.keysym.scancode, e.type == SDL_KEYDOWN, e.key.repeat != 0, state);
+        HandleKey(e.key.keysym.scancode, e.key.keysym.mod, e.type == SDL_KEYDOWN, e.key.repeat != 0, state);
         break;
       case SDL_TEXTINPUT:
         state.text += e.text.text;
@@ -307,6 +347,18 @@ InputState Window::PollEvents() {
           case SDL_CONTROLLER_BUTTON_START:
             state.pausePressed = true;
             break;
+          case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            state.navigate.y = -1;
+            break;
+          case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            state.navigate.y = 1;
+            break;
+          case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            state.navigate.x = -1;
+            break;
+          case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            state.navigate.x = 1;
+            break;
           default:
             break;
         }
@@ -326,6 +378,19 @@ InputState Window::PollEvents() {
   state.move = glm::length(move) > 1.0f ? glm::normalize(move) : move;
   state.leftStick = ShapeStick(axes_[SDL_CONTROLLER_AXIS_LEFTX], axes_[SDL_CONTROLLER_AXIS_LEFTY]);
   state.rightStick = ShapeStick(axes_[SDL_CONTROLLER_AXIS_RIGHTX], axes_[SDL_CONTROLLER_AXIS_RIGHTY]);
+  // A flick of the left stick is one focus step; it has to come back near the middle first.
+  const float reach = glm::length(state.leftStick);
+  if (!stickFlicked_ && reach > 0.6f) {
+    stickFlicked_ = true;
+    const glm::vec2 v = state.leftStick;
+    if (std::abs(v.x) > std::abs(v.y)) {
+      state.navigate.x = v.x > 0.0f ? 1 : -1;
+    } else {
+      state.navigate.y = v.y > 0.0f ? -1 : 1;  // the stick's forward is up the screen
+    }
+  } else if (stickFlicked_ && reach < 0.3f) {
+    stickFlicked_ = false;
+  }
   state.gamepadConnected = !pads_.empty();
   state.inBackground = inBackground_;
   state.windowSize = Size();

@@ -78,10 +78,14 @@ struct InputState {
   bool gamepadConnected = false;
   bool confirmPressed = false;  ///< Space, Enter or gamepad A went down.
   bool backPressed = false;     ///< Escape, Android back or gamepad B / Back went down.
-  bool pausePressed = false;    ///< P or gamepad Start went down.
+  bool pausePressed = false;    ///< Escape, P or gamepad Start went down.
+  /// One step of UI focus: an arrow key press (repeats too), the d-pad, or a flick of the left
+  /// stick; x right, y down, each -1, 0 or 1.
+  glm::ivec2 navigate{0};
   bool returnPressed = false;   ///< Return or keypad Enter went down (ends text entry).
-  /// What was typed, in order: UTF-8 text (while SDL text input is on) with a '\b' for each
-  /// Backspace press, key repeats included.
+  /// What was typed, in order: UTF-8 text (while SDL text input is on) with the editing keys
+  /// among it as engine::TextEdit's codes (Backspace, Ctrl+Backspace, Delete, left and right
+  /// arrows, Home, End, Ctrl+A), key repeats included.
   std::string text;
   bool quitRequested = false;   ///< Window closed or the system asked to quit.
   bool enteredBackground = false;  ///< App hidden (phone home button, window minimised).
@@ -126,7 +130,7 @@ class Window {
 
  private:
   Window() = default;
-  void HandleKey(int scancode, bool down, bool repeat, InputState& state);
+  void HandleKey(int scancode, int modifiers, bool down, bool repeat, InputState& state);
   void EnterBackground(InputState& state);
   void EnterForeground(InputState& state);
 
@@ -145,6 +149,7 @@ class Window {
   // Gamepads by SDL instance id, and their last axis values (-32768..32767 scaled to -1..1).
   std::vector<std::pair<int, void*>> pads_;
   std::array<float, 4> axes_{};
+  bool stickFlicked_ = false;  // the left stick is out past the flick threshold
 };
 
 }  // namespace render

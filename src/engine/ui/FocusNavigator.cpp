@@ -45,21 +45,28 @@ bool FocusNavigator::Move(glm::ivec2 step) {
   if (step == glm::ivec2(0)) return false;
   const glm::vec2 dir = glm::normalize(glm::vec2(step));
   const glm::vec2 c = (from->min + from->max) * 0.5f;
-  const Target* best = nullptr;
-  float bestScore = std::numeric_limits<float>::max();
-  for (const Target& t : _targets) {
-    if (&t == from) continue;
-    const glm::vec2 d = (t.min + t.max) * 0.5f - c;
-    const float along = glm::dot(d, dir);
-    if (along <= 1.0f) continue;  // not that way (or level with us)
-    const float across = std::abs(d.x * dir.y - d.y * dir.x);
-    if (across > along * 2.0f) continue;  // far off to the side: a different direction
-    const float score = along + 2.0f * across;
-    if (score < bestScore) {
-      bestScore = score;
-      best = &t;
+  // The nearest target that way, within a cone or (wide == true) anywhere on that side.
+  const auto nearest = [&](bool wide) -> const Target* {
+    const Target* best = nullptr;
+    float bestScore = std::numeric_limits<float>::max();
+    for (const Target& t : _targets) {
+      if (&t == from) continue;
+      const glm::vec2 d = (t.min + t.max) * 0.5f - c;
+      const float along = glm::dot(d, dir);
+      if (along <= 1.0f) continue;  // not that way (or level with us)
+      const float across = std::abs(d.x * dir.y - d.y * dir.x);
+      if (!wide && across > along * 1.2f) continue;  // far off to the side: a different direction
+      const float score = along + 2.0f * across;
+      if (score < bestScore) {
+        bestScore = score;
+        best = &t;
+      }
     }
-  }
+    return best;
+  };
+  const Target* best = nearest(false);
+  // Up or down from the end of a row still reaches the row above or below; sideways stays put.
+  if (!best && step.y != 0) best = nearest(true);
   if (!best) return false;
   _focus = Ref<Component>(best->widget);
   return true;

@@ -26,8 +26,8 @@ class FocusNavigator {
   /// that is still listed and goes away otherwise.
   void SetTargets(std::vector<Target> targets);
   /// Moves focus one step: `step` is -1, 0 or 1 on each axis (x right, y down). The nearest
-  /// target lying that way (within about 60 degrees) wins, a sideways miss counting twice its
-  /// distance; nothing that way
+  /// target lying that way (within about 50 degrees) wins, a sideways miss counting twice its
+  /// distance; up and down reach farther sideways when nothing lies in that cone. Nothing that way
   /// keeps focus where it is. With nothing focused the first step only focuses the default
   /// target. True when focus changed.
   bool Move(glm::ivec2 step);
