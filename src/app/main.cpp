@@ -20,7 +20,7 @@
 #include "game/sim/GameSession.h"
 
 #ifdef WHIRL_HAS_RENDER
-#include "render/WindowedGame.h"
+#include "app/WindowedGame.h"
 #endif
 
 namespace {
@@ -223,7 +223,7 @@ int main(int argc, char** argv) {
   }
   if (o.hasWindowProbe) {
 #ifdef WHIRL_HAS_RENDER
-    return render::CanOpenWindow() ? 0 : 1;
+    return app::CanOpenWindow() ? 0 : 1;
 #else
     return 1;
 #endif
@@ -257,7 +257,7 @@ int main(int argc, char** argv) {
     window.width = o.windowWidth;
     window.height = o.windowHeight;
   }
-  return render::RunWindowed(std::move(session), window);
+  return app::RunWindowed(std::move(session), window);
 #else
   std::cerr << "whirl: built without the window layer; use --headless\n";
   return 1;

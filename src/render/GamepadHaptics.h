@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/services/HapticBackend.h"
+#include "engine/platform/HapticBackend.h"
 
 struct _SDL_GameController;
 
@@ -9,7 +9,7 @@ namespace render {
 /// Haptics on the desktop: the first connected game controller rumbles. Unsupported while no
 /// controller with rumble motors is connected. Needs SDL's game controller subsystem (the Window
 /// starts it).
-class GamepadHaptics final : public game::HapticBackend {
+class GamepadHaptics final : public engine::HapticBackend {
  public:
   /// Motor strengths (0..1) and length of one preset's rumble.
   struct Rumble {

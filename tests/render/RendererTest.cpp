@@ -14,6 +14,7 @@
 
 #include "engine/graphics/MeshFactory.h"
 #include "render/Window.h"
+#include "support/OffscreenWindow.h"
 
 namespace {
 
@@ -134,27 +135,15 @@ glm::vec3 ColourAt(const Image& image, const RenderFrame& f, glm::vec3 p, glm::v
   return n ? sum / static_cast<float>(n) : glm::vec3(-1.0f);
 }
 
-class RendererTest : public ::testing::Test {
+class RendererTest : public render::test::OffscreenWindow {
  protected:
   static void SetUpTestSuite() {
-    // Draw without any display server: SDL's offscreen driver renders through EGL.
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    render::WindowOptions options;
-    options.vsync = false;
-    window_ = render::Window::Create(options, &windowError_);
-    if (window_) renderer_ = render::Renderer::Create(*window_, {}, &rendererError_);
+    OpenWindow();
     scene_ = std::make_unique<Scene>();
   }
   static void TearDownTestSuite() {
-    renderer_.reset();
-    window_.reset();
+    OffscreenWindow::TearDownTestSuite();
     scene_.reset();
-  }
-  void SetUp() override {
-    if (!window_) GTEST_SKIP() << "no OpenGL ES 3 context could be created at all: " << windowError_;
-    ASSERT_TRUE(renderer_) << rendererError_;
   }
 
   static Image Draw(const RenderFrame& f) {
@@ -164,17 +153,10 @@ class RendererTest : public ::testing::Test {
     return image;
   }
 
-  static std::unique_ptr<render::Window> window_;
-  static std::unique_ptr<render::Renderer> renderer_;
   static std::unique_ptr<Scene> scene_;
-  static std::string windowError_, rendererError_;
 };
 
-std::unique_ptr<render::Window> RendererTest::window_;
-std::unique_ptr<render::Renderer> RendererTest::renderer_;
 std::unique_ptr<Scene> RendererTest::scene_;
-std::string RendererTest::windowError_;
-std::string RendererTest::rendererError_;
 
 TEST_F(RendererTest, DrawsTheArenaLitShadowedAndLeftHanded) {
   const RenderFrame f = scene_->Frame();

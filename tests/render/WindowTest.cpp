@@ -11,24 +11,18 @@
 #include <gtest/gtest.h>
 
 #include "engine/ui/TextEdit.h"
+#include "support/OffscreenWindow.h"
 
 namespace {
 
 using render::InputState;
 
-class WindowTest : public ::testing::Test {
+class WindowTest : public render::test::OffscreenWindow {
  protected:
-  static void SetUpTestSuite() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    render::WindowOptions options;
-    options.vsync = false;
-    window_ = render::Window::Create(options, &error_);
-  }
-  static void TearDownTestSuite() { window_.reset(); }
+  static void SetUpTestSuite() { OpenWindow({}, false); }
   void SetUp() override {
-    if (!window_) GTEST_SKIP() << "no OpenGL ES 3 context could be created at all: " << error_;
+    OffscreenWindow::SetUp();
+    if (Stopped()) return;
     window_->PollEvents();  // start each test from a drained queue
   }
 
@@ -84,13 +78,7 @@ class WindowTest : public ::testing::Test {
     e.caxis.value = value;
     SDL_PushEvent(&e);
   }
-
-  static std::unique_ptr<render::Window> window_;
-  static std::string error_;
 };
-
-std::unique_ptr<render::Window> WindowTest::window_;
-std::string WindowTest::error_;
 
 TEST_F(WindowTest, OpensPortraitWithAContext) {
   EXPECT_EQ(window_->Size(), glm::ivec2(720, 1280));

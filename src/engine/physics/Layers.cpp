@@ -19,13 +19,7 @@ struct LayerTable {
     names[2] = "Ignore Raycast";
     names[4] = "Water";
     names[5] = "UI";
-    names[6] = "Damageable";
-    names[7] = "Sliced";
-    names[8] = "Environment";
-    names[9] = "Threat";
-    names[10] = "Sword";
-    names[11] = "Mob";
-    names[12] = "Projectile";
+    // 3 and 6..31 are the game's to name.
     matrix.fill(Layers::kAll);
     ++version;
   }

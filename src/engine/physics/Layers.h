@@ -10,8 +10,10 @@ namespace engine {
 /// Bit set of layers: bit n stands for layer n.
 using LayerMask = std::uint32_t;
 
-/// The process-wide table of the 32 object layers (names and the collision matrix). The game
-/// names and wires the layers once at start; physics reads the matrix before every step.
+/// The process-wide table of the 32 object layers (names and the collision matrix). The engine
+/// names only its built-in layers (0 Default, 1 TransparentFX, 2 Ignore Raycast, 4 Water, 5 UI);
+/// the game names its own and wires the matrix once at start; physics reads the matrix before
+/// every step.
 class Layers {
  public:
   static constexpr int kCount = 32;

@@ -97,7 +97,14 @@ void BuildSword(Scene& scene, Character& owner) {
 
 }  // namespace
 
+void ArenaBuilder::NameLayers() {
+  const char* ours[] = {"Damageable", "Sliced", "Environment", "Threat", "Sword", "Mob", "Projectile"};
+  int layer = 6;  // the first one the engine leaves free
+  for (const char* name : ours) Layers::SetLayerName(layer++, name);
+}
+
 void ArenaBuilder::ConfigureLayers() {
+  NameLayers();
   const char* all[] = {"Default", "TransparentFX", "Ignore Raycast", "Water", "UI", "Damageable", "Sliced",
                        "Environment", "Threat", "Sword", "Mob", "Projectile"};
   for (const char* a : all) {

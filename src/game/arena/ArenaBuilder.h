@@ -12,8 +12,11 @@ class Character;
 class ArenaBuilder {
  public:
   static void Build(engine::Scene& scene, const ArenaData& arena, bool autopilot);
-  /// The collision matrix the game's volumes rely on (threat volumes meet only bodies, swords
-  /// only what they can damage, water only bodies).
+  /// Names the game's own layers (6 Damageable, 7 Sliced, 8 Environment, 9 Threat, 10 Sword,
+  /// 11 Mob, 12 Projectile) beside the engine's built-in ones; the game finds them by name.
+  static void NameLayers();
+  /// Names the layers, then sets the collision matrix the game's volumes rely on (threat volumes
+  /// meet only bodies, swords only what they can damage, water only bodies).
   static void ConfigureLayers();
   /// A fighter: root with body, rigid body, threat volume, sword, looks, effects and sounds.
   static Character& BuildCharacter(engine::Scene& scene, const CharacterSpec& authored, bool isPlayer, const std::string& name);

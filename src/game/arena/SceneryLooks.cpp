@@ -434,10 +434,10 @@ engine::GameObject& BuildWater(engine::Scene& scene, glm::vec3 position, glm::ve
     // Above the highest wave crest, so the rim is never washed over.
     go.transform().SetLocalPosition({0.0f, 0.058f, 0.0f});
     Renderer(go, kit::Share(std::move(foam))).castShadows = false;
-    engine::GameObject& deep = scene.CreateGameObject("DropOff", &root.transform());
+    engine::GameObject& dropOffObject = scene.CreateGameObject("DropOff", &root.transform());
     // Over the surface's wave crests (which would pale it) and under the foam.
-    deep.transform().SetLocalPosition({0.0f, 0.052f, 0.0f});
-    auto& deepRenderer = Renderer(deep, kit::Share(std::move(dropOff)));
+    dropOffObject.transform().SetLocalPosition({0.0f, 0.052f, 0.0f});
+    auto& deepRenderer = Renderer(dropOffObject, kit::Share(std::move(dropOff)));
     deepRenderer.castShadows = false;
     deepRenderer.transparent = true;
   }

@@ -2,9 +2,11 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
-#include "game/services/HapticBackend.h"
+#include "engine/platform/HapticBackend.h"
 
 namespace game {
+
+using engine::HapticBackend;
 
 /// Plays short vibration presets on hits when the device supports them. Not a Singleton: a
 /// second manager in a scene loses its component (its object stays).

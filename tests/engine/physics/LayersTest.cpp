@@ -18,20 +18,22 @@ TEST_F(PhysicsLayers, BuiltInNamesMapBothWays) {
     int layer;
     const char* name;
   };
-  const Case cases[] = {{0, "Default"},   {1, "TransparentFX"}, {2, "Ignore Raycast"}, {4, "Water"},
-                        {5, "UI"},        {6, "Damageable"},    {7, "Sliced"},         {8, "Environment"},
-                        {9, "Threat"},    {10, "Sword"},        {11, "Mob"},           {12, "Projectile"}};
+  const Case cases[] = {{0, "Default"}, {1, "TransparentFX"}, {2, "Ignore Raycast"}, {4, "Water"}, {5, "UI"}};
   for (const Case& c : cases) {
     EXPECT_EQ(Layers::NameToLayer(c.name), c.layer) << c.name;
     EXPECT_EQ(Layers::LayerToName(c.layer), c.name) << c.layer;
   }
-  for (int unnamed : {3, 13, 31}) EXPECT_EQ(Layers::LayerToName(unnamed), "") << unnamed;
+  // The rest is the game's to name: the engine knows none of its layers.
+  for (int unnamed : {3, 6, 10, 12, 13, 31}) EXPECT_EQ(Layers::LayerToName(unnamed), "") << unnamed;
+  for (const char* games : {"Sword", "Mob", "Projectile"}) EXPECT_EQ(Layers::NameToLayer(games), -1) << games;
   for (const char* unknown : {"", "default", "Nope"}) EXPECT_EQ(Layers::NameToLayer(unknown), -1) << unknown;
   EXPECT_EQ(Layers::LayerToName(-1), "");
   EXPECT_EQ(Layers::LayerToName(32), "");
 }
 
 TEST_F(PhysicsLayers, MasksCombineNamedLayers) {
+  Layers::SetLayerName(10, "Sword");
+  Layers::SetLayerName(11, "Mob");
   EXPECT_EQ(Layers::GetMask({"Default"}), 1u);
   EXPECT_EQ(Layers::GetMask({"Mob", "Sword"}), (1u << 11) | (1u << 10));
   EXPECT_EQ(Layers::GetMask({"Mob", "missing"}), 1u << 11);

@@ -43,10 +43,18 @@ struct PhysicsScene : ::testing::Test {
 
   void SetUp() override {
     Layers::ResetToDefaults();
+    NameTestLayers();
     engine.AddScene({"physics", [](Scene&) {}});
     Reload();
   }
   void TearDown() override { Layers::ResetToDefaults(); }
+
+  /// Layers of our own beside the built-in ones, named the way a game names its layers.
+  static void NameTestLayers() {
+    Layers::SetLayerName(8, "Environment");
+    Layers::SetLayerName(9, "Threat");
+    Layers::SetLayerName(11, "Mob");
+  }
 
   /// A fresh scene (and physics world).
   void Reload() {

@@ -166,7 +166,9 @@ TEST(ArenaEdges, FightersKnockedHardAtABarrierStayInTheArena) {
     EXPECT_NEAR(p.y, 0.0f, 0.05f);
     EXPECT_FALSE(who.IsDead());
     EXPECT_FALSE(who.stranded());
-    if (!c.hero) EXPECT_TRUE(who.agent()->enabled()) << "back on its feet on the navigation mesh";
+    if (!c.hero) {
+      EXPECT_TRUE(who.agent()->enabled()) << "back on its feet on the navigation mesh";
+    }
   }
 }
 

@@ -1,4 +1,4 @@
-#include "render/WindowedGame.h"
+#include "app/WindowedGame.h"
 
 #include <algorithm>
 #include <chrono>
@@ -8,18 +8,30 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/platform/HapticBackend.h"
 #include "engine/prefs/Preferences.h"
-#include "game/services/HapticBackend.h"
+#include "game/sim/GameSession.h"
+#include "game/ui/MenuFlow.h"
 #include "render/AudioBridge.h"
 #include "render/GamepadHaptics.h"
 #include "render/Renderer.h"
 #include "render/SceneRenderer.h"
 #include "render/UiRenderer.h"
 
-#include "game/sim/GameSession.h"
-#include "game/ui/MenuFlow.h"
+namespace app {
 
-namespace render {
+using render::Audio;
+using render::AudioBridge;
+using render::AudioOptions;
+using render::GamepadHaptics;
+using render::Renderer;
+using render::SceneRenderer;
+using render::UiRenderer;
+using render::UiRendererOptions;
+using render::Window;
+using render::WindowGeometry;
+using render::WindowOptions;
+
 namespace {
 
 // Where the last session's window was, stored with the progress.
@@ -71,14 +83,14 @@ std::unique_ptr<WindowedGame> WindowedGame::Create(engine::Engine& engine, const
   g->_scene = std::make_unique<SceneRenderer>();
   g->_audio = std::make_unique<Audio>(audio);
   g->_bridge = std::make_unique<AudioBridge>(*g->_audio);
-  game::HapticBackend::Install(std::make_shared<GamepadHaptics>());
+  engine::HapticBackend::Install(std::make_shared<GamepadHaptics>());
   return g;
 }
 
 WindowedGame::WindowedGame(engine::Engine& engine) : _engine(engine) {}
 
 WindowedGame::~WindowedGame() {
-  if (_window) game::HapticBackend::Install(nullptr);  // the controller goes away with SDL
+  if (_window) engine::HapticBackend::Install(nullptr);  // the controller goes away with SDL
   _bridge.reset();
   _audio.reset();
   _ui.reset();
@@ -192,4 +204,4 @@ int RunWindowed(game::SessionOptions session, WindowOptions window) {
   return 0;
 }
 
-}  // namespace render
+}  // namespace app

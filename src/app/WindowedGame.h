@@ -4,35 +4,37 @@
 #include <memory>
 #include <string>
 
+#include "game/sim/GameSession.h"
 #include "render/Audio.h"
 #include "render/RenderFrame.h"
 #include "render/Window.h"
-
-#include "game/sim/GameSession.h"
 
 namespace engine {
 class Engine;
 }
 
 namespace render {
-
 class AudioBridge;
 class Renderer;
 class SceneRenderer;
 class UiRenderer;
+}  // namespace render
+
+namespace app {
 
 /// Quick probe: SDL video comes up and a hidden window gets an OpenGL ES 3 context.
 bool CanOpenWindow();
 
 /// The window around a running engine: each frame polls input, feeds the UI, steps the engine,
 /// draws the scene and the UI and plays the sounds asked for. Installs gamepad haptics while it
-/// lives. One per process, like the Window it owns.
+/// lives. One per process, like the Window it owns. It lives with the app because it is where
+/// the game and the window layer meet; neither of them knows the other.
 class WindowedGame {
  public:
   /// Opens the window, renderer, UI and sound for `engine` (which must outlive it); null and
   /// `error` filled when no window or renderer can be had.
-  static std::unique_ptr<WindowedGame> Create(engine::Engine& engine, const WindowOptions& window = {},
-                                              const AudioOptions& audio = {}, std::string* error = nullptr);
+  static std::unique_ptr<WindowedGame> Create(engine::Engine& engine, const render::WindowOptions& window = {},
+                                              const render::AudioOptions& audio = {}, std::string* error = nullptr);
   ~WindowedGame();
   WindowedGame(const WindowedGame&) = delete;
   WindowedGame& operator=(const WindowedGame&) = delete;
@@ -48,24 +50,24 @@ class WindowedGame {
   /// Writes the last frame drawn as a PNG; false when it cannot be written.
   bool SaveScreenshot(const std::string& path) const;
 
-  [[nodiscard]] Window& window() { return *_window; }
-  [[nodiscard]] UiRenderer& ui() { return *_ui; }
-  [[nodiscard]] Renderer& renderer() { return *_renderer; }
-  [[nodiscard]] const RenderFrame& frame() const { return _frame; }
+  [[nodiscard]] render::Window& window() { return *_window; }
+  [[nodiscard]] render::UiRenderer& ui() { return *_ui; }
+  [[nodiscard]] render::Renderer& renderer() { return *_renderer; }
+  [[nodiscard]] const render::RenderFrame& frame() const { return _frame; }
   /// The input of the last Frame.
-  [[nodiscard]] const InputState& input() const { return _input; }
+  [[nodiscard]] const render::InputState& input() const { return _input; }
 
  private:
   explicit WindowedGame(engine::Engine& engine);
   engine::Engine& _engine;
-  std::unique_ptr<Window> _window;
-  std::unique_ptr<Renderer> _renderer;
-  std::unique_ptr<Audio> _audio;
-  std::unique_ptr<AudioBridge> _bridge;
-  std::unique_ptr<UiRenderer> _ui;
-  std::unique_ptr<SceneRenderer> _scene;
-  RenderFrame _frame;
-  InputState _input;
+  std::unique_ptr<render::Window> _window;
+  std::unique_ptr<render::Renderer> _renderer;
+  std::unique_ptr<render::Audio> _audio;
+  std::unique_ptr<render::AudioBridge> _bridge;
+  std::unique_ptr<render::UiRenderer> _ui;
+  std::unique_ptr<render::SceneRenderer> _scene;
+  render::RenderFrame _frame;
+  render::InputState _input;
 };
 
 /// The whole game in a window: a game session on its first scene, then the real-time loop until
@@ -73,6 +75,6 @@ class WindowedGame {
 /// 1/60 s with the autopilot steering (pressing play once the arena is up when more than 240
 /// frames are asked for, so the match shows), saves the picture and returns. Returns 0 on
 /// success, 1 when no window could be opened or the picture not saved.
-int RunWindowed(game::SessionOptions session, WindowOptions window);
+int RunWindowed(game::SessionOptions session, render::WindowOptions window);
 
-}  // namespace render
+}  // namespace app

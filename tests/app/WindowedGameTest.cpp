@@ -1,4 +1,4 @@
-#include "render/WindowedGame.h"
+#include "app/WindowedGame.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -33,7 +33,7 @@
 #include "game/arena/ArenaLoader.h"
 #include "game/characters/Character.h"
 #include "game/core/GameManager.h"
-#include "game/services/HapticBackend.h"
+#include "engine/platform/HapticBackend.h"
 #include "game/sim/GameSession.h"
 #include "game/ui/MenuFlow.h"
 #include "game/ui/UIManager.h"
@@ -41,6 +41,7 @@
 #include "render/Renderer.h"
 #include "render/UiLayout.h"
 #include "render/UiRenderer.h"
+#include "support/OffscreenWindow.h"
 
 namespace {
 
@@ -265,16 +266,13 @@ glm::vec3 Pixel(const render::Image& img, glm::vec2 p) {
 }
 float Chroma(glm::vec3 c) { return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}); }
 
+// Each test opens its own WindowedGame (which owns its window), offscreen.
 class WindowedGameTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-  }
+  static void SetUpTestSuite() { render::test::UseOffscreenVideo(); }
 };
 
-TEST_F(WindowedGameTest, ProbeFindsTheOffscreenContext) { EXPECT_TRUE(render::CanOpenWindow()); }
+TEST_F(WindowedGameTest, ProbeFindsTheOffscreenContext) { EXPECT_TRUE(app::CanOpenWindow()); }
 
 TEST_F(WindowedGameTest, DrawsAPlayableHudOverTheArena) {
   engine::Engine engine;
@@ -286,11 +284,11 @@ TEST_F(WindowedGameTest, DrawsAPlayableHudOverTheArena) {
   render::AudioOptions audio;
   audio.enabled = false;
   std::string error;
-  auto game = render::WindowedGame::Create(engine, options, audio, &error);
+  auto game = app::WindowedGame::Create(engine, options, audio, &error);
   if (!game) GTEST_SKIP() << "no OpenGL ES 3 window: " << error;
-  EXPECT_TRUE(dynamic_cast<render::GamepadHaptics*>(&game::HapticBackend::Current())) << "installed with the window";
-  EXPECT_FALSE(game::HapticBackend::Current().IsSupported()) << "no gamepad here";
-  game::HapticBackend::Current().Play(game::HapticBackend::Preset::HeavyImpact);  // harmless without one
+  EXPECT_TRUE(dynamic_cast<render::GamepadHaptics*>(&engine::HapticBackend::Current())) << "installed with the window";
+  EXPECT_FALSE(engine::HapticBackend::Current().IsSupported()) << "no gamepad here";
+  engine::HapticBackend::Current().Play(engine::HapticBackend::Preset::HeavyImpact);  // harmless without one
 
   for (int i = 0; i < 40; ++i) {
     ASSERT_TRUE(game->Frame(1.0f / 60.0f));
@@ -370,7 +368,7 @@ TEST_F(WindowedGameTest, DrawsAPlayableHudOverTheArena) {
   hud.vignette->color.a = 0.0f;
 
   game.reset();
-  EXPECT_FALSE(dynamic_cast<render::GamepadHaptics*>(&game::HapticBackend::Current())) << "uninstalled with the window";
+  EXPECT_FALSE(dynamic_cast<render::GamepadHaptics*>(&engine::HapticBackend::Current())) << "uninstalled with the window";
 }
 
 // Input through SDL's queue, as the player gives it.
@@ -401,7 +399,7 @@ TEST_F(WindowedGameTest, TheRealArenaAnswersTapsTypingAndTheStick) {
   render::AudioOptions audio;
   audio.enabled = false;
   std::string error;
-  auto game = render::WindowedGame::Create(gameSession.engine(), options, audio, &error);
+  auto game = app::WindowedGame::Create(gameSession.engine(), options, audio, &error);
   if (!game) GTEST_SKIP() << "no OpenGL ES 3 window: " << error;
   engine::Engine& engine = gameSession.engine();
   gameSession.Boot();
@@ -487,7 +485,7 @@ TEST_F(WindowedGameTest, TheRealArenaAnswersTapsTypingAndTheStick) {
 }
 
 TEST(GamepadHapticsTest, PresetsRumbleHarderTheHeavierTheyAre) {
-  using P = game::HapticBackend::Preset;
+  using P = engine::HapticBackend::Preset;
   const auto strength = [](P p) {
     const render::GamepadHaptics::Rumble r = render::GamepadHaptics::RumbleFor(p);
     return (r.low + r.high) * static_cast<float>(r.milliseconds);

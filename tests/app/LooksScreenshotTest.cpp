@@ -22,6 +22,7 @@
 #include "render/Renderer.h"
 #include "render/SceneRenderer.h"
 #include "render/Window.h"
+#include "support/OffscreenWindow.h"
 
 // Renders every look in one lineup under the offscreen driver into <build>/looks.png: fighters
 // holding their swords, the sword levels, the mobs, the props and a corner of scenery, seen
@@ -136,27 +137,14 @@ float Hue(glm::vec3 c) { return game::test::Hue(c, 1e-4f); }
 using game::test::HueDistance;
 
 // One offscreen window for the suite, landscape like a tablet so a whole row fits.
-class LooksScreenshot : public ::testing::Test {
+class LooksScreenshot : public render::test::OffscreenWindow {
  protected:
   static void SetUpTestSuite() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
     render::WindowOptions options;
     options.width = 1600;
     options.height = 1200;
-    options.vsync = false;
     options.ui = false;
-    window_ = render::Window::Create(options, &error_);
-    if (window_) renderer_ = render::Renderer::Create(*window_, {}, &error_);
-  }
-  static void TearDownTestSuite() {
-    renderer_.reset();
-    window_.reset();
-  }
-  void SetUp() override {
-    if (!window_) GTEST_SKIP() << "no OpenGL ES 3 context: " << error_;
-    ASSERT_TRUE(renderer_) << error_;
+    OpenWindow(options);
   }
   // Renders `f`, saves it as <build>/<file> and returns the picture.
   static render::Image Shoot(const render::RenderFrame& f, const std::string& file) {
@@ -167,15 +155,7 @@ class LooksScreenshot : public ::testing::Test {
     window_->Present();
     return image;
   }
-
-  static std::unique_ptr<render::Window> window_;
-  static std::unique_ptr<render::Renderer> renderer_;
-  static std::string error_;
 };
-
-std::unique_ptr<render::Window> LooksScreenshot::window_;
-std::unique_ptr<render::Renderer> LooksScreenshot::renderer_;
-std::string LooksScreenshot::error_;
 
 TEST_F(LooksScreenshot, LineupRendersEveryLookInItsColours) {
   engine::Engine engine;

@@ -1,6 +1,6 @@
-#include "game/services/HapticBackend.h"
+#include "engine/platform/HapticBackend.h"
 
-namespace game {
+namespace engine {
 namespace {
 std::shared_ptr<HapticBackend>& Slot() {
   static std::shared_ptr<HapticBackend> backend = std::make_shared<NullHapticBackend>();
@@ -14,4 +14,4 @@ void HapticBackend::Install(std::shared_ptr<HapticBackend> backend) {
   Slot() = backend ? std::move(backend) : std::make_shared<NullHapticBackend>();
 }
 
-}  // namespace game
+}  // namespace engine

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-namespace game {
+namespace engine {
 
 /// The device's haptics facility. Phones back it with their vibration engine; the desktop
 /// build rumbles a connected gamepad; headless runs and tests use the null backend or a fake.
@@ -27,4 +27,4 @@ class NullHapticBackend final : public HapticBackend {
   void Play(Preset) override {}
 };
 
-}  // namespace game
+}  // namespace engine
