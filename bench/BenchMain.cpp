@@ -53,30 +53,46 @@ class TableReporter : public benchmark::ConsoleReporter {
   void Finalize() override {
     ConsoleReporter::Finalize();
     if (_rows.empty()) return;
+    std::vector<Figure> figures;
+    for (const Row& row : _rows) {
+      const std::string* figure = FigureName(row);
+      const std::string unit = figure->substr(figure->rfind('_') + 1);
+      Figure f{row.name, unit == "mb" ? "MiB" : unit, row.values.at(*figure), Get(row, "floor_" + unit),
+               Get(row, "ratio"), Get(row, "target_" + unit), Get(row, "target_ratio"), Note(row)};
+      figures.push_back(f);
+    }
+    // Linear growth: a frame with K times the population costs at most about K times as much.
+    auto frameOf = [&](const std::string& name) -> const Figure* {
+      for (const Figure& f : figures) {
+        if (f.name == name) return &f;
+      }
+      return nullptr;
+    };
+    if (const Figure* one = frameOf("BM_ArenaFrame/1"); one && one->value > 0.0) {
+      for (const auto& [copies, goal] : {std::pair{3, kTriplePopulationGrowthTarget}, std::pair{10, kTenfoldPopulationGrowthTarget}}) {
+        const Figure* many = frameOf(fmt::format("BM_ArenaFrame/{}", copies));
+        if (!many) continue;
+        const double floorGrowth = one->floor > 0.0 ? many->floor / one->floor : 0.0;
+        figures.push_back({fmt::format("ArenaFrame/{} over /1", copies), "x", many->value / one->value, floorGrowth,
+                           floorGrowth > 0.0 ? many->value / one->value / floorGrowth : 0.0, goal, 0.0,
+                           "  (floor: the same growth of bare Bullet + Detour)"});
+      }
+    }
     std::FILE* out = stdout;
     std::fprintf(out, "\n%-22s %12s %12s %8s %12s %8s  %s\n", "figure", "value", "floor", "ratio", "target",
                  "ratio<=", "verdict");
     bool allMet = true;
-    for (const Row& row : _rows) {
-      const std::string* figure = FigureName(row);
-      const std::string unit = figure->substr(figure->rfind('_') + 1);
-      const std::string shown = unit == "mb" ? "MiB" : unit;
-      const double value = row.values.at(*figure);
-      const double floor = Get(row, "floor_" + unit);
-      const double ratio = Get(row, "ratio");
-      const double target = Get(row, "target_" + unit);
-      const double targetRatio = Get(row, "target_ratio");
-      bool met = true;
-      if (target > 0.0) met = met && value <= target;
-      if (targetRatio > 0.0) met = met && ratio <= targetRatio;
+    for (const Figure& f : figures) {
+      const bool met = f.Met();
       allMet = allMet && met;
-      const std::string targetText = target > 0.0 ? fmt::format("{:.4g} {}", target, shown) : "-";
-      const std::string ratioText = targetRatio > 0.0 ? fmt::format("{:.2f}", targetRatio) : "-";
-      std::fprintf(out, "%-22s %12s %12s %8.2f %12s %8s  %s%s\n", row.name.c_str(),
-                   fmt::format("{:.4g} {}", value, shown).c_str(), fmt::format("{:.4g} {}", floor, shown).c_str(), ratio,
-                   targetText.c_str(), ratioText.c_str(), met ? "met" : "MISSED", Note(row).c_str());
+      const std::string targetText = f.target > 0.0 ? fmt::format("{:.4g} {}", f.target, f.unit) : "-";
+      const std::string ratioText = f.targetRatio > 0.0 ? fmt::format("{:.2f}", f.targetRatio) : "-";
+      std::fprintf(out, "%-22s %12s %12s %8.2f %12s %8s  %s%s\n", f.name.c_str(),
+                   fmt::format("{:.4g} {}", f.value, f.unit).c_str(), fmt::format("{:.4g} {}", f.floor, f.unit).c_str(),
+                   f.ratio, targetText.c_str(), ratioText.c_str(), met ? "met" : "MISSED", f.note.c_str());
     }
     std::fprintf(out, "%s\n", allMet ? "every goal met" : "some goals missed");
+    WriteFigures(figures);
   }
 
  private:
@@ -84,6 +100,41 @@ class TableReporter : public benchmark::ConsoleReporter {
     std::string name;
     std::map<std::string, double> values;
   };
+
+  /// One line of the closing table.
+  struct Figure {
+    std::string name;
+    std::string unit;
+    double value = 0.0;
+    double floor = 0.0;
+    double ratio = 0.0;
+    double target = 0.0;       // the figure's own goal; 0 for none
+    double targetRatio = 0.0;  // the goal for figure / floor; 0 for none
+    std::string note;
+
+    [[nodiscard]] bool Met() const {
+      return (target <= 0.0 || value <= target) && (targetRatio <= 0.0 || ratio <= targetRatio);
+    }
+  };
+
+  /// The figures as JSON Lines, one object each, to the file WHIRL_BENCH_FIGURES names (if set):
+  /// scripts/bench adds the callgrind counts and writes build/release/bench.json from them.
+  static void WriteFigures(const std::vector<Figure>& figures) {
+    const char* path = std::getenv("WHIRL_BENCH_FIGURES");
+    if (!path || !*path) return;
+    std::FILE* file = std::fopen(path, "w");
+    if (!file) return;
+    for (const Figure& f : figures) {
+      const std::string goal = f.target > 0.0 ? fmt::format("{:.6g}", f.target) : "null";
+      const std::string goalRatio = f.targetRatio > 0.0 ? fmt::format("{:.6g}", f.targetRatio) : "null";
+      std::fprintf(file,
+                   "{\"name\": \"%s\", \"unit\": \"%s\", \"value\": %.6g, \"floor\": %.6g, \"ratio\": %.4f, "
+                   "\"goal\": %s, \"goal_ratio\": %s, \"met\": %s}\n",
+                   f.name.c_str(), f.unit.c_str(), f.value, f.floor, f.ratio, goal.c_str(), goalRatio.c_str(),
+                   f.Met() ? "true" : "false");
+    }
+    std::fclose(file);
+  }
 
   /// The name without the run settings ("/min_time:2.000", "/manual_time", "/iterations:3").
   static std::string ShortName(const std::string& name) {
@@ -126,31 +177,21 @@ class TableReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int RunCallgrindFrames(int frames, int copies, bool floor) {
-  RunningMatch match(game::ArenaScaler::Scale(ShippedArena(), copies));
-  for (int i = 0; i < 60; ++i) match.Frame();  // warm: first frames, first paths
+  // The frames the benchmarks time: a seeded match after its first kWarmFrames frames.
   int ran = 0;
   if (floor) {
-    // As the benchmarks sample it: every few seconds of play, the bodies and agents alive then.
-    while (ran < frames) {
-      {
-        FrameFloor bare(match.scene());
-        for (int i = 0; i < 20; ++i) bare.Frame();
-        CALLGRIND_START_INSTRUMENTATION;
-        for (int i = 0; i < 40 && ran < frames; ++i, ++ran) bare.Frame();
-        CALLGRIND_STOP_INSTRUMENTATION;
-      }
-      for (int i = 0; i < 240; ++i) {
-        match.Frame();
-        if (match.ended()) match.Next();
-      }
-    }
+    const RecordedMatch recorded = RecordMatch(copies, kWarmFrames, frames);
+    FrameFloor bare(recorded.recording);
+    bare.Frame();  // what stood there when the stretch began
+    CALLGRIND_START_INSTRUMENTATION;
+    while (bare.Frame()) ++ran;
+    CALLGRIND_STOP_INSTRUMENTATION;
   } else {
-    while (ran < frames) {
-      CALLGRIND_START_INSTRUMENTATION;
-      for (; ran < frames && !match.ended(); ++ran) match.Frame();
-      CALLGRIND_STOP_INSTRUMENTATION;
-      if (match.ended()) match.Next();  // the next match's loading stays out of the count
-    }
+    RunningMatch match(game::ArenaScaler::Scale(ShippedArena(), copies));
+    for (int i = 0; i < kWarmFrames; ++i) match.Frame();
+    CALLGRIND_START_INSTRUMENTATION;
+    for (; ran < frames; ++ran) match.Frame();
+    CALLGRIND_STOP_INSTRUMENTATION;
   }
   std::printf("callgrind frames %d copies %d %s%s\n", ran, copies, floor ? "floor" : "game",
               WHIRL_HAS_CALLGRIND ? "" : " (built without valgrind/callgrind.h: nothing was toggled)");

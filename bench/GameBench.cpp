@@ -1,8 +1,10 @@
 // What the game costs, each figure beside the floor it is held against in the same run:
 //   BM_ArenaFrame/K     one 1/60 s frame of a running match (no rendering) with K times the
-//                       shipped arena's population, against bare Bullet + a bare Detour crowd
-//                       holding the same bodies and agents (BM_FrameFloor/K on its own)
-//   BM_HeadlessMatch    real seconds for 90 s of headless match, against 90 s of floor frames
+//                       shipped arena's population, against the floor of the same frames: the
+//                       bodies, colliders, agents, targets and velocities of those frames,
+//                       recorded and replayed into bare Bullet and a bare Detour crowd
+//                       (BM_FrameFloor/K on its own)
+//   BM_HeadlessMatch    real seconds for 90 s of headless match, against the floor of that match
 //   BM_Startup          from nothing to the arena's first frame, against the navigation bake
 //                       plus putting the same bodies and agents into bare Bullet and Detour
 //   BM_PeakMemory       peak resident memory of a headless match in a fresh process, against
@@ -14,7 +16,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <map>
+#include <memory>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +31,7 @@
 
 #include "FrameFloor.h"
 #include "GameBench.h"
+#include "MatchRecording.h"
 #include "RunningMatch.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
@@ -42,9 +48,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Game frames between two samples of the floor; the first comes two seconds into play, once
-// every fighter stands at its spawn point and moves.
-constexpr std::int64_t kFloorSampleFrames = 240;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -52,84 +55,128 @@ void SetRatio(benchmark::State& state, double figure, double floor) {
   state.counters["ratio"] = floor > 0.0 ? figure / floor : 0.0;
 }
 
+/// The recorded stretch of a seeded match on `copies` times the shipped arena (made once).
+const RecordedMatch& Recorded(int copies) {
+  static std::map<int, RecordedMatch> recorded;
+  auto it = recorded.find(copies);
+  if (it == recorded.end()) it = recorded.emplace(copies, RecordMatch(copies, kWarmFrames, kWindowFrames)).first;
+  return it->second;
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0.0;
+  std::sort(values.begin(), values.end());
+  const std::size_t mid = values.size() / 2;
+  return values.size() % 2 ? values[mid] : 0.5 * (values[mid - 1] + values[mid]);
+}
+
+/// Microseconds per frame of the recorded frames replayed into bare Bullet and Detour (the
+/// first, which only puts in what stood there when the stretch began, untimed).
+double FloorPassMicros(const MatchRecording& recording) {
+  FrameFloor floor(recording);
+  floor.Frame();
+  const auto started = Clock::now();
+  while (floor.Frame()) {
+  }
+  const int frames = floor.played() - 1;
+  return frames > 0 ? Seconds(Clock::now() - started) * 1e6 / frames : 0.0;
+}
+
 void BM_ArenaFrame(benchmark::State& state) {
+  // Each pass plays the recorded stretch twice, side by side: the game itself (a fresh match
+  // with the same seed, so the same frames) and its floor.
   const int copies = static_cast<int>(state.range(0));
-  RunningMatch match(game::ArenaScaler::Scale(ShippedArena(), copies));
-  const int fighters = static_cast<int>(match.scene().FindObjectsOfType<game::Character>().size());
-  FloorSampler floor;
-  double timed = 0.0;
-  std::int64_t frames = 0;
+  const RecordedMatch& recorded = Recorded(copies);
+  std::vector<double> game, floor, ratios;
+  int fighters = 0, crowd = 0;
   for (auto _ : state) {
-    // Now and then the floor of the bodies and agents alive right now (untimed here).
-    if (frames % kFloorSampleFrames == kFloorSampleFrames / 2) floor.Sample(match.scene());
+    RunningMatch match(game::ArenaScaler::Scale(ShippedArena(), copies));
+    for (int i = 0; i < kWarmFrames; ++i) match.Frame();
     const auto started = Clock::now();
-    match.Frame();
+    for (int i = 0; i < kWindowFrames; ++i) match.Frame();
     const double s = Seconds(Clock::now() - started);
     state.SetIterationTime(s);
-    timed += s;
-    ++frames;
-    if (match.ended()) match.Next();  // outside the timed part
+    game.push_back(s * 1e6 / kWindowFrames);
+    floor.push_back(FloorPassMicros(recorded.recording));
+    ratios.push_back(floor.back() > 0.0 ? game.back() / floor.back() : 0.0);
+    fighters = static_cast<int>(match.scene().FindObjectsOfType<game::Character>().size());
+    if (auto* nav = match.scene().FindSystem<engine::NavigationSystem>(); nav && nav->crowd())
+      crowd = nav->crowd()->agentCount();  // agents that found room in the crowd
   }
-  const double frameUs = frames > 0 ? timed * 1e6 / static_cast<double>(frames) : 0.0;
-  const double floorUs = floor.meanMicros();
-  state.counters["frame_us"] = frameUs;
-  state.counters["floor_us"] = floorUs;
-  SetRatio(state, frameUs, floorUs);
+  state.counters["frame_us"] = Median(game);
+  state.counters["floor_us"] = Median(floor);
+  state.counters["ratio"] = Median(ratios);
   if (copies == 1) state.counters["target_us"] = kShippedFrameTargetUs;
   if (copies == 10) state.counters["target_us"] = kTenfoldFrameTargetUs;
   state.counters["target_ratio"] = kFloorRatioTarget;
   state.counters["fighters"] = fighters;
-  if (auto* nav = match.scene().FindSystem<engine::NavigationSystem>(); nav && nav->crowd())
-    state.counters["crowd"] = nav->crowd()->agentCount();  // agents that found room in the crowd
-  state.counters["matches"] = match.matches();
+  state.counters["crowd"] = crowd;
 }
-BENCHMARK(BM_ArenaFrame)->Arg(1)->Arg(3)->Arg(10)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ArenaFrame)->Arg(1)->Arg(3)->Arg(10)->Iterations(3)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_FrameFloor(benchmark::State& state) {
+  // The floor on its own: one recorded frame per iteration, from the start again at the end.
   const int copies = static_cast<int>(state.range(0));
-  RunningMatch match(game::ArenaScaler::Scale(ShippedArena(), copies));
-  for (int i = 0; i < 120; ++i) match.Frame();  // two seconds into play
-  FrameFloor floor(match.scene());
-  for (int i = 0; i < 60; ++i) floor.Frame();
-  for (auto _ : state) floor.Frame();
-  state.counters["bodies"] = floor.bodyCount();
-  state.counters["triggers"] = floor.triggerCount();
-  state.counters["statics"] = floor.staticCount();
-  state.counters["agents"] = floor.agentCount();
-  state.counters["pairs"] = floor.triggerPairs();
+  const MatchRecording& recording = Recorded(copies).recording;
+  auto floor = std::make_unique<FrameFloor>(recording);
+  floor->Frame();
+  int objects = 0, agents = 0, pairs = 0;
+  for (auto _ : state) {
+    if (!floor->Frame()) {
+      state.PauseTiming();
+      floor = std::make_unique<FrameFloor>(recording);
+      floor->Frame();
+      state.ResumeTiming();
+    }
+    objects = std::max(objects, floor->objectCount());
+    agents = std::max(agents, floor->agentCount());
+    pairs = std::max(pairs, floor->triggerPairs());
+  }
+  state.counters["objects"] = objects;
+  state.counters["agents"] = agents;
+  state.counters["pairs"] = pairs;
 }
 BENCHMARK(BM_FrameFloor)->Arg(1)->Arg(3)->Arg(10)->MinTime(1.0)->Unit(benchmark::kMicrosecond);
 
 void BM_HeadlessMatch(benchmark::State& state) {
+  // 90 s of play, and beside it the same 90 s recorded (the same seed plays the same match)
+  // and replayed into bare Bullet and Detour.
   constexpr double kMatchSeconds = 90.0;
   double realTotal = 0.0, simTotal = 0.0, floorTotal = 0.0;
   for (auto _ : state) {
-    RunningMatch match(ShippedArena(), static_cast<std::uint64_t>(state.iterations()) + 1);
-    FloorSampler floor;
-    // 90 s of play; a match that ends sooner is followed by the next (its loading untimed).
+    const std::uint64_t seed = static_cast<std::uint64_t>(state.iterations()) + 1;
+    RunningMatch match(ShippedArena(), seed);
     double real = 0.0, simulated = 0.0;
-    std::int64_t frames = 0;
-    while (simulated < kMatchSeconds) {
-      if (frames % kFloorSampleFrames == kFloorSampleFrames / 2) floor.Sample(match.scene());
+    int frames = 0;
+    while (simulated < kMatchSeconds && !match.ended()) {
       const double before = match.matchSeconds();
       const auto started = Clock::now();
       match.Frame();
       real += Seconds(Clock::now() - started);
       simulated += match.matchSeconds() - before;
       ++frames;
-      if (match.ended()) match.Next();
     }
     state.SetIterationTime(real);
     realTotal += real;
     simTotal += simulated;
-    floorTotal += floor.meanMicros() * 1e-6 * static_cast<double>(frames);
+    // The floor of the same frames, from a recording made in a second run of the seed.
+    RunningMatch again(ShippedArena(), seed);
+    MatchRecorder record(again.scene());
+    record.Capture();
+    for (int i = 0; i < frames; ++i) {
+      again.Frame();
+      record.Capture();
+    }
+    const MatchRecording recording = record.Take();
+    floorTotal += FloorPassMicros(recording) * 1e-6 * frames;
   }
   const double n = static_cast<double>(state.iterations());
   const double realS = realTotal / n * kMatchSeconds / (simTotal / n);
+  const double floorS = floorTotal / n * kMatchSeconds / (simTotal / n);
   state.counters["real_s"] = realS;
   state.counters["sim_per_real"] = realTotal > 0.0 ? simTotal / realTotal : 0.0;
-  state.counters["floor_s"] = floorTotal / n;
-  SetRatio(state, realS, floorTotal / n);
+  state.counters["floor_s"] = floorS;
+  SetRatio(state, realS, floorS);
   state.counters["target_s"] = kMatchTargetSeconds;
   state.counters["target_ratio"] = kFloorRatioTarget;
 }
@@ -161,7 +208,10 @@ void BM_Startup(benchmark::State& state) {
     engine::Scene& scene = *session->engine().activeScene();
     const double bake = scene.FindSystem<engine::NavigationSystem>()->mesh().bakeMilliseconds();
     bakeMs += bake;
-    FrameFloor floor(scene);
+    MatchRecorder recorder(scene);
+    recorder.Capture();
+    FrameFloor floor(recorder.recording());
+    floor.Frame();
     floorMs += bake + floor.buildMilliseconds();
     session.reset();  // tearing down is not part of starting up, but must not pile up either
   }

@@ -2,6 +2,7 @@
 // the set stays the same size from frame to frame.
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/tween/TweenManager.h"
@@ -60,5 +61,29 @@ void BM_TweenManagerUpdate(benchmark::State& state) {
   benchmark::DoNotOptimize(updates);
 }
 BENCHMARK(BM_TweenManagerUpdate)->Arg(50)->Arg(200)->Arg(1000);
+
+// A frame in which every one of `count` health bars is re-aimed: it kills its pair of glides by
+// id and starts a new pair, then the tweens move. The cost per bar should not grow with the
+// number of bars.
+void BM_TweenManagerReaim(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  engine::TweenManager tweens(7);
+  std::vector<float> red(static_cast<std::size_t>(count)), white(static_cast<std::size_t>(count));
+  std::vector<std::string> ids;
+  for (int i = 0; i < count; ++i) ids.push_back("HW" + std::to_string(i));
+  float aim = 0.0f;
+  for (auto _ : state) {
+    aim = aim > 0.5f ? 0.0f : aim + 0.01f;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      tweens.Kill(ids[i]);
+      tweens.To([&red, i] { return red[i]; }, [&red, i](float v) { red[i] = v; }, aim, 0.3f).SetId(ids[i]);
+      tweens.To([&white, i] { return white[i]; }, [&white, i](float v) { white[i] = v; }, aim, 0.5f).SetId(ids[i]);
+    }
+    tweens.Update(1.0f / 60.0f, 1.0f / 60.0f);
+    benchmark::DoNotOptimize(red.data());
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_TweenManagerReaim)->Arg(30)->Arg(300);
 
 }  // namespace

@@ -26,10 +26,13 @@ std::size_t AnimationSystem::animatorCount() const {
 
 void AnimationSystem::AfterUpdate(float deltaTime) {
   // Listeners may add or remove animators; walk a copy and let the handles say who is gone.
-  const std::vector<Ref<Animator>> pass = _animators;
+  // The copy's storage is kept from frame to frame (this never nests: Advance does not).
+  std::vector<Ref<Animator>>& pass = _pass;
+  pass.assign(_animators.begin(), _animators.end());
   for (const Ref<Animator>& ref : pass) {
     if (Animator* a = ref.Get(); a && !a->destroyPending()) a->Advance(deltaTime);
   }
+  pass.clear();
   std::erase_if(_animators, [](const Ref<Animator>& r) { return !r; });
 }
 

@@ -237,8 +237,10 @@ void Animator::Advance(float deltaTime) {
   const double seconds =
       std::isfinite(deltaTime) && deltaTime > 0.0f ? static_cast<double>(deltaTime) * playSpeed : 0.0;
 
-  std::vector<int> fired;
-  std::vector<double> poseSeconds(_layers.size(), 0.0);
+  std::vector<int>& fired = _fired;
+  std::vector<double>& poseSeconds = _poseSeconds;
+  fired.clear();
+  poseSeconds.assign(_layers.size(), 0.0);
   for (std::size_t i = 0; i < _layers.size(); ++i) AdvanceLayer(static_cast<int>(i), seconds, fired, poseSeconds[i]);
 
   for (std::size_t i = 0; i < _layers.size(); ++i) {
@@ -250,7 +252,8 @@ void Animator::Advance(float deltaTime) {
 
   for (int callbackId : fired) {
     // Listeners added while dispatching wait for the next crossing; removed ones are skipped.
-    std::vector<int> ids;
+    std::vector<int>& ids = _listenerIds;
+    ids.clear();
     for (const Listener& l : _listeners) {
       if (l.callbackId == callbackId) ids.push_back(l.id);
     }

@@ -131,6 +131,10 @@ class Animator : public Component {
   mutable std::vector<int> _warnedIds;
   int _nextListenerId = 1;
   bool _advancing = false;
+  // Scratch of Advance (which never nests), kept so a frame allocates nothing.
+  std::vector<int> _fired;
+  std::vector<double> _poseSeconds;
+  std::vector<int> _listenerIds;
 };
 
 }  // namespace engine

@@ -11,6 +11,7 @@
 #include <DetourCrowd.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
+#include <fmt/format.h>
 
 #include "engine/core/Log.h"
 #include "engine/nav/NavDetour.h"
@@ -187,6 +188,18 @@ struct NavCrowd::Impl {
   // at the nearest point, keeping ids, parameters, velocity and destinations where they still fit.
   void Sync() {
     if (!source->IsBaked() || source->generation() == generation) return;
+    generation = source->generation();
+    if (!Rebuild(source->detourMesh())) {
+      crowd.reset();
+      agents.assign(static_cast<std::size_t>(std::max(settings.maxAgents, 0)), Agent{});
+      slotOf.clear();
+      count = 0;
+    }
+  }
+
+  // A new Detour crowd on `newMesh` with room for settings.maxAgents, holding every agent the old
+  // one held, in slot order. False, everything as it was, when Detour cannot make it.
+  bool Rebuild(std::shared_ptr<dtNavMesh> newMesh) {
     struct Saved {
       Agent agent;
       glm::vec3 position;
@@ -200,20 +213,20 @@ struct NavCrowd::Impl {
         saved.push_back({agents[slot], ToVec3(ag.npos), ToVec3(ag.vel)});
       }
     }
-    generation = source->generation();
+    if (!Init(std::move(newMesh))) return false;
     agents.assign(static_cast<std::size_t>(std::max(settings.maxAgents, 0)), Agent{});
     slotOf.clear();
     count = 0;
-    if (!Init(source->detourMesh())) {
-      crowd.reset();
-      return;
-    }
     for (Saved& s : saved) {
       const auto at = Nearest(s.position);
       Agent& a = s.agent;
       a.braking = false;
       const int slot = Insert(a, s.position, at);
-      if (slot < 0) continue;
+      if (slot < 0) {
+        Log::Warning(fmt::format("NavCrowd: agent {} found no room in the rebuilt crowd of {} and left it", a.id.value,
+                              settings.maxAgents));
+        continue;
+      }
       Agent& placed = agents[static_cast<std::size_t>(slot)];
       if (at) dtVcopy(DtAgent(slot).vel, Ptr(s.velocity));
       const auto goal = placed.hasDestination && at ? Nearest(placed.destination) : std::nullopt;
@@ -225,6 +238,7 @@ struct NavCrowd::Impl {
       }
       Apply(slot);
     }
+    return true;
   }
 
   // Path length from the agent along its corridor to the corridor's end.
@@ -291,6 +305,17 @@ bool NavCrowd::RemoveAgent(AgentId id) {
 bool NavCrowd::Contains(AgentId id) const { return _impl->Slot(id) >= 0; }
 int NavCrowd::agentCount() const { return _impl->count; }
 int NavCrowd::capacity() const { return _impl->settings.maxAgents; }
+
+bool NavCrowd::Grow(int maxAgents) {
+  Impl& impl = *_impl;
+  impl.Sync();
+  if (!impl.crowd || maxAgents <= impl.settings.maxAgents) return false;
+  const int before = impl.settings.maxAgents;
+  impl.settings.maxAgents = maxAgents;
+  if (impl.Rebuild(impl.mesh)) return true;
+  impl.settings.maxAgents = before;  // Detour could not make it: the old crowd stays
+  return false;
+}
 
 bool NavCrowd::SetDestination(AgentId id, glm::vec3 destination) {
   Impl& impl = *_impl;

@@ -68,6 +68,10 @@ class NavCrowd {
   [[nodiscard]] int agentCount() const;
   /// Most agents the crowd can hold.
   [[nodiscard]] int capacity() const;
+  /// Makes room for `maxAgents` (more than now): every agent moves into a larger Detour crowd
+  /// with its id, parameters, position, velocity and destination (its path is planned again).
+  /// False, nothing changed, when there is nothing to grow or Detour refuses the size.
+  bool Grow(int maxAgents);
 
   /// Sends the agent to the mesh point nearest `destination` (within snapDistance); the path is
   /// planned during the next Updates. False (old destination kept) when no mesh point is near, the

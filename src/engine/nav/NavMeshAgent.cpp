@@ -1,6 +1,9 @@
 #include "engine/nav/NavMeshAgent.h"
 
+#include <fmt/format.h>
+
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/nav/NavigationSystem.h"
 #include "engine/physics/Rigidbody.h"
@@ -36,6 +39,21 @@ void NavMeshAgent::Join() {
   p.acceleration = acceleration;
   p.stoppingDistance = stoppingDistance;
   _id = crowd->AddAgent(transform().position(), p);
+  if (!_id.valid() && crowd->agentCount() >= crowd->capacity()) {
+    // More agents than the crowd was sized for: twice the room, every agent kept.
+    const int room = crowd->capacity() * 2;
+    if (crowd->Grow(room)) {
+      Log::Info(fmt::format("Navigation crowd grown to {} agents", room));
+      _id = crowd->AddAgent(transform().position(), p);
+    }
+  }
+  if (!_id.valid()) {
+    const glm::vec3 at = transform().position();
+    Log::Warning(fmt::format("{} is not on the navigation mesh near ({:.1f}, {:.1f}, {:.1f}) ({} of {} agents in the crowd); "
+                             "it does not navigate until enabled again",
+                             gameObject().name(), at.x, at.y, at.z, crowd->agentCount(), crowd->capacity()),
+                 &gameObject());
+  }
   _appliedSpeed = speed;
   _stopped = false;
   if (_id.valid()) WriteToTransform();

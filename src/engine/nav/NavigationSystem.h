@@ -22,7 +22,8 @@ class NavigationSystem : public SceneSystem {
   ~NavigationSystem() override;
 
   /// Bakes the walkable ground; agents enabled before the bake join once it succeeds. The first
-  /// bake makes the crowd, with room for 256 agents or twice those enabled by then if more.
+  /// bake makes the crowd, with room for 256 agents or twice those enabled by then if more; an
+  /// agent that finds it full doubles it (logged), and one that still cannot join is logged.
   bool Bake(const NavMeshBuildInput& input, const NavBakeSettings& settings = {});
   [[nodiscard]] const NavMesh& mesh() const { return _mesh; }
   [[nodiscard]] NavCrowd* crowd() const { return _crowd.get(); }

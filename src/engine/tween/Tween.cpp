@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/tween/TweenManager.h"
+
 namespace engine {
 namespace {
 
@@ -108,6 +110,14 @@ Tween::Tween(std::unique_ptr<Driver> driver, float duration)
     : _driver(std::move(driver)), _duration(std::max(duration, 0.0f)) {}
 
 Tween::~Tween() = default;
+
+void Tween::SetId(std::string id) {
+  if (_manager) {
+    _manager->Reindex(*this, std::move(id));
+  } else {
+    _id = std::move(id);
+  }
+}
 
 void Tween::SetLoops(int count, LoopType type) {
   _loops = count < 0 ? -1 : std::max(count, 1);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <concepts>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,6 +14,8 @@
 #include "engine/tween/Ease.h"
 
 namespace engine {
+
+class TweenManager;
 
 /// What a looping tween does at the end of each loop: jump back to the start, or play backwards.
 enum class LoopType { Restart, Yoyo };
@@ -64,7 +67,7 @@ class Tween {
   /// True: advanced by the unscaled (real) clock; false (default): by scaled game time.
   void SetUnscaled(bool unscaled) { _unscaled = unscaled; }
   /// Name for TweenManager::IsTweening / Kill; an empty id matches nothing.
-  void SetId(std::string id) { _id = std::move(id); }
+  void SetId(std::string id);
   /// Runs after every value write, the final one included.
   void SetOnUpdate(std::function<void()> fn) { _onUpdate = std::move(fn); }
   /// Runs once after the final loop (never for infinite loops unless completed by a kill).
@@ -88,6 +91,7 @@ class Tween {
   void Kill() { _killed = true; }
 
  private:
+  friend class TweenManager;
   Tween(std::unique_ptr<Driver> driver, float duration);
 
   bool Usable();  // IsActive(), and turns an expired link into a kill
@@ -100,6 +104,8 @@ class Tween {
   std::function<void()> _onComplete;
   std::weak_ptr<const void> _link;
   std::string _id;
+  TweenManager* _manager = nullptr;  // set while the manager holds the tween: it indexes the id
+  std::uint64_t _serial = 0;         // creation order within the manager
   double _elapsed = 0.0;  // seconds since start, over all loops; double so frames add up exactly enough
   double _delayLeft = 0.0;
   float _duration;

@@ -27,12 +27,42 @@ TweenManager::TweenManager(std::uint64_t seed) : _random(seed) {
   _dead.reserve(kInitialCapacity);
 }
 
-TweenManager::~TweenManager() = default;
+TweenManager::~TweenManager() {
+  // A handle may still hold a tween for a moment: it must not reach back into a dead manager.
+  for (const std::shared_ptr<Tween>& tween : _tweens) tween->_manager = nullptr;
+}
 
 TweenHandle TweenManager::Add(std::shared_ptr<Tween> tween) {
+  tween->_manager = this;
+  tween->_serial = _nextSerial++;
+  if (!tween->_id.empty()) {
+    std::string id = std::move(tween->_id);
+    tween->_id.clear();
+    Reindex(*tween, std::move(id));
+  }
   std::weak_ptr<Tween> weak = tween;
   _tweens.push_back(std::move(tween));
   return TweenHandle(std::move(weak));
+}
+
+void TweenManager::Reindex(Tween& tween, std::string id) {
+  Unindex(tween, _busy == 0);
+  tween._id = std::move(id);
+  if (tween._id.empty()) return;
+  std::vector<Tween*>& list = _byId[tween._id];
+  // Ids are nearly always given right after creation, so this is nearly always an append.
+  auto at = list.end();
+  while (at != list.begin() && (*(at - 1))->_serial > tween._serial) --at;
+  list.insert(at, &tween);
+}
+
+void TweenManager::Unindex(Tween& tween, bool dropEmpty) {
+  if (tween._id.empty()) return;
+  auto it = _byId.find(tween._id);
+  if (it == _byId.end()) return;
+  std::erase(it->second, &tween);
+  // A kill further up the stack may be walking this list: then an empty one stays.
+  if (it->second.empty() && dropEmpty) _byId.erase(it);
 }
 
 TweenHandle TweenManager::Shake(TweenGetter<glm::vec3> getter, TweenSetter<glm::vec3> setter, float duration,
@@ -115,8 +145,9 @@ void TweenManager::Update(float scaledDt, float unscaledDt) {
 
 bool TweenManager::IsTweening(std::string_view id) const {
   if (id.empty()) return false;
-  return std::any_of(_tweens.begin(), _tweens.end(),
-                     [id](const std::shared_ptr<Tween>& tween) { return tween->IsActive() && tween->id() == id; });
+  const auto it = _byId.find(id);
+  return it != _byId.end() && std::any_of(it->second.begin(), it->second.end(),
+                                          [](const Tween* tween) { return tween->IsActive(); });
 }
 
 template <class Match>
@@ -139,7 +170,31 @@ int TweenManager::KillWhere(Match match, bool complete) {
 
 int TweenManager::Kill(std::string_view id, bool complete) {
   if (id.empty()) return 0;
-  return KillWhere([id](const Tween& tween) { return tween.id() == id; }, complete);
+  const auto it = _byId.find(id);
+  if (it == _byId.end()) return 0;
+  int killed = 0;
+  if (!complete) {
+    // Killing runs no callbacks, so the list stays as it is. The dead wait for the next sweep.
+    for (Tween* tween : it->second) {
+      if (!tween->IsActive()) continue;
+      tween->Kill();
+      ++killed;
+    }
+    return killed;
+  }
+  // OnComplete callbacks may add tweens or rename them: walk a copy, and leave out tweens made
+  // since the kill began.
+  ++_busy;
+  const std::uint64_t newer = _nextSerial;
+  const std::vector<Tween*> matched = it->second;
+  for (Tween* tween : matched) {
+    if (tween->_serial >= newer || !tween->IsActive() || tween->id() != id) continue;
+    tween->Complete();
+    tween->Kill();
+    ++killed;
+  }
+  --_busy;
+  return killed;
 }
 
 int TweenManager::KillAll(bool complete) {
@@ -160,6 +215,8 @@ void TweenManager::Prune() {
       if (keep != i) _tweens[keep] = std::move(_tweens[i]);
       ++keep;
     } else {
+      Unindex(*_tweens[i], true);
+      _tweens[i]->_manager = nullptr;
       _dead.push_back(std::move(_tweens[i]));
     }
   }

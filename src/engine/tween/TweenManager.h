@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <type_traits>
 #include <vector>
 
@@ -18,6 +20,8 @@ namespace engine {
 /// targets through getter/setter callbacks and stop on their own when a linked token expires.
 /// Tweens made during Update (from a callback) first move on the next Update; killing any
 /// tween from any callback is safe. Update allocates nothing once its storage has grown.
+/// Ids are indexed, so IsTweening and Kill by id cost what the tweens with that id cost, not
+/// what every tween costs; killed tweens are swept at the next Update.
 class TweenManager {
  public:
   /// `seed` drives the shake directions, so the same seed replays the same shakes.
@@ -83,8 +87,8 @@ class TweenManager {
 
   /// True when a tween with this id is running or waiting on its delay. Empty ids never match.
   [[nodiscard]] bool IsTweening(std::string_view id) const;
-  /// Kills the active tweens with this id; with `complete` each first jumps to its end value
-  /// and runs OnComplete. Returns how many were killed.
+  /// Kills the active tweens with this id, oldest first; with `complete` each first jumps to
+  /// its end value and runs OnComplete. Returns how many were killed.
   int Kill(std::string_view id, bool complete = false);
   /// Kills every active tween (completing them first with `complete`); returns how many.
   int KillAll(bool complete = false);
@@ -92,7 +96,19 @@ class TweenManager {
   [[nodiscard]] int ActiveCount() const;
 
  private:
+  friend class Tween;
+
+  /// Hashes std::string and std::string_view alike, so lookups by view make no string.
+  struct IdHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
+  };
+
   TweenHandle Add(std::shared_ptr<Tween> tween);
+  // Gives `tween` (held by this manager) a new id, moving it between the id lists.
+  void Reindex(Tween& tween, std::string id);
+  // Takes `tween` off its id's list; `dropEmpty` lets an emptied list go.
+  void Unindex(Tween& tween, bool dropEmpty);
   // Completes (or not) and kills every active tween that `match` accepts.
   template <class Match>
   int KillWhere(Match match, bool complete);
@@ -104,6 +120,9 @@ class TweenManager {
 
   std::vector<std::shared_ptr<Tween>> _tweens;
   std::vector<std::shared_ptr<Tween>> _dead;  // reused so pruning allocates nothing
+  // The held tweens with an id, by id, each list in creation order (dead ones until swept).
+  std::unordered_map<std::string, std::vector<Tween*>, IdHash, std::equal_to<>> _byId;
+  std::uint64_t _nextSerial = 1;
   std::uint64_t _random;
   int _busy = 0;  // Update or a completing kill is running callbacks: do not reorder _tweens
   bool _updating = false;

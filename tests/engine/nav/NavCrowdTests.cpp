@@ -146,6 +146,36 @@ TEST(NavCrowd, CapacityIsEnforcedAndIdsAreNeverReused) {
   EXPECT_EQ(crowd.agentCount(), 2);
 }
 
+TEST(NavCrowd, GrowingKeepsEveryAgentWithItsIdMotionAndDestination) {
+  NavCrowdSettings settings;
+  settings.maxAgents = 2;
+  NavCrowd crowd(Arena(), settings);
+  const NavAgentId walker = crowd.AddAgent({-10, 0, -5});
+  const NavAgentId idle = crowd.AddAgent({5, 0, 5});
+  ASSERT_TRUE(walker.valid() && idle.valid());
+  ASSERT_TRUE(crowd.SetDestination(walker, {10, 0, -5}));
+  Simulate(crowd, 1.0f);
+  const glm::vec3 at = crowd.Position(walker);
+  const glm::vec3 moving = crowd.Velocity(walker);
+  ASSERT_GT(glm::length(moving), 1.0f);
+
+  EXPECT_FALSE(crowd.Grow(2));  // no larger: nothing to do
+  ASSERT_TRUE(crowd.Grow(4));
+  EXPECT_EQ(crowd.capacity(), 4);
+  EXPECT_EQ(crowd.agentCount(), 2);
+  ExpectNear(crowd.Position(walker), at, 1e-4f);
+  ExpectNear(crowd.Velocity(walker), moving, 1e-4f);
+  ExpectNear(crowd.Destination(walker), {10, 0, -5}, kNear);
+  EXPECT_FALSE(crowd.HasPath(idle));
+
+  // The room is there, ids go on from where they were, and the walker still arrives.
+  const NavAgentId third = crowd.AddAgent({0, 0, -8});
+  ASSERT_TRUE(third.valid());
+  EXPECT_NE(third, walker);
+  EXPECT_NE(third, idle);
+  EXPECT_TRUE(SimulateUntil(crowd, 20.0f, [&] { return Horizontal(crowd.Position(walker), {10, 0, -5}) < kArrived; }));
+}
+
 TEST(NavCrowd, CrowdOnAnUnbakedMeshStaysEmptyUntilTheBake) {
   NavMesh mesh;
   NavCrowd crowd(mesh);

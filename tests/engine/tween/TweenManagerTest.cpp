@@ -307,5 +307,71 @@ TEST_F(TweenManagerTest, DelayedCallRunsOnceAfterItsTimeAndCanBeCancelled) {
   EXPECT_EQ(cancelledCalls, 0);
 }
 
+TEST_F(TweenManagerTest, KillByIdFollowsRenamesAndCompletesInCreationOrder) {
+  // Ids given late, changed, or cleared: Kill and IsTweening see each tween under its id of the
+  // moment, and a completing kill finishes them oldest first even when the oldest was named last.
+  std::vector<std::string> order;
+  std::vector<Target> targets(5);
+  std::vector<TweenHandle> handles;
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    handles.push_back(Linear(targets[i], 1.0f, 1.0f).OnComplete([&order, i] { order.push_back(std::to_string(i)); }));
+  }
+  handles[3].SetId("pack");
+  handles[1].SetId("pack");
+  handles[0].SetId("pack");
+  handles[0].SetId("lone");  // renamed away
+  handles[2].SetId("pack");
+  handles[2].SetId("");      // no id any more
+  handles[4].SetId("pack");
+  EXPECT_TRUE(tweens.IsTweening("lone"));
+
+  EXPECT_EQ(tweens.Kill("pack", true), 3);
+  EXPECT_EQ(order, (std::vector<std::string>{"1", "3", "4"}));
+  EXPECT_FALSE(tweens.IsTweening("pack"));
+  EXPECT_TRUE(handles[0].IsActive());
+  EXPECT_TRUE(handles[2].IsActive());
+  EXPECT_EQ(tweens.Kill("", true), 0);
+
+  // A name used again after its tweens are gone finds only the new one.
+  Step(0.25f);
+  Target again;
+  Linear(again, 1.0f, 1.0f).SetId("pack");
+  EXPECT_EQ(tweens.Kill("pack"), 1);
+  EXPECT_EQ(again.completions, 0);
+  EXPECT_EQ(tweens.ActiveCount(), 2);
+  tweens.KillAll();
+}
+
+TEST_F(TweenManagerTest, CompletingKillLeavesOutTweensItsCallbacksMake) {
+  // An OnComplete that starts a fresh tween under the same id (a bar gliding on) keeps it.
+  Target first, follow;
+  Linear(first, 1.0f, 1.0f).SetId("glide").OnComplete([&] { Linear(follow, 2.0f, 1.0f).SetId("glide"); });
+  EXPECT_EQ(tweens.Kill("glide", true), 1);
+  EXPECT_FLOAT_EQ(first.value, 1.0f);
+  EXPECT_TRUE(tweens.IsTweening("glide"));
+  Step(0.5f);
+  EXPECT_FLOAT_EQ(follow.value, 1.0f);
+  tweens.KillAll();
+}
+
+TEST_F(TweenManagerTest, RepeatedKillsByIdLeaveOnlyTheLatestTweens) {
+  // A bar re-aimed every frame: kill its pair by id, start a new pair. The others never notice,
+  // and the killed ones are gone after the next update.
+  std::vector<Target> others(40);
+  for (Target& t : others) Linear(t, 1.0f, 100.0f).SetId("other");
+  Target red, white;
+  for (int frame = 0; frame < 30; ++frame) {
+    tweens.Kill("bar");
+    Linear(red, 1.0f, 0.3f).SetId("bar");
+    Linear(white, 1.0f, 0.5f).SetId("bar");
+    Step(1.0f / 60.0f);
+  }
+  EXPECT_EQ(tweens.ActiveCount(), 42);
+  EXPECT_EQ(tweens.Kill("bar"), 2);
+  EXPECT_EQ(red.completions + white.completions, 0);
+  EXPECT_TRUE(tweens.IsTweening("other"));
+  tweens.KillAll();
+}
+
 }  // namespace
 }  // namespace engine
