@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <iostream>
+#include <optional>
 #include <thread>
 
 #include "engine/core/Engine.h"
@@ -23,8 +25,10 @@ namespace app {
 using render::Audio;
 using render::AudioBridge;
 using render::AudioOptions;
+using render::FrameStats;
 using render::GamepadHaptics;
 using render::Renderer;
+using render::RendererOptions;
 using render::SceneRenderer;
 using render::UiRenderer;
 using render::UiRendererOptions;
@@ -74,7 +78,8 @@ std::unique_ptr<WindowedGame> WindowedGame::Create(engine::Engine& engine, const
   options.ui = true;
   g->_window = Window::Create(options, error);
   if (!g->_window) return nullptr;
-  g->_renderer = Renderer::Create(*g->_window, {}, error);
+  g->_tier = g->_governor.tier();
+  g->_renderer = Renderer::Create(*g->_window, RendererOptions::ForTier(g->_tier), error);
   if (!g->_renderer) return nullptr;
   // Fonts go into Dear ImGui before its first frame builds the font texture.
   UiRendererOptions uiOptions;
@@ -99,6 +104,9 @@ WindowedGame::~WindowedGame() {
 }
 
 bool WindowedGame::Frame(float dt) {
+  _frameStart = FrameStats::WallSeconds();
+  _cpuStart = FrameStats::ProcessCpuSeconds();
+  _drawn = false;
   _input = _window->PollEvents();
   if (_input.quitRequested) _engine.Quit();
   if (_input.enteredBackground) {
@@ -123,7 +131,12 @@ bool WindowedGame::Frame(float dt) {
   } else {
     _frame.items.clear();
   }
+  if (const engine::QualityTier tier = _governor.tier(); tier != _tier) {
+    _tier = tier;
+    _renderer->SetOptions(RendererOptions::ForTier(tier));
+  }
   _renderer->Render(_frame);
+  _drawn = true;
   _scene->ReleaseUnused([this](const engine::Mesh* m) { _renderer->ForgetMesh(m); });
   _renderer->BeginUi();
   if (scene) _ui->Draw(*scene, _frame.camera, size, _scene->arrows());
@@ -132,7 +145,14 @@ bool WindowedGame::Frame(float dt) {
   return !_engine.quitRequested();
 }
 
-void WindowedGame::Present() { _window->Present(); }
+void WindowedGame::Present() {
+  _window->Present();
+  if (!_drawn) return;
+  _drawn = false;
+  const double seconds = FrameStats::WallSeconds() - _frameStart;
+  _stats.Add(seconds, FrameStats::ProcessCpuSeconds() - _cpuStart, _renderer->stats());
+  _governor.Update(seconds);
+}
 
 bool WindowedGame::SaveScreenshot(const std::string& path) const { return _renderer->SaveScreenshot(path); }
 
@@ -165,6 +185,18 @@ int RunWindowed(game::SessionOptions session, WindowOptions window) {
       setenv("SDL_VIDEODRIVER", "offscreen", 1);
     }
   }
+  // The tier asked for; screenshots hold the default one unless told otherwise, so the picture
+  // does not depend on how fast the machine is.
+  std::optional<engine::QualityTier> tier;
+  if (!window.quality.empty()) {
+    if (!engine::GraphicsQuality::Parse(window.quality, tier)) {
+      engine::Log::Error("unknown quality '" + window.quality + "': use low, medium, high or auto");
+      return 1;
+    }
+  } else if (shot) {
+    tier = engine::GraphicsQuality::defaultTier();
+  }
+  engine::GraphicsQuality::SetTier(tier);
   game::GameSession gameSession(std::move(session));
   const bool remember = window.remember && !shot;
   if (!shot) window.fitToDisplay = true;  // a screenshot's picture may be any size; a real window must fit
@@ -175,6 +207,9 @@ int RunWindowed(game::SessionOptions session, WindowOptions window) {
     engine::Log::Error("cannot open the game window: " + error);
     return 1;
   }
+  const auto printStats = [&] {
+    if (window.stats) std::cout << game->stats().ToJson(engine::GraphicsQuality::Name(game->quality())) << std::endl;
+  };
   // The event log must get out whole: a log that could not be written is the run's failure.
   auto eventsFailed = [&gameSession] {
     const std::string& why = gameSession.engine().events().writeError();
@@ -189,6 +224,7 @@ int RunWindowed(game::SessionOptions session, WindowOptions window) {
   if (!shot) {
     const int result = game->Run();
     if (remember) StoreWindowGeometry(gameSession.engine().preferences(), game->window().Geometry());
+    printStats();
     return eventsFailed() ? 1 : result;
   }
 
@@ -206,6 +242,7 @@ int RunWindowed(game::SessionOptions session, WindowOptions window) {
     }
     if (i + 1 < frames) game->Present();
   }
+  printStats();
   if (!game->SaveScreenshot(window.screenshot)) {
     engine::Log::Error("cannot write the screenshot " + window.screenshot);
     return 1;

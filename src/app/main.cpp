@@ -17,6 +17,7 @@
 
 #include "engine/core/EventLog.h"
 #include "engine/core/Log.h"
+#include "engine/graphics/GraphicsQuality.h"
 #include "engine/prefs/Preferences.h"
 #include "game/arena/ArenaLoader.h"
 #include "game/services/DesktopSdks.h"
@@ -42,6 +43,8 @@ struct Options {
   std::string checkArena;
   std::string screenshot;
   int frames = 180;
+  bool stats = false;
+  std::string quality;
   int matches = 1;
   int windowWidth = 0;  // 0: the game picks (the last size, or one fitting the display)
   int windowHeight = 0;
@@ -64,6 +67,8 @@ Usage: whirl [options]
   --frames N            frames before the screenshot (default 180)
   --window WxH          window size in points, e.g. 1280x720 (default: the last size, or
                         portrait fitted to the display)
+  --quality TIER        low, medium, high or auto (default: auto, or $WHIRL_QUALITY)
+  --stats               at exit, print draw calls and frame times as one JSON line
   --help                this text
 )";
 
@@ -109,6 +114,8 @@ std::optional<Options> Parse(int argc, char** argv) {
       o.hasWindowProbe = true;
     } else if (a == "--speed") {
       o.speed = true;
+    } else if (a == "--stats") {
+      o.stats = true;
     } else if (a == "--seed") {
       auto v = value("--seed");
       std::uint64_t seed = 0;
@@ -143,6 +150,14 @@ std::optional<Options> Parse(int argc, char** argv) {
       }
       o.windowWidth = static_cast<int>(w);
       o.windowHeight = static_cast<int>(h);
+    } else if (a == "--quality") {
+      auto v = value("--quality");
+      std::optional<engine::QualityTier> tier;
+      if (!v || !engine::GraphicsQuality::Parse(*v, tier)) {
+        std::cerr << "whirl: --quality takes low, medium, high or auto\n";
+        return std::nullopt;
+      }
+      o.quality = *v;
     } else if (a == "--prefs" || a == "--events" || a == "--arena" || a == "--check-arena" || a == "--screenshot") {
       auto v = value(a.c_str());
       if (!v) return std::nullopt;
@@ -311,6 +326,9 @@ int main(int argc, char** argv) {
     window.width = o.windowWidth;
     window.height = o.windowHeight;
   }
+  window.stats = o.stats;
+  window.quality = o.quality;
+  if (const char* env = std::getenv("WHIRL_QUALITY"); window.quality.empty() && env) window.quality = env;
   return app::RunGameLoop(std::move(session), window);
 #else
   std::cerr << "whirl: built without the window layer; use --headless\n";

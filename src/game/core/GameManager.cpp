@@ -6,6 +6,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/EventLog.h"
 #include "engine/core/Log.h"
+#include "engine/core/SaturatingAdd.h"
 #include "engine/prefs/Preferences.h"
 #include "engine/core/Time.h"
 #include "engine/tween/TweenManager.h"
@@ -101,7 +102,7 @@ void GameManager::StartGame() {
 }
 
 void GameManager::UpdateCoin(int amount) {
-  coin += amount;
+  coin = engine::SaturatingAdd(coin, amount);
   Prefs().SetInt("Coin", coin);
   events().OnCoinsChanged.Invoke(coin);
 }
@@ -122,9 +123,10 @@ void GameManager::EndMatch(bool won, OutcomeReason reason) {
 }
 
 void GameManager::OnLevelCompleted() {
-  _levelCounter += 1;
+  _levelCounter = engine::SaturatingAdd(_levelCounter, 1);
+  // Compared without adding, so a stored index at the top of the int range wraps to the first arena.
   const int n = scene().engine().sceneCount();
-  _sceneIndex = _sceneIndex + 1 < n ? _sceneIndex + 1 : 0;
+  _sceneIndex = _sceneIndex < n - 1 ? _sceneIndex + 1 : 0;
   SaveProgress();
 }
 
