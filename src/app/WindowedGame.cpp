@@ -7,6 +7,8 @@
 #include <optional>
 #include <thread>
 
+#include "app/PauseKeys.h"
+#include "app/SettingsApplier.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
@@ -88,6 +90,8 @@ std::unique_ptr<WindowedGame> WindowedGame::Create(engine::Engine& engine, const
   g->_scene = std::make_unique<SceneRenderer>();
   g->_audio = std::make_unique<Audio>(audio);
   g->_bridge = std::make_unique<AudioBridge>(*g->_audio);
+  g->_settings = std::make_unique<SettingsApplier>(*g->_bridge);
+  g->_settings->Apply(engine);
   engine::HapticBackend::Install(std::make_shared<GamepadHaptics>());
   return g;
 }
@@ -96,6 +100,7 @@ WindowedGame::WindowedGame(engine::Engine& engine) : _engine(engine) {}
 
 WindowedGame::~WindowedGame() {
   if (_window) engine::HapticBackend::Install(nullptr);  // the controller goes away with SDL
+  _settings.reset();
   _bridge.reset();
   _audio.reset();
   _ui.reset();
@@ -122,8 +127,12 @@ bool WindowedGame::Frame(float dt) {
   if (_input.resized) _ui->SetPixelDensity(_window->PixelDensity());  // dragged onto another screen
 
   const glm::vec2 size(_input.windowSize);
-  if (engine::Scene* s = _engine.activeScene()) _ui->HandleInput(*s, _input, _frame.camera, size);
+  if (engine::Scene* s = _engine.activeScene()) {
+    ForwardPauseInput(*s, _input, _ui->focused() != nullptr);
+    _ui->HandleInput(*s, _input, _frame.camera, size);
+  }
   _engine.Frame(dt);
+  _settings->Apply(_engine);
 
   engine::Scene* scene = _engine.activeScene();
   if (scene) {

@@ -25,6 +25,8 @@ class UiRenderer;
 
 namespace app {
 
+class SettingsApplier;
+
 /// Quick probe: SDL video comes up and a hidden window gets an OpenGL ES 3 context.
 bool CanOpenWindow();
 
@@ -45,7 +47,8 @@ class WindowedGame {
   WindowedGame& operator=(const WindowedGame&) = delete;
 
   /// One frame of `dt` seconds: input (background and foreground pause the engine, a quit request
-  /// quits it), engine frame, scene, UI, sound. Nothing is shown until Present. False once the
+  /// quits it, the pause keys and a lost focus reach the pause panel), the player's settings,
+  /// engine frame, scene, UI, sound. Nothing is shown until Present. False once the
   /// engine was asked to quit.
   bool Frame(float dt);
   /// Shows the frame drawn by the last Frame.
@@ -65,6 +68,9 @@ class WindowedGame {
   [[nodiscard]] const render::FrameStats& stats() const { return _stats; }
   /// The quality tier frames are drawn at now.
   [[nodiscard]] engine::QualityTier quality() const { return _tier; }
+  [[nodiscard]] render::AudioBridge& audio() { return *_bridge; }
+  /// What puts the player's settings into sound and graphics.
+  [[nodiscard]] SettingsApplier& settings() { return *_settings; }
 
  private:
   explicit WindowedGame(engine::Engine& engine);
@@ -73,6 +79,7 @@ class WindowedGame {
   std::unique_ptr<render::Renderer> _renderer;
   std::unique_ptr<render::Audio> _audio;
   std::unique_ptr<render::AudioBridge> _bridge;
+  std::unique_ptr<SettingsApplier> _settings;
   std::unique_ptr<render::UiRenderer> _ui;
   std::unique_ptr<render::SceneRenderer> _scene;
   render::RenderFrame _frame;

@@ -253,6 +253,7 @@ InputState Window::PollEvents() {
           case SDL_WINDOWEVENT_FOCUS_LOST:
             // Keys released while unfocused never reach us; do not leave the hero running.
             std::fill(_keysHeld.begin(), _keysHeld.end(), false);
+            state.focusLost = true;
             break;
           default:
             break;

@@ -96,6 +96,7 @@ struct InputState {
   bool enteredBackground = false;  ///< App hidden (phone home button, window minimised).
   bool enteredForeground = false;  ///< App back on screen after enteredBackground.
   bool inBackground = false;       ///< Still hidden at the end of the poll.
+  bool focusLost = false;          ///< The window lost the keyboard focus (another window came up).
   bool resized = false;            ///< The drawable size changed.
   bool uiWantsPointer = false;     ///< Dear ImGui is using the pointer: do not steer with it.
   bool uiWantsKeyboard = false;    ///< Dear ImGui has keyboard focus.
