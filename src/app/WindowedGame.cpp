@@ -14,6 +14,7 @@
 #include "engine/core/Scene.h"
 #include "engine/ui/Button.h"
 #include "engine/platform/HapticBackend.h"
+#include "engine/prefs/Preferences.h"
 #include "game/sim/GameSession.h"
 #include "app/CardPortraits.h"
 #include "game/ui/HudFactory.h"
@@ -36,8 +37,34 @@ using render::Renderer;
 using render::RendererOptions;
 using render::SceneRenderer;
 using render::UiRenderer;
+using render::UiRendererOptions;
 using render::Window;
+using render::WindowGeometry;
 using render::WindowOptions;
+
+namespace {
+
+// Where the last session's window was, stored with the progress.
+constexpr const char* kWindowKeys[] = {"WindowX", "WindowY", "WindowWidth", "WindowHeight"};
+
+std::optional<WindowGeometry> LoadWindowGeometry(const engine::Preferences& prefs) {
+  for (const char* key : kWindowKeys) {
+    if (!prefs.HasKey(key)) return std::nullopt;
+  }
+  return WindowGeometry{{prefs.GetInt(kWindowKeys[0]), prefs.GetInt(kWindowKeys[1])},
+                        {prefs.GetInt(kWindowKeys[2]), prefs.GetInt(kWindowKeys[3])}};
+}
+
+void StoreWindowGeometry(engine::Preferences& prefs, const WindowGeometry& g) {
+  if (g.size.x <= 0 || g.size.y <= 0) return;
+  prefs.SetInt(kWindowKeys[0], g.position.x);
+  prefs.SetInt(kWindowKeys[1], g.position.y);
+  prefs.SetInt(kWindowKeys[2], g.size.x);
+  prefs.SetInt(kWindowKeys[3], g.size.y);
+  prefs.Save();
+}
+
+}  // namespace
 
 bool CanOpenWindow() {
   WindowOptions probe;
@@ -61,7 +88,9 @@ std::unique_ptr<WindowedGame> WindowedGame::Create(engine::Engine& engine, const
   g->_renderer = Renderer::Create(*g->_window, RendererOptions::ForTier(g->_tier), error);
   if (!g->_renderer) return nullptr;
   // Fonts go into Dear ImGui before its first frame builds the font texture.
-  g->_ui = std::make_unique<UiRenderer>();
+  UiRendererOptions uiOptions;
+  uiOptions.pixelDensity = g->_window->PixelDensity();
+  g->_ui = std::make_unique<UiRenderer>(uiOptions);
   g->_scene = std::make_unique<SceneRenderer>();
   // The hero cards' portraits, drawn once by the same renderers before the first frame.
   const std::vector<render::Image> portraits =
@@ -111,6 +140,7 @@ bool WindowedGame::Frame(float dt) {
   }
   if (_engine.quitRequested()) return false;
   if (_input.inBackground) return true;  // nothing to show, nothing to run
+  if (_input.resized) _ui->SetPixelDensity(_window->PixelDensity());  // dragged onto another screen
 
   const glm::vec2 size(_input.windowSize);
   if (engine::Scene* s = _engine.activeScene()) {
@@ -200,6 +230,9 @@ int RunWindowed(game::SessionOptions session, WindowOptions window, bool pressUn
   }
   engine::GraphicsQuality::SetTier(tier);
   game::GameSession gameSession(std::move(session));
+  const bool remember = window.remember && !shot;
+  if (!shot) window.fitToDisplay = true;  // a screenshot's picture may be any size; a real window must fit
+  if (remember) window.restore = LoadWindowGeometry(gameSession.engine().preferences());
   std::string error;
   std::unique_ptr<WindowedGame> game = WindowedGame::Create(gameSession.engine(), window, audio, &error);
   if (!game) {
@@ -222,6 +255,7 @@ int RunWindowed(game::SessionOptions session, WindowOptions window, bool pressUn
   gameSession.Boot();
   if (!shot) {
     const int result = game->Run();
+    if (remember) StoreWindowGeometry(gameSession.engine().preferences(), game->window().Geometry());
     printStats();
     return eventsFailed() ? 1 : result;
   }

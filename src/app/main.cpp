@@ -47,7 +47,7 @@ struct Options {
   std::string quality;
   int matches = 1;
   bool pressUnlock = false;
-  int windowWidth = 0;   // 0: the window's own default
+  int windowWidth = 0;  // 0: the game picks (the last size, or one fitting the display)
   int windowHeight = 0;
 };
 
@@ -66,9 +66,10 @@ Usage: whirl [options]
   --speed               report simulated seconds per real second (headless)
   --screenshot FILE     render FILE (PNG) after --frames N frames and exit (window layer)
   --frames N            frames before the screenshot (default 180)
+  --window WxH          window size in points, e.g. 1280x720 (default: the last size, or
+                        portrait fitted to the display)
   --quality TIER        low, medium, high or auto (default: auto, or $WHIRL_QUALITY)
   --stats               at exit, print draw calls and frame times as one JSON line
-  --window WxH          window size in points, e.g. 1280x720 for landscape
   --press-unlock        with --screenshot: buy a hero card once the menu is up
   --help                this text
 )";
@@ -140,6 +141,17 @@ std::optional<Options> Parse(int argc, char** argv) {
         return std::nullopt;
       }
       o.frames = static_cast<int>(n);
+    } else if (a == "--window") {
+      auto v = value("--window");
+      const std::size_t x = v ? v->find('x') : std::string::npos;
+      long long w = 0, h = 0;
+      if (x == std::string::npos || !ParseInt(v->substr(0, x), w) || !ParseInt(v->substr(x + 1), h) || w < 64 ||
+          h < 64 || w > 16384 || h > 16384) {
+        std::cerr << "whirl: --window takes a size like 720x1280 (64 to 16384 each way)\n";
+        return std::nullopt;
+      }
+      o.windowWidth = static_cast<int>(w);
+      o.windowHeight = static_cast<int>(h);
     } else if (a == "--quality") {
       auto v = value("--quality");
       std::optional<engine::QualityTier> tier;
@@ -150,17 +162,6 @@ std::optional<Options> Parse(int argc, char** argv) {
       o.quality = *v;
     } else if (a == "--press-unlock") {
       o.pressUnlock = true;
-    } else if (a == "--window") {
-      auto v = value("--window");
-      const std::size_t x = v ? v->find('x') : std::string::npos;
-      long long w = 0, h = 0;
-      if (x == std::string::npos || !ParseInt(v->substr(0, x), w) || !ParseInt(v->substr(x + 1), h) || w < 64 ||
-          h < 64 || w > 16384 || h > 16384) {
-        std::cerr << "whirl: --window takes WIDTHxHEIGHT, each from 64 to 16384 (e.g. 1280x720)\n";
-        return std::nullopt;
-      }
-      o.windowWidth = static_cast<int>(w);
-      o.windowHeight = static_cast<int>(h);
     } else if (a == "--prefs" || a == "--events" || a == "--arena" || a == "--check-arena" || a == "--screenshot") {
       auto v = value(a.c_str());
       if (!v) return std::nullopt;
@@ -324,13 +325,14 @@ int main(int argc, char** argv) {
   render::WindowOptions window;
   window.screenshot = o.screenshot;
   window.frames = o.frames;
-  window.stats = o.stats;
-  window.quality = o.quality;
-  if (const char* env = std::getenv("WHIRL_QUALITY"); window.quality.empty() && env) window.quality = env;
+  window.remember = o.windowWidth == 0;  // a size asked for is used once, not stored
   if (o.windowWidth > 0) {
     window.width = o.windowWidth;
     window.height = o.windowHeight;
   }
+  window.stats = o.stats;
+  window.quality = o.quality;
+  if (const char* env = std::getenv("WHIRL_QUALITY"); window.quality.empty() && env) window.quality = env;
   // The card-row screenshot drives the desktop loop itself.
   if (o.pressUnlock) return app::RunWindowed(std::move(session), window, true);
   return app::RunGameLoop(std::move(session), window);

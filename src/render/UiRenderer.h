@@ -8,6 +8,8 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/Object.h"
+#include "engine/ui/FocusNavigator.h"
+#include "engine/ui/TextEdit.h"
 #include "render/RenderFrame.h"
 #include "render/SceneRenderer.h"
 #include "render/UiLayout.h"
@@ -30,6 +32,9 @@ namespace render {
 /// Where the UI's font comes from.
 struct UiRendererOptions {
   std::string fontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+  /// Pixels per window point: the font atlas is rasterised this much finer so text stays sharp
+  /// on high-density screens (clamped to 1..4).
+  float pixelDensity = 1.0f;
 };
 
 /// One widget object as laid out for the current window.
@@ -87,8 +92,18 @@ class UiRenderer {
 
   /// The input field being typed into, or null.
   [[nodiscard]] engine::InputField* focused() const { return _focus.Get(); }
+  /// Keyboard and gamepad focus over the buttons and fields on screen.
+  [[nodiscard]] const engine::FocusNavigator& navigator() const { return _nav; }
+  /// The text being typed, with its caret.
+  [[nodiscard]] const engine::TextEdit& editing() const { return _edit; }
   /// True when the font loaded (text is drawn).
   [[nodiscard]] bool fontsLoaded() const { return !_fonts.empty(); }
+  /// Rasterises the fonts again for `density` pixels per point when it changed (the window
+  /// moved to another screen). Call outside a UI frame.
+  void SetPixelDensity(float density);
+  [[nodiscard]] float pixelDensity() const { return _density; }
+  /// The font used for text `pixels` points high, and the size it was rasterised at (pixels).
+  [[nodiscard]] ImFont* FontFor(float pixels) const;
 
  private:
   struct Press {
@@ -119,8 +134,11 @@ class UiRenderer {
   void KeepLegible(std::size_t first, const CameraView& camera, glm::vec2 window, glm::vec3 anchor);
   void Focus(engine::Scene& scene, engine::InputField* field);
   void BeginPress(engine::Scene& scene, const InputState& input, glm::vec2 window);
+  void CollectFocusTargets();
+  void RevealFocused();
+  void HandleKeys(engine::Scene& scene, const InputState& input);
   const UiNode* Find(const engine::GameObject* object) const;
-  [[nodiscard]] ImFont* FontFor(float pixels) const;
+  void LoadFonts();
   void DrawNode(ImDrawList& list, const UiNode& node, glm::vec2 window, double now);
   void DrawText(ImDrawList& list, const std::string& text, const UiBox& box, float pixels, glm::vec4 color,
                 int align, bool outline) const;
@@ -135,13 +153,16 @@ class UiRenderer {
 
   Zoom _zoom;
   std::unordered_map<std::string, std::uintptr_t> _images;
+  std::string _fontPath;
+  float _density = 1.0f;
   std::vector<Font> _fonts;
   std::vector<UiNode> _nodes;
   std::size_t _worldNodes = 0;  // the first this many nodes are on world canvases
   std::vector<std::pair<const engine::ScrollView*, float>> _scrollMax;  // content overflow, canvas units
   Press _press;
   engine::Ref<engine::InputField> _focus;
-  std::string _editing;  // the focused field's text as typed
+  engine::TextEdit _edit;  // the focused field's text as typed, with its caret
+  engine::FocusNavigator _nav;
   bool _typing = false;  // SDL text input is on for a field
   bool _keysSteer = false;  // the keyboard or gamepad moved the stick last poll
 };
