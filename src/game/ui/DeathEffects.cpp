@@ -32,9 +32,9 @@ DeathEffects& DeathEffects::Build(engine::Scene& scene) {
     engine::GameObject& splash = scene.CreateGameObject("Splash", &root.transform());
     auto& fx = splash.AddComponent<engine::ParticleEffect>();
     fx.preset = engine::ParticleEffect::Preset::Burst;
-    fx.color = {0.75f, 0.9f, 1.0f, 0.9f};
+    fx.color = {0.85f, 0.95f, 1.0f, 1.0f};
     fx.duration = 0.9f;
-    fx.particleCount = 40;
+    fx.particleCount = 48;  // the most the renderer draws for one effect
     effects.splashes.emplace_back(&fx);
   }
   return effects;
