@@ -34,6 +34,7 @@
 #include "game/ui/HudFactory.h"
 #include "game/ui/MenuCamera.h"
 #include "game/ui/OutcomePanel.h"
+#include "game/ui/DeathEffects.h"
 #include "game/ui/PauseMenuFactory.h"
 #include "game/ui/UIManager.h"
 
@@ -308,6 +309,8 @@ void ArenaBuilder::Build(Scene& scene, const ArenaData& arena, const HeroHook& o
   PauseMenuFactory::Build(scene);
   // The outcome screen's content and entrance join after them for the same reason.
   OutcomePanel::Build(scene, ui);
+  // How deaths look joins after everything, so no instance number above it moves.
+  DeathEffects::Build(scene);
 
   scene.GetSystem<engine::NavigationSystem>().Bake(nav);
 }

@@ -74,6 +74,8 @@ class Character : public engine::Component, public IDamageable, public ICharacte
   float patrolDuration = 7.0f;
   float patrolTimer = 0.0f;
   engine::Event<> OnDeath;
+  /// The dying body was cut: {lower, upper} pieces, or none when the cut missed (the body stays).
+  engine::Event<const std::vector<engine::GameObject*>&> OnSliced;
   /// The shown name changed (or was first chosen): the bar redraws it.
   engine::Event<> OnNameChanged;
   /// Characters this one was paid kill experience for (match statistics).

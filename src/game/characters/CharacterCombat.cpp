@@ -171,12 +171,17 @@ void Character::TrySlice(glm::vec3 enemyPos) {
     ReportSceneError(*this, "Character", "has no sliceable body: it dies uncut");
     return;
   }
+  // Through the waist: 0.45 of the fighter's own units (its look is about one tall) above its feet
+  // (a fixed 0.3 m only clipped the shins of a grown fighter).
   const glm::vec3 root = transform().position();
-  engine::Plane plane{root + glm::vec3(0.0f, 0.3f, 0.0f), glm::vec3(0.0f, 1.0f, 0.0f)};
+  const float waist = 0.45f * transform().lossyScale().y;
+  engine::Plane plane{root + glm::vec3(0.0f, waist, 0.0f), glm::vec3(0.0f, 1.0f, 0.0f)};
   engine::Ref<Character> self(this);
   _sliceableCharacter->SliceAsync(plane, [self, enemyPos](std::vector<engine::GameObject*> pieces) {
     Character* c = self.Get();
-    if (!c || pieces.size() < 2) return;  // nothing was cut: the body stays whole
+    if (!c) return;
+    c->OnSliced.Invoke(pieces);
+    if (pieces.size() < 2) return;  // nothing was cut: the body stays whole
     c->ApplyRigidbody(pieces[1], enemyPos);
     if (c->isPlayer) c->Manager().SetDeathCamera(&pieces[1]->transform());
     std::vector<engine::Ref<engine::GameObject>> hide{engine::Ref<engine::GameObject>(pieces[0]),

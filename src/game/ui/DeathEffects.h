@@ -1,0 +1,81 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+
+namespace engine {
+class GameObject;
+struct Mesh;
+class MeshRenderer;
+class ParticleEffect;
+class Scene;
+}  // namespace engine
+
+namespace game {
+
+class Character;
+
+/// How a death looks. A drowned fighter throws up a splash and its body sinks below the surface
+/// over a second. A cut fighter vanishes at the blow (the slicer's pieces take its place two
+/// frames later), its cut faces are capped in its own colour, and its legs crumple while the
+/// upper half flies. It only listens to the fighters' deaths and cuts and moves nothing the rules
+/// read: the sinking body is the fighter's visible look, never its root or collider.
+class DeathEffects : public engine::Component {
+ public:
+  static constexpr float kSinkSeconds = 1.0f;  ///< Real time the body takes to go under.
+  static constexpr float kSinkDepth = 1.2f;    ///< How far below where it drowned it ends, in metres.
+  static constexpr float kTumbleSpeed = 9.0f;     ///< Radians a second the flying top turns.
+  static constexpr float kCollapseSeconds = 0.5f;  ///< Real time the cut legs take to crumple.
+  static constexpr float kCollapsedHeight = 0.3f;  ///< What is left of the legs' height.
+
+  /// A look's own colour: the mean colour of its torso, which the cut faces take.
+  [[nodiscard]] static glm::vec4 BodyColor(const engine::GameObject& look);
+
+  /// The splashes are made here, up front, so a death creates no object of its own.
+  static DeathEffects& Build(engine::Scene& scene);
+
+  std::vector<engine::Ref<engine::ParticleEffect>> splashes;  ///< Reused in turn.
+
+  void Awake() override;
+  /// Colours every fighter's cut faces and listens to its cuts (the fighters woke before this).
+  void Start() override;
+  void Update() override;
+
+ private:
+  struct Sinking {
+    engine::Ref<engine::GameObject> body;
+    glm::vec3 start{0.0f};  ///< The look's local position when it drowned.
+    float elapsed = 0.0f;
+  };
+
+  struct Tumbling {
+    engine::Ref<engine::MeshRenderer> piece;
+    std::shared_ptr<const engine::Mesh> rest;  // the piece as cut
+    glm::vec3 centre{0.0f};                    // in the piece's own space
+    glm::vec3 axis{0.0f};                      // world; picked once the piece flies
+    float angle = 0.0f;
+  };
+  struct Collapsing {
+    engine::Ref<engine::GameObject> piece;
+    glm::vec3 scale{1.0f};
+    float elapsed = 0.0f;
+  };
+
+  void Drowned(Character& who);
+  void Struck(Character& who);
+  void Sliced(Character& who, const std::vector<engine::GameObject*>& pieces);
+  static void ShowBody(Character& who, bool shown);
+
+  std::vector<Sinking> _sinking;
+  std::vector<Collapsing> _collapsing;
+  std::vector<Tumbling> _tumbling;
+  std::size_t _nextSplash = 0;
+};
+
+}  // namespace game
