@@ -142,8 +142,21 @@ int RunWindowed(game::SessionOptions session, WindowOptions window) {
     engine::Log::Error("cannot open the game window: " + error);
     return 1;
   }
+  // The event log must get out whole: a log that could not be written is the run's failure.
+  auto eventsFailed = [&gameSession] {
+    const std::string& why = gameSession.engine().events().writeError();
+    if (!gameSession.engine().events().Flush() || !why.empty()) {
+      engine::Log::Error("cannot write the event log (" + why + ")");
+      return true;
+    }
+    return false;
+  };
+  if (eventsFailed()) return 1;
   gameSession.Boot();
-  if (!shot) return game->Run();
+  if (!shot) {
+    const int result = game->Run();
+    return eventsFailed() ? 1 : result;
+  }
 
   const bool showMatch = window.frames > 240;
   int arenaFrames = 0;
@@ -163,6 +176,7 @@ int RunWindowed(game::SessionOptions session, WindowOptions window) {
     engine::Log::Error("cannot write the screenshot " + window.screenshot);
     return 1;
   }
+  if (eventsFailed()) return 1;
   engine::Log::Info("screenshot saved to " + window.screenshot);
   return 0;
 }

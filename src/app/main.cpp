@@ -1,10 +1,13 @@
 // whirl: the game's entry point. Windowed play when a display is there, headless matches
 // (for tests, balancing and measuring) otherwise.
+#include <charconv>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <random>
 #include <string>
@@ -12,6 +15,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/EventLog.h"
 #include "engine/core/Log.h"
 #include "engine/prefs/Preferences.h"
 #include "game/arena/ArenaLoader.h"
@@ -20,6 +24,7 @@
 #include "game/sim/GameSession.h"
 
 #ifdef WHIRL_HAS_RENDER
+#include "app/GameLoop.h"
 #include "app/WindowedGame.h"
 #endif
 
@@ -47,7 +52,7 @@ Usage: whirl [options]
   --headless            play without a window: the autopilot steers the hero and the
                         result of each match is printed
   --matches K           play K matches in a row (headless; default 1)
-  --seed N              random seed (default: random, printed)
+  --seed N              random seed, 0 to 18446744073709551615 (default: random, printed)
   --arena FILE          arena file to play (default: the shipped meadow)
   --check-arena FILE    validate an arena file and exit (non-zero when it is bad)
   --prefs PATH          progress file (default: $XDG_DATA_HOME/whirl-arena/prefs.sqlite3)
@@ -57,6 +62,13 @@ Usage: whirl [options]
   --frames N            frames before the screenshot (default 180)
   --help                this text
 )";
+
+// The whole unsigned 64-bit range, digits only (no sign, no spaces, no "0x").
+bool ParseSeed(const std::string& s, std::uint64_t& out) {
+  if (s.empty()) return false;
+  const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), out, 10);
+  return error == std::errc() && end == s.data() + s.size();
+}
 
 bool ParseInt(const std::string& s, long long& out) {
   try {
@@ -77,6 +89,11 @@ std::optional<Options> Parse(int argc, char** argv) {
         std::cerr << "whirl: " << name << " needs a value\n";
         return std::nullopt;
       }
+      // An empty value is a mistake (an unset shell variable), never "use the default".
+      if (argv[i + 1][0] == '\0') {
+        std::cerr << "whirl: " << name << " needs a value, got an empty one\n";
+        return std::nullopt;
+      }
       return std::string(argv[++i]);
     };
     long long n = 0;
@@ -90,11 +107,13 @@ std::optional<Options> Parse(int argc, char** argv) {
       o.speed = true;
     } else if (a == "--seed") {
       auto v = value("--seed");
-      if (!v || !ParseInt(*v, n) || n < 0) {
-        std::cerr << "whirl: --seed takes a whole number of 0 or more\n";
+      std::uint64_t seed = 0;
+      if (!v || !ParseSeed(*v, seed)) {
+        std::cerr << "whirl: --seed takes a whole number from 0 to " << std::numeric_limits<std::uint64_t>::max()
+                  << "\n";
         return std::nullopt;
       }
-      o.seed = static_cast<std::uint64_t>(n);
+      o.seed = seed;
     } else if (a == "--matches") {
       auto v = value("--matches");
       if (!v || !ParseInt(*v, n) || n < 1 || n > 1000000) {
@@ -136,10 +155,22 @@ void InstallServices(const std::filesystem::path& preferencesFile) {
   game::InstallDesktopSdks(*services.settings, game::SdkEventFile::NextTo(preferencesFile));
 }
 
+// Where the progress of this run went, for the lines that report coins.
+std::string SavedNote(engine::Preferences& prefs) { return prefs.saving() ? "" : " (progress not saved)"; }
+
+// The event log's first write failure, reported as the run's error.
+bool EventsFailed(const Options& o, engine::EventLog& events) {
+  if (o.events.empty() || events.writeError().empty()) return false;
+  std::cerr << "whirl: cannot write the event log to " << o.events << " (" << events.writeError() << ")\n";
+  return true;
+}
+
 int RunHeadless(const Options& o, game::SessionOptions session) {
   session.autopilot = true;
   engine::Log::SetConsoleEnabled(false);
   game::GameSession game(std::move(session));
+  if (EventsFailed(o, game.engine().events())) return 1;
+  engine::Preferences& prefs = game.engine().preferences();
   const auto started = std::chrono::steady_clock::now();
   game.Boot();
   if (!game.RunUntilArena()) {
@@ -165,9 +196,10 @@ int RunHeadless(const Options& o, game::SessionOptions session) {
     totalKills += result->heroKills;
     coins = result->coinsAfter;
     reasons.push_back(result->reason);
-    std::cout << fmt::format("match {}: {} ({}) after {:.1f} s, {} kills, coins {:+d} -> {}\n", result->match,
+    std::cout << fmt::format("match {}: {} ({}) after {:.1f} s, {} kills, coins {:+d} -> {}{}\n", result->match,
                              result->won ? "WIN" : "LOSS", result->reason, result->gameSeconds, result->heroKills,
-                             result->coinsDelta, result->coinsAfter);
+                             result->coinsDelta, result->coinsAfter, SavedNote(prefs));
+    if (EventsFailed(o, game.engine().events())) return 1;
   }
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   if (o.matches > 1) {
@@ -175,14 +207,35 @@ int RunHeadless(const Options& o, game::SessionOptions session) {
     for (auto& r : reasons) (r == "hero_died" ? byHero : r == "last_standing" ? byLast : byTimer) += 1;
     std::cout << fmt::format(
         "summary: {} matches, {} wins, {} losses (hero died {}, last standing {}, timer {}), mean kills {:.2f}, "
-        "mean length {:.1f} s, coins {}\n",
-        o.matches, wins, losses, byHero, byLast, byTimer, totalKills / o.matches, totalSeconds / o.matches, coins);
+        "mean length {:.1f} s, coins {}{}\n",
+        o.matches, wins, losses, byHero, byLast, byTimer, totalKills / o.matches, totalSeconds / o.matches, coins,
+        SavedNote(prefs));
   }
   if (o.speed) {
     std::cout << fmt::format("speed: {:.1f} simulated seconds per real second ({:.2f} s real)\n",
                              wall > 0 ? totalSeconds / wall : 0.0, wall);
   }
+  // Quitting flushes progress and the last events; only then is it known whether both got out.
+  game.engine().Quit();
+  if (!prefs.saving()) std::cerr << "whirl: progress of this run was not saved: " << prefs.lastError() << "\n";
+  if (!game.engine().events().Flush() && EventsFailed(o, game.engine().events())) return 1;
   return 0;
+}
+
+// A --prefs path must be a progress file or nothing yet; anything else is the player's own.
+bool PrefsPathUsable(const std::string& path) {
+  std::error_code ec;
+  const auto type = std::filesystem::status(path, ec).type();
+  const auto link = std::filesystem::symlink_status(path, ec).type();
+  if (type == std::filesystem::file_type::regular) return true;
+  if (type == std::filesystem::file_type::not_found && link == std::filesystem::file_type::not_found) return true;
+  const char* kind = type == std::filesystem::file_type::directory ? "a folder"
+                     : link == std::filesystem::file_type::symlink && type == std::filesystem::file_type::not_found
+                         ? "a symbolic link to nothing"
+                         : "not a regular file";
+  std::cerr << "whirl: --prefs " << path << " is " << kind
+            << "; give the path of a progress file (it is created when missing)\n";
+  return false;
 }
 
 }  // namespace
@@ -214,6 +267,7 @@ int main(int argc, char** argv) {
 #endif
   }
 
+  if (!o.prefs.empty() && !PrefsPathUsable(o.prefs)) return 2;
   game::SessionOptions session;
   if (!o.seed) {
     std::random_device rd;
@@ -237,7 +291,7 @@ int main(int argc, char** argv) {
   render::WindowOptions window;
   window.screenshot = o.screenshot;
   window.frames = o.frames;
-  return app::RunWindowed(std::move(session), window);
+  return app::RunGameLoop(std::move(session), window);
 #else
   std::cerr << "whirl: built without the window layer; use --headless\n";
   return 1;

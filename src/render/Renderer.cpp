@@ -4,6 +4,8 @@
 #include <array>
 #include <cstddef>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <unordered_map>
 
 #include <GLES3/gl3.h>
@@ -702,7 +704,19 @@ Image Renderer::ReadPixels() const {
 bool Renderer::SaveScreenshot(const std::string& path) const {
   const Image image = ReadPixels();
   if (image.rgba.empty()) return false;
-  return stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4) != 0;
+  // Encoded in memory and written with every error checked: stb's own file writer reports success
+  // even when the disk is full.
+  std::string png;
+  auto append = [](void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
+  };
+  if (stbi_write_png_to_func(append, &png, image.width, image.height, 4, image.rgba.data(), image.width * 4) == 0) {
+    return false;
+  }
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size() && std::fflush(file) == 0;
+  return std::fclose(file) == 0 && written;
 }
 
 void Renderer::ForgetMesh(const engine::Mesh* mesh) {

@@ -18,12 +18,16 @@ std::uint64_t MixSeed(std::uint64_t seed, std::uint64_t salt) {
 
 }  // namespace
 
-Engine::Engine(EngineSettings settings)
-    : _settings(std::move(settings)), _preferences(std::make_unique<Preferences>(_settings.preferencesPath)) {
+Engine::Engine(EngineSettings settings) : _settings(std::move(settings)) {
   _events.SetClock(&_time);
   _logListener = Log::AddListener([this](Log::Level level, std::string_view text) {
     _events.Emit("log", EventLog::Fields{{"level", Log::LevelName(level)}, {"text", text}});
   });
+  // What the store says while it opens (a damaged file moved aside, a disk that is full) comes
+  // before anyone could open the event log: keep it for the log that opens next.
+  _events.HoldUntilOpen(true);
+  _preferences = std::make_unique<Preferences>(_settings.preferencesPath);
+  _events.HoldUntilOpen(false);
   gCurrent = this;
 }
 

@@ -1,6 +1,8 @@
 #include "engine/core/EventLog.h"
 
+#include <cerrno>
 #include <cmath>
+#include <system_error>
 
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -15,24 +17,45 @@ EventLog::~EventLog() { Close(); }
 
 bool EventLog::Open(const std::filesystem::path& path) {
   Close();
+  _writeError.clear();
   _file = std::fopen(path.c_str(), "w");
   if (!_file) {
+    _writeError = std::generic_category().message(errno);
     Log::Error("Cannot write the event log to " + path.string());
     return false;
   }
+  for (const std::string& line : _held) {
+    std::fputs(line.c_str(), _file);
+    std::fputc('\n', _file);
+  }
+  _held.clear();
   return true;
 }
 
-void EventLog::Close() {
-  if (_file) {
-    std::fflush(_file);
-    std::fclose(_file);
-    _file = nullptr;
-  }
+void EventLog::SetCapture(bool capture) {
+  _capture = capture;
+  if (!capture) return;
+  for (std::string& line : _held) _lines.push_back(std::move(line));
+  _held.clear();
+}
+
+void EventLog::NoteWriteError() {
+  if (!_writeError.empty()) return;
+  _writeError = std::generic_category().message(errno != 0 ? errno : EIO);
+}
+
+bool EventLog::Close() {
+  if (!_file) return _writeError.empty();
+  errno = 0;
+  if (std::fflush(_file) != 0 || std::ferror(_file) != 0) NoteWriteError();
+  errno = 0;
+  if (std::fclose(_file) != 0) NoteWriteError();
+  _file = nullptr;
+  return _writeError.empty();
 }
 
 void EventLog::Emit(std::string_view ev, const Fields& fields) {
-  if (!active()) return;
+  if (!active() && !_holding) return;
   Fields line;
   line["ev"] = ev;
   line["frame"] = _time ? _time->frameCount() : 0;
@@ -43,6 +66,10 @@ void EventLog::Emit(std::string_view ev, const Fields& fields) {
   }
   // Names and log texts may hold any bytes: replace what is not UTF-8 instead of failing.
   std::string text = line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  if (!active()) {
+    _held.push_back(std::move(text));
+    return;
+  }
   if (_file) {
     std::fputs(text.c_str(), _file);
     std::fputc('\n', _file);
@@ -50,8 +77,11 @@ void EventLog::Emit(std::string_view ev, const Fields& fields) {
   if (_capture) _lines.push_back(std::move(text));
 }
 
-void EventLog::Flush() {
-  if (_file) std::fflush(_file);
+bool EventLog::Flush() {
+  if (!_file) return _writeError.empty();
+  errno = 0;
+  if (std::fflush(_file) != 0 || std::ferror(_file) != 0) NoteWriteError();
+  return _writeError.empty();
 }
 
 }  // namespace engine

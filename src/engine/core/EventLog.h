@@ -26,10 +26,18 @@ class EventLog {
   EventLog& operator=(const EventLog&) = delete;
 
   /// Starts writing to `path` (truncating it); false with a logged error when it cannot.
+  /// Lines held (see HoldUntilOpen) are written first.
   bool Open(const std::filesystem::path& path);
-  void Close();
-  /// Keeps every line in memory too (tests read `lines()`).
-  void SetCapture(bool capture) { _capture = capture; }
+  /// Closes the file; false when any line could not be written (see writeError()).
+  bool Close();
+  /// Keeps every line in memory too (tests read `lines()`); held lines join it first.
+  void SetCapture(bool capture);
+  /// While on, lines emitted with neither a file nor a capture active are kept, and handed to
+  /// the first file or capture that opens (lines from before anyone could open the log).
+  void HoldUntilOpen(bool hold) { _holding = hold; }
+  /// Why writing the file failed (a full disk, an I/O error), or "" while every line got out.
+  /// Checked at every flush and at Close(); the first failure is kept.
+  [[nodiscard]] const std::string& writeError() const { return _writeError; }
   [[nodiscard]] const std::vector<std::string>& lines() const { return _lines; }
   void ClearCapture() { _lines.clear(); }
   [[nodiscard]] bool active() const { return _file != nullptr || _capture; }
@@ -39,10 +47,16 @@ class EventLog {
 
   /// Writes one event; `fields` must be an object (or null for none).
   void Emit(std::string_view ev, const Fields& fields = nullptr);
-  void Flush();
+  /// Pushes buffered lines to the file; false when they could not be written.
+  bool Flush();
 
  private:
+  void NoteWriteError();
+
   std::FILE* _file = nullptr;
+  std::string _writeError;
+  bool _holding = false;
+  std::vector<std::string> _held;
   bool _capture = false;
   std::vector<std::string> _lines;
   const Time* _time = nullptr;

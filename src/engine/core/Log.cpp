@@ -68,6 +68,12 @@ void Log::SetConsoleEnabled(bool enabled) {
   state.console = enabled;
 }
 
+bool Log::ConsoleEnabled() {
+  auto& state = State();
+  std::lock_guard lock(state.mutex);
+  return state.console;
+}
+
 const char* Log::LevelName(Level level) {
   switch (level) {
     case Level::Info: return "info";

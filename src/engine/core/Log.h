@@ -26,6 +26,7 @@ class Log {
 
   /// Console output on or off (headless runs and tests may silence it; listeners still run).
   static void SetConsoleEnabled(bool enabled);
+  static bool ConsoleEnabled();
 
   static const char* LevelName(Level level);
 };

@@ -1,6 +1,7 @@
 #include "engine/data/JsonReader.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include <fmt/format.h>
 
@@ -31,12 +32,33 @@ std::string JsonReader::Child(std::string_view key) const {
   return key.empty() ? _path : _path + "." + std::string(key);
 }
 
+const nlohmann::json* JsonReader::Peek(std::string_view key) const {
+  if (!_value || !_value->is_object()) return nullptr;
+  auto it = _value->find(std::string(key));
+  return it == _value->end() ? nullptr : &*it;
+}
+
 std::string JsonReader::Describe(const nlohmann::json* v) {
   if (!v || v->is_null()) return "nothing";
-  std::string text = v->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  if (text.size() > 60) text = text.substr(0, 57) + "...";
-  const char* kind = v->is_object() ? "an object " : v->is_array() ? "an array " : v->is_string() ? "the text " : "";
-  return kind + text;
+  auto shorten = [](std::string text) { return text.size() > 60 ? text.substr(0, 57) + "..." : text; };
+  auto dumpScalar = [](const nlohmann::json& e) { return e.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); };
+  if (v->is_string()) return "the text " + shorten(dumpScalar(*v));
+  if (!v->is_structured()) return dumpScalar(*v);
+  // Only a few plain elements are shown: a nested value is never written out whole.
+  bool plain = v->size() <= 8;
+  for (auto it = v->begin(); plain && it != v->end(); ++it) plain = !it->is_structured();
+  if (v->is_array()) {
+    if (!plain) return fmt::format("a list of {} entries", v->size());
+    std::string text = "[";
+    for (auto it = v->begin(); it != v->end(); ++it) text += (text.size() > 1 ? "," : "") + dumpScalar(*it);
+    return "an array " + shorten(text + "]");
+  }
+  if (!plain) return fmt::format("an object with {} keys", v->size());
+  std::string text = "{";
+  for (auto it = v->begin(); it != v->end(); ++it) {
+    text += (text.size() > 1 ? "," : "") + dumpScalar(nlohmann::json(it.key())) + ":" + dumpScalar(it.value());
+  }
+  return "an object " + shorten(text + "}");
 }
 
 void JsonReader::Fail(std::string_view key, std::string_view expected, const nlohmann::json* found) {
@@ -72,7 +94,9 @@ int JsonReader::Int(std::string_view key, int fallback, int min, int max) {
     Fail(key, "a whole number", v);
     return fallback;
   }
-  auto d = v->get<long long>();
+  // A number above the signed range arrives unsigned; reading it as signed would wrap it.
+  const bool above = v->is_number_unsigned() && v->get<std::uint64_t>() > static_cast<std::uint64_t>(max);
+  const long long d = above ? static_cast<long long>(max) + 1 : v->get<long long>();
   if (d < min || d > max) {
     Fail(key, fmt::format("a whole number from {} to {}", min, max), v);
     return fallback;
@@ -90,11 +114,15 @@ bool JsonReader::Bool(std::string_view key, bool fallback) {
   return v->get<bool>();
 }
 
-std::string JsonReader::String(std::string_view key, std::string_view fallback) {
+std::string JsonReader::String(std::string_view key, std::string_view fallback, std::size_t maxBytes) {
   const nlohmann::json* v = Member(key);
   if (!v) return std::string(fallback);
   if (!v->is_string()) {
     Fail(key, "a text", v);
+    return std::string(fallback);
+  }
+  if (v->get_ref<const std::string&>().size() > maxBytes) {
+    Fail(key, fmt::format("a text of at most {} bytes", maxBytes), v);
     return std::string(fallback);
   }
   return v->get<std::string>();
@@ -116,27 +144,37 @@ std::string JsonReader::Choice(std::string_view key, std::string_view fallback,
   return std::string(fallback);
 }
 
-glm::vec3 JsonReader::ToVec3(const nlohmann::json& v, const std::string& path) {
-  if (v.is_array() && v.size() == 3 && v[0].is_number() && v[1].is_number() && v[2].is_number())
-    return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
-  _errors->push_back(fmt::format("{}: at {}: expected [x, y, z] numbers, found {}", _file, path, Describe(&v)));
+namespace {
+// True when `v` is a list of `n` numbers, each from -limit to limit (so it stays finite as a float).
+bool IsVector(const nlohmann::json& v, std::size_t n, float limit) {
+  if (!v.is_array() || v.size() != n) return false;
+  for (const auto& e : v) {
+    if (!e.is_number() || !(std::abs(e.get<double>()) <= limit)) return false;
+  }
+  return true;
+}
+}  // namespace
+
+glm::vec3 JsonReader::ToVec3(const nlohmann::json& v, const std::string& path, float limit) {
+  if (IsVector(v, 3, limit)) return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
+  _errors->push_back(fmt::format("{}: at {}: expected [x, y, z] numbers from {} to {}, found {}", _file, path,
+                                 -limit, limit, Describe(&v)));
   return glm::vec3(0.0f);
 }
 
-glm::vec3 JsonReader::Vec3(std::string_view key, glm::vec3 fallback) {
+glm::vec3 JsonReader::Vec3(std::string_view key, glm::vec3 fallback, float limit) {
   const nlohmann::json* v = Member(key);
   if (!v) return fallback;
   std::size_t before = _errors->size();
-  glm::vec3 out = ToVec3(*v, Child(key));
+  glm::vec3 out = ToVec3(*v, Child(key), limit);
   return _errors->size() == before ? out : fallback;
 }
 
-glm::vec2 JsonReader::Vec2(std::string_view key, glm::vec2 fallback) {
+glm::vec2 JsonReader::Vec2(std::string_view key, glm::vec2 fallback, float limit) {
   const nlohmann::json* v = Member(key);
   if (!v) return fallback;
-  if (v->is_array() && v->size() == 2 && (*v)[0].is_number() && (*v)[1].is_number())
-    return {(*v)[0].get<float>(), (*v)[1].get<float>()};
-  Fail(key, "[x, y] numbers", v);
+  if (IsVector(*v, 2, limit)) return {(*v)[0].get<float>(), (*v)[1].get<float>()};
+  Fail(key, fmt::format("[x, y] numbers from {} to {}", -limit, limit), v);
   return fallback;
 }
 
@@ -145,14 +183,18 @@ bool JsonReader::ParseColor(const nlohmann::json& v, glm::vec4& out) const {
     std::string s = v.get<std::string>();
     if ((s.size() != 7 && s.size() != 9) || s[0] != '#') return false;
     unsigned values[4] = {0, 0, 0, 255};
+    auto hex = [](char c) -> int {
+      if (c >= '0' && c <= '9') return c - '0';
+      if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+      if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+      return -1;
+    };
+    // Two hex digits per channel and nothing else ("#-1-1-1" is no colour).
     for (std::size_t i = 0; i < (s.size() - 1) / 2; ++i) {
-      try {
-        std::size_t used = 0;
-        values[i] = static_cast<unsigned>(std::stoul(s.substr(1 + 2 * i, 2), &used, 16));
-        if (used != 2) return false;
-      } catch (...) {
-        return false;
-      }
+      const int high = hex(s[1 + 2 * i]);
+      const int low = hex(s[2 + 2 * i]);
+      if (high < 0 || low < 0) return false;
+      values[i] = static_cast<unsigned>(high * 16 + low);
     }
     // Hex colours are written as designers pick them (sRGB); the renderer lights in linear space.
     auto linear = [](unsigned channel) {
@@ -184,21 +226,23 @@ glm::vec4 JsonReader::Color(std::string_view key, glm::vec4 fallback) {
   return fallback;
 }
 
-std::vector<int> JsonReader::IntList(std::string_view key, std::vector<int> fallback, int min) {
+std::vector<int> JsonReader::IntList(std::string_view key, std::vector<int> fallback, int min, int max,
+                                     std::size_t maxCount) {
   const nlohmann::json* v = Member(key);
   if (!v) return fallback;
-  if (!v->is_array() || v->empty()) {
-    Fail(key, "a non-empty list of whole numbers", v);
+  if (!v->is_array() || v->empty() || v->size() > maxCount) {
+    Fail(key, fmt::format("a non-empty list of at most {} whole numbers", maxCount), v);
     return fallback;
   }
   std::vector<int> out;
   for (std::size_t i = 0; i < v->size(); ++i) {
     const auto& e = (*v)[i];
-    if (!e.is_number_integer() || e.get<long long>() < min) {
-      Fail(fmt::format("{}[{}]", key, i), fmt::format("a whole number of at least {}", min), &e);
+    const bool above = e.is_number_unsigned() && e.get<std::uint64_t>() > static_cast<std::uint64_t>(max);
+    if (!e.is_number_integer() || above || e.get<long long>() < min || e.get<long long>() > max) {
+      Fail(fmt::format("{}[{}]", key, i), fmt::format("a whole number from {} to {}", min, max), &e);
       return fallback;
     }
-    out.push_back(e.get<int>());
+    out.push_back(static_cast<int>(e.get<long long>()));
   }
   return out;
 }
@@ -212,13 +256,13 @@ float JsonReader::RequireFloat(std::string_view key, float min, float max) {
   return Float(key, 0.0f, min, max);
 }
 
-glm::vec3 JsonReader::RequireVec3(std::string_view key) {
+glm::vec3 JsonReader::RequireVec3(std::string_view key, float limit) {
   if (!Has(key)) {
     Member(key);
     Fail(key, "[x, y, z] numbers", nullptr);
     return glm::vec3(0.0f);
   }
-  return Vec3(key, glm::vec3(0.0f));
+  return Vec3(key, glm::vec3(0.0f), limit);
 }
 
 JsonReader JsonReader::Object(std::string_view key, bool required) {
@@ -234,7 +278,8 @@ JsonReader JsonReader::Object(std::string_view key, bool required) {
   return JsonReader(_file, v, Child(key), _errors);
 }
 
-std::vector<JsonReader> JsonReader::Objects(std::string_view key, bool required, std::size_t minCount) {
+std::vector<JsonReader> JsonReader::Objects(std::string_view key, bool required, std::size_t minCount,
+                                            std::size_t maxCount) {
   std::vector<JsonReader> out;
   const nlohmann::json* v = Member(key);
   if (!v) {
@@ -249,6 +294,10 @@ std::vector<JsonReader> JsonReader::Objects(std::string_view key, bool required,
     Fail(key, fmt::format("a list of at least {} entries", minCount), v);
     return out;
   }
+  if (v->size() > maxCount) {
+    Fail(key, fmt::format("a list of at most {} entries", maxCount), v);
+    return out;
+  }
   for (std::size_t i = 0; i < v->size(); ++i) {
     std::string path = fmt::format("{}[{}]", Child(key), i);
     if (!(*v)[i].is_object()) {
@@ -260,14 +309,20 @@ std::vector<JsonReader> JsonReader::Objects(std::string_view key, bool required,
   return out;
 }
 
-std::vector<nlohmann::json> JsonReader::Array(std::string_view key) {
+std::vector<const nlohmann::json*> JsonReader::Array(std::string_view key, std::size_t maxCount) {
   const nlohmann::json* v = Member(key);
   if (!v) return {};
   if (!v->is_array()) {
     Fail(key, "a list", v);
     return {};
   }
-  return std::vector<nlohmann::json>(v->begin(), v->end());
+  if (v->size() > maxCount) {
+    Fail(key, fmt::format("a list of at most {} entries", maxCount), v);
+    return {};
+  }
+  std::vector<const nlohmann::json*> out;
+  for (const auto& e : *v) out.push_back(&e);
+  return out;
 }
 
 void JsonReader::Finish() {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -28,27 +30,46 @@ class JsonReader {
   float Float(std::string_view key, float fallback, float min = -1e9f, float max = 1e9f);
   int Int(std::string_view key, int fallback, int min = -1000000000, int max = 1000000000);
   bool Bool(std::string_view key, bool fallback);
-  std::string String(std::string_view key, std::string_view fallback);
+  /// A text of at most `maxBytes` bytes.
+  std::string String(std::string_view key, std::string_view fallback, std::size_t maxBytes = kMaxTextBytes);
   /// One of `choices`.
   std::string Choice(std::string_view key, std::string_view fallback, std::initializer_list<std::string_view> choices);
-  glm::vec3 Vec3(std::string_view key, glm::vec3 fallback);
-  glm::vec2 Vec2(std::string_view key, glm::vec2 fallback);
-  /// "#rrggbb" or "#rrggbbaa", or [r, g, b(, a)] in 0..1.
+  /// [x, y, z] with every component from -limit to limit.
+  glm::vec3 Vec3(std::string_view key, glm::vec3 fallback, float limit = kMaxComponent);
+  /// [x, y] with both components from -limit to limit.
+  glm::vec2 Vec2(std::string_view key, glm::vec2 fallback, float limit = kMaxComponent);
+  /// "#rrggbb" or "#rrggbbaa" (hex digits only), or [r, g, b(, a)] in 0..1.
   glm::vec4 Color(std::string_view key, glm::vec4 fallback);
-  std::vector<int> IntList(std::string_view key, std::vector<int> fallback, int min = -1000000000);
+  /// A non-empty list of at most `maxCount` whole numbers, each from `min` to `max`.
+  std::vector<int> IntList(std::string_view key, std::vector<int> fallback, int min = -1000000000,
+                           int max = 1000000000, std::size_t maxCount = 1000);
 
   /// Required members: an error when absent.
   float RequireFloat(std::string_view key, float min = -1e9f, float max = 1e9f);
-  glm::vec3 RequireVec3(std::string_view key);
+  glm::vec3 RequireVec3(std::string_view key, float limit = kMaxComponent);
 
   /// A nested object (absent: an empty reader whose reads all give defaults).
   JsonReader Object(std::string_view key, bool required = false);
-  /// The elements of an array member, each as a reader (objects) — absent gives none.
-  std::vector<JsonReader> Objects(std::string_view key, bool required = false, std::size_t minCount = 0);
-  /// The raw elements of an array member.
-  std::vector<nlohmann::json> Array(std::string_view key);
+  /// The elements of an array member, each as a reader (objects) — absent gives none. A list
+  /// with fewer than `minCount` or more than `maxCount` entries is an error and gives none.
+  std::vector<JsonReader> Objects(std::string_view key, bool required = false, std::size_t minCount = 0,
+                                  std::size_t maxCount = kMaxListEntries);
+  /// The raw elements of an array member (pointers into the document, never copies); more than
+  /// `maxCount` is an error and gives none.
+  std::vector<const nlohmann::json*> Array(std::string_view key, std::size_t maxCount = kMaxListEntries);
   /// Reads a vector from an arbitrary element value (for arrays of points).
-  glm::vec3 ToVec3(const nlohmann::json& value, const std::string& path);
+  glm::vec3 ToVec3(const nlohmann::json& value, const std::string& path, float limit = kMaxComponent);
+  /// The member `key` as written, or nullptr (for messages of your own that show what was found).
+  [[nodiscard]] const nlohmann::json* Peek(std::string_view key) const;
+  /// How `value` reads in a message: scalars as written, lists and objects by their size (and
+  /// their elements when they are few and plain). Never longer than about 60 characters.
+  static std::string Describe(const nlohmann::json* value);
+
+  /// Defaults for the limits above: far beyond any authored value, small enough to stay finite
+  /// and quick in every later computation.
+  static constexpr float kMaxComponent = 10000.0f;
+  static constexpr std::size_t kMaxListEntries = 1000;
+  static constexpr std::size_t kMaxTextBytes = 1024;
 
   /// Reports keys of this object that no read asked for. Call after the reads.
   void Finish();
@@ -59,7 +80,6 @@ class JsonReader {
   JsonReader(std::string file, const nlohmann::json* value, std::string path, std::shared_ptr<std::vector<std::string>> errors);
   const nlohmann::json* Member(std::string_view key);
   std::string Child(std::string_view key) const;
-  static std::string Describe(const nlohmann::json* value);
   bool ParseColor(const nlohmann::json& v, glm::vec4& out) const;
 
   std::string _file;

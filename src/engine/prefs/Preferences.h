@@ -1,11 +1,14 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <string_view>
 #include <variant>
+
+#include "engine/core/Log.h"
 
 struct sqlite3;
 
@@ -13,9 +16,15 @@ namespace engine {
 
 /// The player's persistent key-value settings (volume, best score, last arena…), kept in one
 /// SQLite file. Everything is read into memory when the store opens; Set*/Delete* only change
-/// memory, and Save() writes the changed keys to the file in a single transaction. A file that
-/// is damaged or not ours is moved aside and the game carries on with defaults; when nothing can
-/// be written the store keeps working in memory. Not thread-safe: use it from one thread.
+/// memory, and Save() writes the changed keys to the file in a single transaction.
+///
+/// Only a file SQLite reports as damaged or not a database, or one with another schema, is moved
+/// aside (the game then starts from defaults); a row with a value we never write drops that key
+/// alone. Any other failure (full disk, no rights, a path that is a folder) leaves the file where
+/// it is: the store plays on in memory with what it could read, says that progress is not being
+/// saved, and tries writing again at every Save() when that is safe. One process owns a store at
+/// a time; a second one reads it and keeps its own progress in memory. Messages go to the log and,
+/// when the console is silenced, to standard error. Not thread-safe: use it from one thread.
 class Preferences {
  public:
   /// Opens (or creates) the store at `file`; an empty path keeps everything in memory only.
@@ -47,16 +56,28 @@ class Preferences {
   /// Removes every key; the file is emptied at the next Save().
   void DeleteAll();
 
+  /// Drops the value of `key` (logging it once, and from the file at the next Save()) unless it
+  /// is a whole number from `min` to `max`: a text or an out-of-range number then reads as
+  /// missing, so the caller's default applies.
+  void RequireInt(std::string_view key, int min, int max);
+
   /// Writes every change since the last successful Save() in one transaction. True when the file
   /// now matches memory (or nothing needed writing, or the store is in memory by request).
   /// On failure nothing is written, the changes stay pending for the next call, and the error is
   /// logged once until the failure changes or a Save() succeeds.
   bool Save();
 
+  /// Called with the file's path after every flush that wrote to it, on the flushing thread.
+  /// Platforms whose files need copying to lasting storage hang that here (the web build syncs
+  /// its IndexedDB copy). One hook per process; an empty function removes it.
+  static void SetAfterFlush(std::function<void(const std::filesystem::path&)> hook);
+
   /// The file this store was opened with (empty for an in-memory store).
   const std::filesystem::path& path() const { return _path; }
   /// True while changes can reach the file; false in memory (by request or after a failure).
   bool persistent() const { return _db != nullptr; }
+  /// True while progress is being saved: a file store whose last Save() (if any) succeeded.
+  bool saving() const { return _db != nullptr && !_saveFailed; }
   /// The most recent open, move-aside or save failure; empty when none since the last good Save().
   std::string lastError() const { return _lastError; }
 
@@ -64,6 +85,11 @@ class Preferences {
   using Value = std::variant<int, std::string>;
 
   void Open();
+  bool TakeOwnership(bool create);
+  void Retry();
+  void Reopen();
+  std::string CannotCreate() const;
+  void Report(Log::Level level, const std::string& message);
   void StayInMemory(std::string reason);
   std::string Flush();
   void CloseDb();
@@ -81,6 +107,12 @@ class Preferences {
   std::string _memoryOnlyReason;
   std::string _lastError;
   std::string _lastLogged;
+  // Held (with its lock) for as long as this process owns the store; -1 when it does not.
+  int _ownerFd = -1;
+  int _ownerError = 0;
+  // Writing failed for a reason that may pass (a full disk): Save() tries to open it again.
+  bool _retryWrites = false;
+  bool _saveFailed = false;
 };
 
 }  // namespace engine

@@ -9,15 +9,37 @@
 
 namespace engine {
 
-SliceService::SliceService() : _worker([this](std::stop_token stop) { Work(std::move(stop)); }) {}
+SliceService::SliceService(Mode mode) {
+  // Started here, once every member exists.
+  if (mode == Mode::Worker) _worker = std::jthread([this](std::stop_token stop) { Work(std::move(stop)); });
+}
 
 SliceService::~SliceService() {
-  _worker.request_stop();
+  {
+    // Under the lock, so the worker cannot miss the wake-up between its check and its wait.
+    std::lock_guard lock(_mutex);
+    _worker.request_stop();
+  }
   _wake.notify_all();
   if (_worker.joinable()) _worker.join();
 }
 
+std::optional<SliceResult> SliceService::Cut(const Mesh& mesh, const Plane& plane, glm::vec4 capColor) {
+  try {
+    return MeshSlicer::Slice(mesh, plane, capColor);
+  } catch (const std::exception& error) {
+    Log::Error(std::string("Mesh slice failed: ") + error.what());
+  }
+  return std::nullopt;
+}
+
 SliceService::Ticket SliceService::Submit(Mesh mesh, Plane plane, glm::vec4 capColor, std::uint64_t userData) {
+  const bool inlineCut = !_worker.joinable();
+  std::optional<SliceResult> result;
+  if (inlineCut) {
+    result = Cut(mesh, plane, capColor);
+    mesh = Mesh{};
+  }
   Ticket ticket = 0;
   {
     std::lock_guard lock(_mutex);
@@ -25,13 +47,18 @@ SliceService::Ticket SliceService::Submit(Mesh mesh, Plane plane, glm::vec4 capC
     Job& job = _jobs.emplace_back();
     job.ticket = ticket;
     job.userData = userData;
-    job.deliverFromPoll = _polls + 2;
-    job.mesh = std::move(mesh);
+    job.deliverFromPoll = _polls + 2;  // the same frame either way: the worker is never waited for
     job.plane = plane;
     job.capColor = capColor;
-    ++_active;
+    if (inlineCut) {
+      job.result = std::move(result);
+      job.state = State::Done;
+    } else {
+      job.mesh = std::move(mesh);
+      ++_active;
+    }
   }
-  _wake.notify_one();
+  if (!inlineCut) _wake.notify_one();
   return ticket;
 }
 
@@ -81,8 +108,9 @@ SliceService::Job* SliceService::NextQueued() {
 
 void SliceService::Work(std::stop_token stop) {
   std::unique_lock lock(_mutex);
-  while (!stop.stop_requested()) {
-    if (!_wake.wait(lock, stop, [this] { return NextQueued() != nullptr; })) break;
+  while (true) {
+    _wake.wait(lock, [&] { return stop.stop_requested() || NextQueued() != nullptr; });
+    if (stop.stop_requested()) break;
     Job* job = NextQueued();
     job->state = State::Running;
     const Ticket ticket = job->ticket;
@@ -91,12 +119,7 @@ void SliceService::Work(std::stop_token stop) {
     const glm::vec4 capColor = job->capColor;
     lock.unlock();
 
-    std::optional<SliceResult> result;
-    try {
-      result = MeshSlicer::Slice(mesh, plane, capColor);
-    } catch (const std::exception& error) {
-      Log::Error(std::string("Mesh slice failed: ") + error.what());
-    }
+    std::optional<SliceResult> result = Cut(mesh, plane, capColor);
     mesh = Mesh{};  // free the copy before taking the lock again
 
     lock.lock();

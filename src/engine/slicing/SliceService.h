@@ -12,6 +12,7 @@
 
 #include <glm/vec4.hpp>
 
+#include "engine/core/Platform.h"
 #include "engine/graphics/Mesh.h"
 #include "engine/slicing/MeshSlicer.h"
 #include "engine/slicing/Plane.h"
@@ -21,8 +22,15 @@ namespace engine {
 /// Cuts meshes on one worker thread so a death never stalls a frame. The main thread submits a
 /// baked copy of the body, keeps the ticket, and picks the two pieces up from Poll in a later
 /// frame. The worker only ever touches the copy it was handed. Every method is thread-safe.
+/// Where the platform has no threads the cut runs inside Submit instead, and its result is
+/// still handed out on the same schedule, so the game sees no difference.
 class SliceService {
  public:
+  /// Where cuts run: on the service's worker thread, or inline in Submit.
+  enum class Mode { Worker, Inline };
+  /// Worker where the platform has threads, Inline where it has none (the web build).
+  static constexpr Mode PlatformMode() { return kThreadsAvailable ? Mode::Worker : Mode::Inline; }
+
   /// Names one submitted job; never 0.
   using Ticket = std::uint64_t;
 
@@ -33,15 +41,16 @@ class SliceService {
     std::optional<SliceResult> result;  ///< The two pieces, or empty when the plane missed.
   };
 
-  /// Starts the worker thread.
-  SliceService();
+  /// Starts the worker thread (Worker mode only).
+  explicit SliceService(Mode mode = PlatformMode());
   /// Drops queued jobs, lets a job being cut finish and discards it, then joins the worker.
   ~SliceService();
   SliceService(const SliceService&) = delete;
   SliceService& operator=(const SliceService&) = delete;
 
   /// Queues a cut of `mesh` (taken by value and moved to the worker) along `plane`, capping with
-  /// `capColor`; `userData` comes back untouched with the result. Never runs the cut inline.
+  /// `capColor`; `userData` comes back untouched with the result. Runs the cut inline only in
+  /// Inline mode.
   Ticket Submit(Mesh mesh, Plane plane, glm::vec4 capColor, std::uint64_t userData);
 
   /// Call once per frame. Returns the finished jobs in submission order, stopping at the first
@@ -73,17 +82,18 @@ class SliceService {
     std::optional<SliceResult> result;
   };
 
+  static std::optional<SliceResult> Cut(const Mesh& mesh, const Plane& plane, glm::vec4 capColor);
   void Work(std::stop_token stop);
   Job* NextQueued();
 
   mutable std::mutex _mutex;
-  std::condition_variable_any _wake;
+  std::condition_variable _wake;
   std::condition_variable _idle;
   std::deque<Job> _jobs;  // submission order, until delivered or cancelled
   Ticket _nextTicket = 1;
   std::uint64_t _polls = 0;
   std::size_t _active = 0;  // queued plus the one being cut, even if that one was cancelled
-  std::jthread _worker;     // last: starts once everything above exists, joins before it goes
+  std::jthread _worker;     // last: joins before anything above goes; none in Inline mode
 };
 
 }  // namespace engine

@@ -29,7 +29,7 @@
 #include "game/services/FacebookAnalytics.h"
 #include "game/services/GAInit.h"
 #include "game/services/HapticManager.h"
-#include "game/sim/HeroAutopilot.h"
+#include "game/ui/CameraEffects.h"
 #include "game/ui/HudFactory.h"
 #include "game/ui/UIManager.h"
 
@@ -184,7 +184,7 @@ Character& ArenaBuilder::BuildCharacter(Scene& scene, const CharacterSpec& autho
   return character;
 }
 
-void ArenaBuilder::Build(Scene& scene, const ArenaData& arena, bool autopilot) {
+void ArenaBuilder::Build(Scene& scene, const ArenaData& arena, const HeroHook& onHero) {
   ConfigureLayers();
   scene.GetSystem<engine::PhysicsWorld>();
 
@@ -227,12 +227,7 @@ void ArenaBuilder::Build(Scene& scene, const ArenaData& arena, bool autopilot) {
   farPreset.SetEnabled(false);
   engine::VirtualCamera& death = makeCam("CM Death", arena.deathOffset);
   death.gameObject().SetActive(false);
-  gm.virtualCameraGameplay = engine::Ref<engine::VirtualCamera>(&gameplay);
-  gm.virtualCameraDeath = engine::Ref<engine::VirtualCamera>(&death);
-  gm.virtualCameraGameplayZooms = {engine::Ref<engine::VirtualCamera>(&nearPreset),
-                                   engine::Ref<engine::VirtualCamera>(&farPreset)};
-  gm.postProcessVolume =
-      engine::Ref<engine::PostProcessVolume>(&scene.CreateGameObject("PostProcess").AddComponent<engine::PostProcessVolume>());
+  auto& postProcess = scene.CreateGameObject("PostProcess").AddComponent<engine::PostProcessVolume>();
 
   // Ground, water, obstacles.
   GameObject& ground = BuildGround(scene, arena.groundSize, arena.groundColor);
@@ -280,7 +275,7 @@ void ArenaBuilder::Build(Scene& scene, const ArenaData& arena, bool autopilot) {
   for (std::size_t i = 0; i < arena.rivals.size(); ++i)
     BuildCharacter(scene, arena.rivals[i], false, fmt::format("Rival{}", i + 1));
   for (int i = 0; i < kHeroLookCount; ++i) ui.characters.emplace_back(&hero);
-  if (autopilot) hero.gameObject().AddComponent<HeroAutopilot>().Configure(arena);
+  if (onHero) onHero(hero);
 
   // Monsters and props.
   for (const MobGroupSpec& group : arena.mobGroups) MobFactory::BuildGroup(scene, group);
@@ -290,6 +285,14 @@ void ArenaBuilder::Build(Scene& scene, const ArenaData& arena, bool autopilot) {
                                          glm::angleAxis(glm::radians(p.yaw), glm::vec3(0.0f, 1.0f, 0.0f)));
     prop.SetName(fmt::format("{} {}", prop.name(), i + 1));
   }
+
+  // The camera effects join last: every object above keeps the instance number it always had.
+  auto& cameraEffects = managerObject.AddComponent<CameraEffects>();
+  cameraEffects.virtualCameraGameplay = engine::Ref<engine::VirtualCamera>(&gameplay);
+  cameraEffects.virtualCameraDeath = engine::Ref<engine::VirtualCamera>(&death);
+  cameraEffects.virtualCameraGameplayZooms = {engine::Ref<engine::VirtualCamera>(&nearPreset),
+                                              engine::Ref<engine::VirtualCamera>(&farPreset)};
+  cameraEffects.postProcessVolume = engine::Ref<engine::PostProcessVolume>(&postProcess);
 
   scene.GetSystem<engine::NavigationSystem>().Bake(nav);
 }

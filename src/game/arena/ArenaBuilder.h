@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "engine/core/Scene.h"
 #include "game/arena/ArenaData.h"
 
@@ -11,7 +13,10 @@ class Character;
 /// obstacles, spawn points, the hero and rivals, mobs and props, and bakes the navigation mesh.
 class ArenaBuilder {
  public:
-  static void Build(engine::Scene& scene, const ArenaData& arena, bool autopilot);
+  /// Called with the hero once the fighters stand, so whoever assembles the scene can add what
+  /// steers it (the headless autopilot) at the same point of the build every time.
+  using HeroHook = std::function<void(Character& hero)>;
+  static void Build(engine::Scene& scene, const ArenaData& arena, const HeroHook& onHero = {});
   /// Names the game's own layers (6 Damageable, 7 Sliced, 8 Environment, 9 Threat, 10 Sword,
   /// 11 Mob, 12 Projectile) beside the engine's built-in ones; the game finds them by name.
   static void NameLayers();

@@ -1,18 +1,39 @@
 #include "game/arena/ArenaLoader.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include <fmt/format.h>
 
+#include "engine/data/JsonDocument.h"
 #include "engine/data/JsonReader.h"
+#include "engine/data/RegularFile.h"
+#include "game/arena/ArenaValidator.h"
 #include "game/arena/Looks.h"
 
 namespace game {
 namespace {
 
-constexpr float kMaxCoord = 500.0f;
+// Limits an arena file must keep (docs/arena-format.md lists every one). Values a player would
+// never author but that keep every later computation finite and a match quick to run.
+constexpr std::size_t kMaxFileBytes = 4 * 1024 * 1024;  // the shipped arena is about 14 KB
+constexpr int kMaxDepth = 16;                            // the format itself nests 5 deep
+constexpr float kMaxCoord = 500.0f;                      // any position, on each axis
+constexpr float kMaxCameraOffset = 100.0f;
+constexpr float kMaxObstacleSize = 200.0f;
+constexpr float kMaxWaterSize = 1000.0f;
+constexpr int kMaxHealth = 100000;
+constexpr int kMaxMatchSeconds = 600;  // a headless run gives up on a match after 900 s
+constexpr std::size_t kMaxLevels = 50;
+constexpr std::size_t kMaxRivals = 15;
+constexpr std::size_t kMaxMobGroups = 20;
+constexpr std::size_t kMaxMobsPerGroup = 50;
+constexpr std::size_t kMaxMobs = 100;
+constexpr std::size_t kMaxProps = 200;
+constexpr std::size_t kMaxObstacles = 200;
+constexpr std::size_t kMaxWater = 32;
+constexpr std::size_t kMaxSpawnPoints = 64;
+constexpr std::size_t kMaxNameBytes = 64;
+constexpr std::size_t kMaxNameListBytes = 2048;
 
 // Refuses a point farther out than any arena reaches, showing the point read.
 void CheckInside(engine::JsonReader& r, std::string_view key, const glm::vec3& p, std::string_view what) {
@@ -36,8 +57,8 @@ MobSpec ReadMob(engine::JsonReader r, const MobSpec& base, bool allowOffset) {
   MobSpec m = base;
   m.attackType = r.Choice("attackType", m.attackType, {"melee", "projectile"});
   m.level = r.Int("level", m.level, 1, 50);
-  m.health = r.Int("health", m.health, 1, 100000);
-  m.damage = r.Int("damage", m.damage, 0, 100000);
+  m.health = r.Int("health", m.health, 1, kMaxHealth);
+  m.damage = r.Int("damage", m.damage, 0, kMaxHealth);
   m.xpReward = r.Int("xpReward", m.xpReward, 0, 100000);
   m.speed = r.Float("speed", m.speed, 0.0f, 50.0f);
   m.patrolRange = r.Float("patrolRange", m.patrolRange, 0.0f, 200.0f);
@@ -46,7 +67,7 @@ MobSpec ReadMob(engine::JsonReader r, const MobSpec& base, bool allowOffset) {
   m.attackRange = r.Float("attackRange", m.attackRange, 0.0f, 100.0f);
   m.healRate = r.Float("healRate", m.healRate, 0.0f, 10000.0f);
   if (allowOffset && r.Has("offset")) {
-    m.offset = r.Vec3("offset", glm::vec3(0.0f));
+    m.offset = r.Vec3("offset", glm::vec3(0.0f), 2.0f * kMaxCoord);
     CheckInside(r, "offset", *m.offset, "an offset inside the arena");
   }
   r.Finish();
@@ -60,28 +81,21 @@ std::filesystem::path ArenaLoader::DefaultArenaPath() {
 }
 
 ArenaLoadResult ArenaLoader::LoadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {std::nullopt, fmt::format("{}: cannot be read (missing or not a file)", path.string())};
-  std::ostringstream text;
-  text << in.rdbuf();
-  return Parse(text.str(), path.string());
+  std::string text;
+  if (std::string error = engine::ReadRegularFile(path, kMaxFileBytes, text); !error.empty()) {
+    return {std::nullopt, std::move(error)};
+  }
+  return Parse(text, path.string());
 }
 
 ArenaLoadResult ArenaLoader::Parse(const std::string& text, const std::string& fileLabel) {
-  nlohmann::json root = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (root.is_discarded()) {
-    // Parse again with exceptions only to learn where it broke.
-    try {
-      [[maybe_unused]] auto reparsed = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
-      return {std::nullopt, fmt::format("{}: not valid JSON near byte {}: {}", fileLabel, e.byte, e.what())};
-    } catch (const nlohmann::json::exception& e) {
-      // Numbers too large for a double end up here rather than as a parse error.
-      return {std::nullopt, fmt::format("{}: not valid JSON: {}", fileLabel, e.what())};
-    }
-    return {std::nullopt, fmt::format("{}: not valid JSON", fileLabel)};
+  if (text.size() > kMaxFileBytes) {
+    return {std::nullopt, fmt::format("{}: is {} bytes, more than the {} bytes allowed", fileLabel, text.size(),
+                                      kMaxFileBytes)};
   }
-  return FromJson(root, fileLabel);
+  engine::JsonDocument document = engine::ParseJsonDocument(text, fileLabel, kMaxDepth);
+  if (!document.ok()) return {std::nullopt, std::move(document.error)};
+  return FromJson(document.value, fileLabel);
 }
 
 ArenaLoadResult ArenaLoader::FromJson(const nlohmann::json& root, const std::string& fileLabel) {
@@ -91,18 +105,19 @@ ArenaLoadResult ArenaLoader::FromJson(const nlohmann::json& root, const std::str
   if (r.ok()) {
     const int format = r.Int("format", 1, 1, 1);
     (void)format;
-    a.name = r.String("name", a.name);
+    a.name = r.String("name", a.name, kMaxNameBytes);
 
     engine::JsonReader match = r.Object("match");
-    a.countdownSeconds = match.Int("countdownSeconds", a.countdownSeconds, 1, 3600);
+    a.countdownSeconds = match.Int("countdownSeconds", a.countdownSeconds, 1, kMaxMatchSeconds);
     a.coinWinAmount = match.Int("coinWinAmount", a.coinWinAmount, 0, 1000000);
     a.coinLoseAmount = match.Int("coinLoseAmount", a.coinLoseAmount, 0, 1000000);
     a.coinCharUnlockAmount = match.Int("coinCharUnlockAmount", a.coinCharUnlockAmount, 0, 1000000);
     a.killExp = match.Int("killExp", a.killExp, 0, 1000000);
-    a.characterNames = match.String("characterNames", a.characterNames);
-    a.damages = match.IntList("damages", a.damages, 0);
-    a.xpRequirements = match.IntList("xpRequirements", a.xpRequirements, 0);
-    if (a.xpRequirements.back() <= 0) match.Fail("xpRequirements", "a list whose last entry is above 0", nullptr);
+    a.characterNames = match.String("characterNames", a.characterNames, kMaxNameListBytes);
+    a.damages = match.IntList("damages", a.damages, 0, kMaxHealth, kMaxLevels);
+    a.xpRequirements = match.IntList("xpRequirements", a.xpRequirements, 0, 10000000, kMaxLevels);
+    if (a.xpRequirements.back() <= 0)
+      match.Fail("xpRequirements", "a list whose last entry is above 0", match.Peek("xpRequirements"));
     a.givinForce = match.Float("givinForce", a.givinForce, 0.0f, 1000.0f);
     a.takenForce = match.Float("takenForce", a.takenForce, 0.0f, 1000.0f);
     a.slowMotionScale = match.Float("slowMotionScale", a.slowMotionScale, 0.01f, 1.0f);
@@ -110,67 +125,70 @@ ArenaLoadResult ArenaLoader::FromJson(const nlohmann::json& root, const std::str
     match.Finish();
 
     engine::JsonReader camera = r.Object("camera");
-    a.nearOffset = camera.Vec3("nearOffset", a.nearOffset);
-    a.farOffset = camera.Vec3("farOffset", a.farOffset);
-    a.deathOffset = camera.Vec3("deathOffset", a.deathOffset);
+    a.nearOffset = camera.Vec3("nearOffset", a.nearOffset, kMaxCameraOffset);
+    a.farOffset = camera.Vec3("farOffset", a.farOffset, kMaxCameraOffset);
+    a.deathOffset = camera.Vec3("deathOffset", a.deathOffset, kMaxCameraOffset);
     camera.Finish();
 
     engine::JsonReader ground = r.Object("ground", true);
     a.groundSize = ground.Vec2("size", a.groundSize);
     if (a.groundSize.x < 4.0f || a.groundSize.y < 4.0f || a.groundSize.x > 1000.0f || a.groundSize.y > 1000.0f)
-      ground.Fail("size", "a size from 4 to 1000 on each side", nullptr);
+      ground.Fail("size", "a size from 4 to 1000 on each side", ground.Peek("size"));
     a.groundColor = ground.Color("color", a.groundColor);
     ground.Finish();
 
-    for (engine::JsonReader o : r.Objects("obstacles")) {
+    for (engine::JsonReader o : r.Objects("obstacles", false, 0, kMaxObstacles)) {
       ObstacleSpec s;
       s.kind = o.Choice("kind", s.kind, {"rock", "crate_stack", "tree", "wall"});
-      s.position = o.RequireVec3("position");
-      s.size = o.Vec3("size", s.size);
-      if (s.size.x <= 0.0f || s.size.y <= 0.0f || s.size.z <= 0.0f) o.Fail("size", "three sizes above 0", nullptr);
+      s.position = o.RequireVec3("position", kMaxCoord);
+      s.size = o.Vec3("size", s.size, kMaxObstacleSize);
+      if (s.size.x <= 0.0f || s.size.y <= 0.0f || s.size.z <= 0.0f)
+        o.Fail("size", "three sizes above 0", o.Peek("size"));
       s.yaw = o.Float("yaw", s.yaw, -360.0f, 360.0f);
       s.color = o.Color("color", s.color);
       o.Finish();
       a.obstacles.push_back(s);
     }
-    for (engine::JsonReader w : r.Objects("water")) {
+    for (engine::JsonReader w : r.Objects("water", false, 0, kMaxWater)) {
       WaterSpec s;
-      s.position = w.RequireVec3("position");
-      s.size = w.Vec2("size", s.size);
-      if (s.size.x <= 0.0f || s.size.y <= 0.0f) w.Fail("size", "two sizes above 0", nullptr);
+      s.position = w.RequireVec3("position", kMaxCoord);
+      s.size = w.Vec2("size", s.size, kMaxWaterSize);
+      if (s.size.x <= 0.0f || s.size.y <= 0.0f) w.Fail("size", "two sizes above 0", w.Peek("size"));
       w.Finish();
       a.water.push_back(s);
     }
-    std::vector<nlohmann::json> points = r.Array("spawnPoints");
+    std::vector<const nlohmann::json*> points = r.Array("spawnPoints", kMaxSpawnPoints);
     for (std::size_t i = 0; i < points.size(); ++i) {
-      glm::vec3 p = r.ToVec3(points[i], fmt::format("$.spawnPoints[{}]", i));
-      if (std::abs(p.x) > kMaxCoord || std::abs(p.z) > kMaxCoord)
-        r.Fail(fmt::format("spawnPoints[{}]", i), "a point inside the arena", &points[i]);
-      a.spawnPoints.push_back(p);
+      a.spawnPoints.push_back(r.ToVec3(*points[i], fmt::format("$.spawnPoints[{}]", i), kMaxCoord));
     }
 
     a.hero = ReadCharacter(r.Object("hero", true));
-    for (engine::JsonReader c : r.Objects("rivals")) a.rivals.push_back(ReadCharacter(c));
+    for (engine::JsonReader c : r.Objects("rivals", false, 0, kMaxRivals)) a.rivals.push_back(ReadCharacter(c));
 
-    for (engine::JsonReader g : r.Objects("mobGroups")) {
+    std::size_t mobs = 0;
+    for (engine::JsonReader g : r.Objects("mobGroups", false, 0, kMaxMobGroups)) {
       MobGroupSpec group;
-      group.name = g.String("name", group.name);
-      group.center = g.RequireVec3("center");
+      group.name = g.String("name", group.name, kMaxNameBytes);
+      group.center = g.RequireVec3("center", kMaxCoord);
       CheckInside(g, "center", group.center, "a point inside the arena");
       group.radius = g.Float("radius", group.radius, 0.0f, 200.0f);
       const MobSpec base = ReadMob(g.Object("defaults"), MobSpec{}, false);
-      for (engine::JsonReader m : g.Objects("mobs", true, 1)) group.mobs.push_back(ReadMob(m, base, true));
+      for (engine::JsonReader m : g.Objects("mobs", true, 1, kMaxMobsPerGroup)) group.mobs.push_back(ReadMob(m, base, true));
+      mobs += group.mobs.size();
+      if (mobs > kMaxMobs) {
+        g.Fail("mobs", fmt::format("at most {} mobs in all groups together", kMaxMobs), g.Peek("mobs"));
+      }
       g.Finish();
       a.mobGroups.push_back(std::move(group));
     }
-    for (engine::JsonReader p : r.Objects("props")) {
+    for (engine::JsonReader p : r.Objects("props", false, 0, kMaxProps)) {
       PropSpec s;
       s.kind = p.Choice("kind", s.kind, {"crate", "barrel", "vase", "crystal"});
       s.variant = p.Int("variant", s.variant, 0, std::max(0, PropVariantCount(s.kind) - 1));
-      s.position = p.RequireVec3("position");
+      s.position = p.RequireVec3("position", kMaxCoord);
       CheckInside(p, "position", s.position, "a point inside the arena");
       s.yaw = p.Float("yaw", s.yaw, -360.0f, 360.0f);
-      s.health = p.Int("health", s.health, 1, 100000);
+      s.health = p.Int("health", s.health, 1, kMaxHealth);
       s.xpReward = p.Int("xpReward", s.xpReward, 0, 100000);
       p.Finish();
       a.props.push_back(s);
@@ -178,6 +196,7 @@ ArenaLoadResult ArenaLoader::FromJson(const nlohmann::json& root, const std::str
     r.Finish();
   }
   if (!r.ok()) return {std::nullopt, r.error()};
+  if (std::string problem = ArenaValidator::Check(a); !problem.empty()) return {std::nullopt, std::move(problem)};
   return {std::move(a), {}};
 }
 

@@ -14,14 +14,22 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/prefs/Preferences.h"
 #include "engine/slicing/SliceableCharacter.h"
-#include "engine/ui/Joystick.h"
 #include "game/characters/Sword.h"
 #include "game/core/GameEvents.h"
 #include "game/core/GameManager.h"
-#include "game/ui/CharacterUi.h"
-#include "game/ui/UIManager.h"
+#include "game/core/MatchEvents.h"
+#include "game/core/SceneErrors.h"
 
 namespace game {
+
+engine::EventLog::Fields GameEvents::Entity(const Character& character) {
+  const std::string& name = character.characterName.empty() ? character.gameObject().name() : character.characterName;
+  return Entity(character.gameObject().GetInstanceID(), character.KindName(), name);
+}
+
+void GameEvents::GrantExperience(Character& character, int amount) {
+  CreditExperience(character.scene().events(), character.LevelData(), Entity(character), amount);
+}
 
 int Character::AnimRotationSpeed() {
   static const int id = engine::Animator::StringToHash("RotationSpeed");
@@ -35,14 +43,16 @@ int Character::Damage() const {
 
 Sword* Character::GetSword() const { return _sword.Get(); }
 void Character::SetSword(Sword* sword) { _sword = engine::Ref<Sword>(sword); }
-void Character::SetCharacterUi(CharacterUi* characterUi) { _characterUi = engine::Ref<CharacterUi>(characterUi); }
+void Character::SetCharacterUi(engine::GameObject* bar) { _characterUi = engine::Ref<engine::GameObject>(bar); }
 
 // --- Creation and first frame -------------------------------------------------------------
 
 void Character::Awake() {
   GameManager& gm = GameManager::Instance();
+  _match = engine::Ref<GameManager>(&gm);
   gm.characters.emplace_back(this);
   engine::Log::Info(std::to_string(gm.characters.size()));
+  _levelData.UseTable(gm.XpRequirements);
   EnableVisual();
   _healthData = HealthData(100);
   _healthData.Bind(scene().tweens(), lifeToken());
@@ -56,18 +66,10 @@ void Character::Awake() {
         scene().events().Emit("level_up", engine::EventLog::Fields{{"who", GameEvents::Entity(*this)}, {"level", level}});
       },
       lifeToken());
-  UIManager::Instance().SpawnCharacterUi(*this);
+  gm.events().OnCharacterCreated.Invoke(*this);  // the HUD hangs the overhead bar on now
   _onTakeDamage.Subscribe([this] { DisableHealing(); }, lifeToken());
   _rigidbody = engine::Ref<engine::Rigidbody>(GetComponent<engine::Rigidbody>());
-  engine::Ref<GameManager> manager(&gm);
-  if (isPlayer) {
-    OnPlayerHit.Subscribe([manager] {
-      if (manager) manager->CameraShake();
-    });
-    _onTakeDamage.Subscribe([manager] {
-      if (manager) manager->CameraShake();
-    });
-  } else {
+  if (!isPlayer) {
     _agent = engine::Ref<engine::NavMeshAgent>(GetComponent<engine::NavMeshAgent>());
     if (_agent) {
       _agent->SetEnabled(true);
@@ -79,17 +81,17 @@ void Character::Awake() {
 }
 
 void Character::Start() {
-  GameManager& gm = GameManager::Instance();
+  GameManager& gm = Manager();
   if (!isPlayer) characterName = gm.GetRandomAvailableName();
   transform().SetPosition(gm.GetRandomSpawnPoint());
-  if (_characterUi) _characterUi->SetupPlayerName();
+  OnNameChanged.Invoke();
   scene().events().Emit("spawned", engine::EventLog::Fields{{"who", GameEvents::Entity(*this)},
                                                             {"pos", GameEvents::Vec(transform().position())},
                                                             {"level", _levelData.Level()}});
 }
 
 void Character::OnGameStarted() {
-  if (_characterUi) _characterUi->gameObject().SetActive(true);
+  if (_characterUi) _characterUi->SetActive(true);
   if (animator) animator->SetTrigger("Start");
   if (isPlayer) {
     if (_rigidbody) _rigidbody->SetInterpolation(engine::RigidbodyInterpolation::Interpolate);
@@ -106,7 +108,10 @@ void Character::OnGameStarted() {
 
 void Character::EnableVisual() {
   engine::Transform* container = transform().GetChild(0);
-  if (!container || container->childCount() == 0) return;
+  if (!container || container->childCount() == 0) {
+    ReportSceneError(*this, "Character", "has no looks under its first child: it stays invisible");
+    return;
+  }
   const int count = container->childCount();
   int index = 0;
   if (isPlayer) {
@@ -133,7 +138,10 @@ void Character::EnableVisual() {
 void Character::ChangeVisual(int id) {
   visualId = id;
   engine::Transform* container = transform().GetChild(0);
-  if (!container) return;
+  if (!container) {
+    ReportSceneError(*this, "Character", "has no looks under its first child: it stays invisible");
+    return;
+  }
   for (engine::Transform* child : container->children()) child->gameObject().SetActive(false);
   EnableVisual();
 }
@@ -156,14 +164,14 @@ void Character::Update() {
 }
 
 void Character::FixedUpdate() {
-  if (isPlayer || !GameManager::Instance().isGameStarted) return;
+  if (isPlayer || !Manager().isGameStarted) return;
   CheckAndClearTargetIfDead([this] {
-    if (_isChasing) {
+    if (rivalState == RivalState::Chasing) {
       StopChasing();
-    } else if (_isFleeing) {
+    } else if (rivalState == RivalState::Fleeing) {
       StopFleeing();
     }
-    _isGoingToMobTarget = false;
+    if (rivalState == RivalState::HuntingMob) rivalState = RivalState::Idle;
   });
   EvaluateSituation();
 }
@@ -176,14 +184,14 @@ void Character::RotateCharacter() {
 
 void Character::Movement() {
   if (!isPlayer || _isForcedDirection) return;
-  engine::Joystick* stick = UIManager::Instance().joystick.Get();
-  const float h = stick ? stick->Horizontal() : 0.0f;
-  const float v = stick ? stick->Vertical() : 0.0f;
-  glm::vec3 direction(h, 0.0f, v);
+  glm::vec3 direction(input.stick.x, 0.0f, input.stick.y);
   const float len = glm::length(direction);
   direction = len > 1e-5f ? direction / len : glm::vec3(0.0f);
   moveDirection = direction;
-  if (!_rigidbody) return;
+  if (!_rigidbody) {
+    ReportSceneError(*this, "Character", "has no rigid body: the hero cannot move");
+    return;
+  }
   const glm::vec3 velocity = _rigidbody->velocity();
   if (glm::length(direction) >= 0.1f) {
     _rigidbody->SetVelocity({direction.x * moveSpeed, velocity.y, direction.z * moveSpeed});

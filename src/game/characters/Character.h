@@ -10,10 +10,13 @@
 #include "engine/core/Event.h"
 #include "engine/core/Object.h"
 #include "engine/graphics/MeshRenderer.h"
+#include "game/characters/HeroInput.h"
+#include "game/characters/RivalBrain.h"
 #include "game/combat/CharacterLevelData.h"
 #include "game/combat/HealthData.h"
 #include "game/combat/ICharacter.h"
 #include "game/combat/IDamageable.h"
+#include "game/core/MatchEvents.h"
 
 namespace engine {
 class Animator;
@@ -28,7 +31,7 @@ class WaypointIndicator;
 
 namespace game {
 
-class CharacterUi;
+class GameManager;
 class Mob;
 class Sword;
 
@@ -57,19 +60,22 @@ class Character : public engine::Component, public IDamageable, public ICharacte
   engine::Ref<engine::AudioSource> spinAudio;
   float currentRotationDirection = 1.0f;
   float currentRotationSpeed = 0.0f;
-  engine::Ref<CharacterUi> _characterUi;
+  /// The overhead bar's object (shown with the match, hidden at death); the bar hands it in.
+  engine::Ref<engine::GameObject> _characterUi;
+  /// What steers the hero this frame.
+  HeroInput input;
   engine::Ref<engine::Animator> animator;
   static int AnimRotationSpeed();
   glm::vec3 moveDirection{0.0f};
   engine::Event<> OnPlayerHit;
   std::vector<engine::Ref<ICharacter>> possibleThreats;
-  bool _isFleeing = false;
-  bool _isChasing = false;
-  bool _isGoingToMobTarget = false;
-  bool isPatrolling = false;
+  /// What a rival is doing (chasing, fleeing, hunting a mob, patrolling or nothing).
+  RivalState rivalState = RivalState::Idle;
   float patrolDuration = 7.0f;
   float patrolTimer = 0.0f;
   engine::Event<> OnDeath;
+  /// The shown name changed (or was first chosen): the bar redraws it.
+  engine::Event<> OnNameChanged;
   /// Characters this one was paid kill experience for (match statistics).
   int kills = 0;
 
@@ -86,8 +92,10 @@ class Character : public engine::Component, public IDamageable, public ICharacte
   void TakeDamage(int amount, Mob* mob, bool force);
 
   [[nodiscard]] Sword* GetSword() const;
+  /// The match this character registered with at creation.
+  [[nodiscard]] GameManager* match() const { return _match.Get(); }
   void SetSword(Sword* sword);
-  void SetCharacterUi(CharacterUi* characterUi);
+  void SetCharacterUi(engine::GameObject* bar);
   void ChangeVisual(int id);
   void Hit();
   void HitAudio();
@@ -101,7 +109,9 @@ class Character : public engine::Component, public IDamageable, public ICharacte
   void OnTriggerEnter(engine::Collider& other) override;
 
   // Rival decisions.
+  /// One physics step of a rival: carry on with the chase or flight, then act on DecideRival.
   void EvaluateSituation();
+  [[nodiscard]] bool isPatrolling() const { return rivalState == RivalState::Patrolling; }
   void CheckAndClearTargetIfDead(const std::function<void()>& endAction);
   [[nodiscard]] bool IsThreatNearby() const;
   ICharacter* CanPossibleThreatsOneShot();
@@ -127,10 +137,14 @@ class Character : public engine::Component, public IDamageable, public ICharacte
   [[nodiscard]] engine::NavMeshAgent* agent() const { return _agent.Get(); }
   [[nodiscard]] engine::MeshRenderer* bodyRenderer() const { return _renderer.Get(); }
   [[nodiscard]] bool stranded() const { return _stranded; }
+  /// What a hit on this character struck, for the floors that react to hits.
+  [[nodiscard]] HitVictimKind VictimKind() const { return isPlayer ? HitVictimKind::Hero : HitVictimKind::Rival; }
   /// Kind name for the event log: "hero" or "rival".
   [[nodiscard]] const char* KindName() const { return isPlayer ? "hero" : "rival"; }
 
  private:
+  /// The match this character registered with (set at creation, for its whole life).
+  [[nodiscard]] GameManager& Manager() const { return *_match; }
   void EnableVisual();
   void OnGameStarted();
   void RotateCharacter();
@@ -149,6 +163,7 @@ class Character : public engine::Component, public IDamageable, public ICharacte
   void SetAgentDestination(glm::vec3 destination);
 
   bool _isDead = false;
+  engine::Ref<GameManager> _match;
   engine::Ref<engine::SliceableCharacter> _sliceableCharacter;
   HealthData _healthData;
   CharacterLevelData _levelData{1, 0};

@@ -19,25 +19,14 @@
 #include "game/characters/Character.h"
 #include "game/characters/Sword.h"
 #include "game/combat/Direction.h"
+#include "game/combat/Hit.h"
 #include "game/combat/HitFlash.h"
 #include "game/core/GameEvents.h"
 #include "game/core/GameManager.h"
+#include "game/core/SceneErrors.h"
 #include "game/mobs/Mob.h"
-#include "game/services/HapticManager.h"
-#include "game/ui/CharacterUi.h"
-#include "game/ui/UIManager.h"
 
 namespace game {
-namespace {
-
-engine::EventLog::Fields HitFields(const engine::EventLog::Fields& attacker, const Character& victim, int amount,
-                                   const char* source) {
-  const int health = const_cast<Character&>(victim).GetHealthData().CurrentHealth;
-  return {{"attacker", attacker}, {"victim", GameEvents::Entity(victim)}, {"amount", amount},
-          {"health_after", health}, {"lethal", health <= 0}, {"source", source}};
-}
-
-}  // namespace
 
 // --- Hits ----------------------------------------------------------------------------------
 
@@ -46,24 +35,15 @@ void Character::TakeDamage(int amount, Character* character) {
   Character& attacker = *character;
   _lastDamageSource = engine::Ref<Character>(&attacker);
   if (attacker.isPlayer) attacker.OnPlayerHit.Invoke();
-  _healthData.CurrentHealth -= amount;
-  scene().events().Emit("hit", HitFields(GameEvents::Entity(attacker), *this, amount, "sword"));
-  UIManager& ui = UIManager::Instance();
-  ui.SpawnDamageUi(transform(), amount);
-  _onTakeDamage.Invoke();
+  const int health = ApplyHit(scene(), HitVictim{_healthData, transform(), GameEvents::Entity(*this), VictimKind(), _onTakeDamage},
+                              HitSource{GameEvents::Entity(attacker), "sword", attacker.isPlayer}, amount);
   AnimateEmission();
   attacker.HitAudio();
   if (gruntAudio) gruntAudio->PlayOneShot(gruntAudioClip);
-  if (attacker.isPlayer) Haptics::Light();
-  if (isPlayer) {
-    ui.DamageVignette();
-    Haptics::Heavy();
-  }
-  const int health = _healthData.CurrentHealth;
   const glm::vec3 attackerPos = attacker.transform().position();
   if (health <= 0) {
     TrySlice(attackerPos);
-    if (attacker.isPlayer) GameManager::Instance().SlowMotion();
+    if (attacker.isPlayer) Manager().SlowMotion();
     ReleaseSword(attackerPos);
     Death("sword");
   } else {
@@ -75,18 +55,11 @@ void Character::TakeDamage(int amount, Character* character) {
 
 void Character::TakeDamage(int amount, Mob* mob, bool force) {
   if (_isDead || !mob) return;
-  _healthData.CurrentHealth -= amount;
-  scene().events().Emit("hit", HitFields(GameEvents::Entity(*mob), *this, amount, mob->AttackSourceName()));
-  UIManager& ui = UIManager::Instance();
-  ui.SpawnDamageUi(transform(), amount);
-  _onTakeDamage.Invoke();
+  const int health = ApplyHit(scene(), HitVictim{_healthData, transform(), GameEvents::Entity(*this), VictimKind(), _onTakeDamage},
+                              HitSource{GameEvents::Entity(*mob), mob->AttackSourceName(), false}, amount);
   if (gruntAudio) gruntAudio->PlayOneShot(gruntAudioClip);
-  if (isPlayer) {
-    ui.DamageVignette();
-    Haptics::Soft();
-  }
   const glm::vec3 mobPos = mob->transform().position();
-  if (_healthData.CurrentHealth <= 0) {
+  if (health <= 0) {
     TrySlice(mobPos);
     ReleaseSword(mobPos);
     Death("mob");
@@ -163,8 +136,8 @@ void Character::Death(const char* cause) {
   if (_isDead) return;
   _isDead = true;
   if (waypointIndicator) waypointIndicator->SetEnabled(false);
-  if (_characterUi) _characterUi->gameObject().SetActive(false);
-  GameManager& gm = GameManager::Instance();
+  if (_characterUi) _characterUi->SetActive(false);
+  GameManager& gm = Manager();
   std::erase_if(gm.characters, [this](const engine::Ref<Character>& c) { return c.Get() == this || !c; });
   Character* killer = _lastDamageSource.Get();
   scene().events().Emit("death", engine::EventLog::Fields{
@@ -172,6 +145,7 @@ void Character::Death(const char* cause) {
                                      {"killer", killer ? GameEvents::Entity(*killer) : engine::EventLog::Fields(nullptr)},
                                      {"cause", cause}});
   OnDeath.Invoke();
+  gm.events().OnFighterDied.Invoke(FighterDied{*this, killer, cause});
   if (animator) animator->SetEnabled(false);
   if (killer) {
     ++killer->kills;
@@ -181,11 +155,11 @@ void Character::Death(const char* cause) {
   if (isPlayer) {
     gm.SlowMotion();
     if (_rigidbody) _rigidbody->SetKinematic(true);
-    UIManager::Instance().Lose(OutcomeReason::HeroDied);
+    gm.EndMatch(false, OutcomeReason::HeroDied);
     return;
   }
   if (_agent && _agent->enabled() && _agent->isOnNavMesh()) _agent->SetStopped(true);
-  if (gm.characters.size() == 1) UIManager::Instance().Win(OutcomeReason::LastStanding);
+  if (gm.characters.size() == 1) gm.EndMatch(true, OutcomeReason::LastStanding);
 }
 
 void Character::OnTriggerEnter(engine::Collider& other) {
@@ -193,7 +167,10 @@ void Character::OnTriggerEnter(engine::Collider& other) {
 }
 
 void Character::TrySlice(glm::vec3 enemyPos) {
-  if (!_sliceableCharacter) return;
+  if (!_sliceableCharacter) {
+    ReportSceneError(*this, "Character", "has no sliceable body: it dies uncut");
+    return;
+  }
   const glm::vec3 root = transform().position();
   engine::Plane plane{root + glm::vec3(0.0f, 0.3f, 0.0f), glm::vec3(0.0f, 1.0f, 0.0f)};
   engine::Ref<Character> self(this);
@@ -201,7 +178,7 @@ void Character::TrySlice(glm::vec3 enemyPos) {
     Character* c = self.Get();
     if (!c || pieces.size() < 2) return;  // nothing was cut: the body stays whole
     c->ApplyRigidbody(pieces[1], enemyPos);
-    if (c->isPlayer) GameManager::Instance().SetDeathCamera(&pieces[1]->transform());
+    if (c->isPlayer) c->Manager().SetDeathCamera(&pieces[1]->transform());
     std::vector<engine::Ref<engine::GameObject>> hide{engine::Ref<engine::GameObject>(pieces[0]),
                                                       engine::Ref<engine::GameObject>(pieces[1])};
     if (Sword* sword = c->GetSword()) hide.emplace_back(&sword->gameObject());
@@ -230,7 +207,7 @@ void Character::ApplyRigidbody(engine::GameObject* obj, glm::vec3 enemyPos) {
 
 void Character::ForceToDirection(glm::vec3 dir, bool isHitter) {
   if (_isForcedDirection) return;  // a running push is neither restarted nor stacked
-  GameManager& gm = GameManager::Instance();
+  const GameManager& gm = Manager();
   const float speed = isHitter ? gm.takenForce : gm.givinForce / static_cast<float>(_levelData.Level());
   scene().events().Emit("knockback", engine::EventLog::Fields{{"who", GameEvents::Entity(*this)},
                                                               {"speed", speed},

@@ -9,6 +9,7 @@
 #include "engine/nav/NavigationSystem.h"
 #include "game/characters/Character.h"
 #include "game/core/GameManager.h"
+#include "game/core/SceneErrors.h"
 #include "game/mobs/Mob.h"
 
 namespace game {
@@ -36,7 +37,7 @@ void Character::CheckAndClearTargetIfDead(const std::function<void()>& endAction
   if (it != possibleThreats.end()) possibleThreats.erase(it);
   _currentTarget.Reset();
   if (endAction) endAction();
-  _isGoingToMobTarget = false;
+  if (rivalState == RivalState::HuntingMob) rivalState = RivalState::Idle;
 }
 
 bool Character::IsThreatNearby() const { return !possibleThreats.empty(); }
@@ -77,7 +78,7 @@ Mob* Character::FindClosestValidMob() {
   const glm::vec3 self = transform().position();
   Mob* best = nullptr;
   float bestDistance = std::numeric_limits<float>::infinity();
-  for (auto& ref : GameManager::Instance().mobs) {
+  for (auto& ref : Manager().mobs) {
     Mob* m = ref.Get();
     if (!m || m->LevelData().Level() > _levelData.Level() + 1 || m->IsDead()) continue;
     const float d = glm::distance(self, m->transform().position());
@@ -90,27 +91,23 @@ Mob* Character::FindClosestValidMob() {
 }
 
 void Character::StartChasing(ICharacter* threat) {
-  _isGoingToMobTarget = false;
-  _isFleeing = false;
-  _isChasing = true;
+  rivalState = RivalState::Chasing;
   _currentTarget = engine::Ref<ICharacter>(threat, threat->FighterToken());
 }
 
 void Character::StopChasing() {
-  _isChasing = false;
+  if (rivalState == RivalState::Chasing) rivalState = RivalState::Idle;
   _currentTarget.Reset();
 }
 
 void Character::StartFleeing(ICharacter* threat) {
-  _isGoingToMobTarget = false;
-  _isFleeing = true;
-  _isChasing = false;
+  rivalState = RivalState::Fleeing;
   _currentFleeTime = random().Range(5.0f, 10.0f);
   _currentTarget = engine::Ref<ICharacter>(threat, threat->FighterToken());
 }
 
 void Character::StopFleeing() {
-  _isFleeing = false;
+  if (rivalState == RivalState::Fleeing) rivalState = RivalState::Idle;
   _currentTarget.Reset();
 }
 
@@ -119,10 +116,10 @@ void Character::EvaluateSituation() {
   const float step = time().fixedDeltaTime();
 
   // Carry on with the current mode.
-  if (_isChasing && _currentTarget) {
+  if (rivalState == RivalState::Chasing && _currentTarget) {
     SetAgentDestination(PositionOf(*_currentTarget));
     CheckAndClearTargetIfDead([this] { StopChasing(); });
-  } else if (_isFleeing && _currentTarget) {
+  } else if (rivalState == RivalState::Fleeing && _currentTarget) {
     const glm::vec3 self = transform().position();
     const glm::vec3 away = self - PositionOf(*_currentTarget);
     const float len = glm::length(away);
@@ -130,50 +127,56 @@ void Character::EvaluateSituation() {
     SetAgentDestination(self + d * _fleeDistance);
     _currentFleeTime -= step;
     if (_currentFleeTime <= 0.0f) {
-      _isFleeing = false;
+      rivalState = RivalState::Idle;
       _currentTarget.Reset();
     }
     CheckAndClearTargetIfDead([this] { StopFleeing(); });
   }
 
-  if (IsThreatNearby()) {
-    if (ICharacter* killer = CanPossibleThreatsOneShot()) StartFleeing(killer);
-    ICharacter* t = FindClosestThreat();
-    if (!t) return;
-    const bool selfLow = IsLow(_healthData);
-    const bool tWeak = IsLow(t->GetHealthData());
-    const bool advantage = tWeak || _levelData.Level() > t->LevelData().Level() ||
-                           _healthData.CurrentHealth > t->GetHealthData().CurrentHealth;
-    if (!selfLow && advantage) {
-      if (!_isChasing) StartChasing(t);
-    } else if (selfLow && !tWeak) {
-      if (!_isFleeing) StartFleeing(t);
+  // Measure the others, decide, then act in the order the table gives.
+  RivalView view;
+  view.state = rivalState;
+  view.selfLow = IsLow(_healthData);
+  view.threatNearby = IsThreatNearby();
+  ICharacter* killer = nullptr;
+  ICharacter* closest = nullptr;
+  Mob* mob = nullptr;
+  if (view.threatNearby) {
+    killer = CanPossibleThreatsOneShot();
+    closest = FindClosestThreat();
+    view.killerNearby = killer != nullptr;
+    view.closestThreat = closest != nullptr;
+    if (closest) {
+      view.threatWeak = IsLow(closest->GetHealthData());
+      view.advantage = view.threatWeak || _levelData.Level() > closest->LevelData().Level() ||
+                       _healthData.CurrentHealth > closest->GetHealthData().CurrentHealth;
     }
-  } else {
+  } else if (!view.selfLow) {
+    mob = FindClosestValidMob();
+    view.mobInReach = mob != nullptr;
+  }
+  const RivalIntent intent = DecideRival(view);
+
+  if (intent.fleeFromKiller) StartFleeing(killer);
+  if (intent.endStep) return;
+  if (intent.reaction == RivalReaction::Chase) StartChasing(closest);
+  if (intent.reaction == RivalReaction::Flee) StartFleeing(closest);
+  if (intent.dropFight) {
     StopFleeing();
     StopChasing();
-    if (!IsLow(_healthData)) {
-      if (Mob* m = FindClosestValidMob()) {
-        _currentTarget = engine::Ref<ICharacter>(m, m->lifeToken());
-        _isGoingToMobTarget = true;
-      }
-      if (_isGoingToMobTarget && _currentTarget) {
-        if (auto* mob = dynamic_cast<Mob*>(_currentTarget.Get())) {
-          SetAgentDestination(mob->transform().position());
-          CheckAndClearTargetIfDead([this] { _isGoingToMobTarget = false; });
-        }
-      }
-    }
   }
-
-  // A low rival with nobody around wanders instead of standing still while it heals.
-  const bool lowAlone = IsLow(_healthData) && !IsThreatNearby();
-  if (lowAlone && !_isFleeing && !isPatrolling) StartPatrolling();
-  if (isPatrolling) {
-    if (IsThreatNearby()) {
-      StopPatrolling();
-      return;
-    }
+  if (intent.huntMob) {
+    _currentTarget = engine::Ref<ICharacter>(mob, mob->lifeToken());
+    if (rivalState != RivalState::Patrolling) rivalState = RivalState::HuntingMob;
+    SetAgentDestination(mob->transform().position());
+    CheckAndClearTargetIfDead({});
+  }
+  if (intent.startPatrol) StartPatrolling();
+  if (intent.stopPatrol) {
+    StopPatrolling();
+    return;
+  }
+  if (intent.keepPatrolling) {
     patrolTimer -= step;
     if (patrolTimer <= 0.0f) StopPatrolling();
     if (_agent && glm::distance(_agent->position(), _agent->destination()) <= 2.0f) PatrolRandomly();
@@ -181,20 +184,23 @@ void Character::EvaluateSituation() {
 }
 
 void Character::StartPatrolling() {
-  isPatrolling = true;
+  rivalState = RivalState::Patrolling;
   patrolTimer = patrolDuration;
   PatrolRandomly();
 }
 
 void Character::StopPatrolling() {
-  isPatrolling = false;
+  if (rivalState == RivalState::Patrolling) rivalState = RivalState::Idle;
   if (_agent && _agent->enabled()) _agent->ResetPath();
 }
 
 void Character::PatrolRandomly() {
   const glm::vec3 point = transform().position() + random().insideUnitSphere() * 20.0f;
   auto* nav = scene().FindSystem<engine::NavigationSystem>();
-  if (!nav) return;
+  if (!nav) {
+    ReportSceneError(*this, "Character", "finds no navigation mesh to patrol on");
+    return;
+  }
   if (auto hit = nav->SamplePosition(point, 20.0f)) SetAgentDestination(*hit);
 }
 

@@ -15,13 +15,18 @@
 #include "game/characters/Character.h"
 #include "game/combat/IDamageable.h"
 #include "game/core/GameManager.h"
+#include "game/core/SceneErrors.h"
 
 namespace game {
 
 void Sword::Start() {
   _character = engine::Ref<Character>(GetComponentInParent<Character>());
-  if (!_character) return;
+  if (!_character) {
+    ReportSceneError(*this, "Sword", "has no Character above it: it never deals damage");
+    return;
+  }
   _character->SetSword(this);
+  _match = engine::Ref<GameManager>(_character->match());
   _currentLength = startLength;
   _startY = transform().localPosition().y;
   _startEulerAngles = transform().eulerAngles();
@@ -40,7 +45,11 @@ void Sword::Start() {
 
 void Sword::Init() {
   Character* c = _character.Get();
-  if (!c || !c->animator) return;
+  if (!c) return;  // not bound yet: Start binds and calls this again
+  if (!c->animator) {
+    ReportSceneError(*this, "Sword", "finds no animated look on its character: it follows nothing");
+    return;
+  }
   engine::Animator& anim = *c->animator;
   engine::Transform* spine = anim.GetBoneTransform(engine::HumanBone::Spine);
   _followTransform = engine::Ref<engine::Transform>(spine ? spine->GetChild(1) : nullptr);
@@ -59,7 +68,7 @@ void Sword::Update() {
     if (trailEffect) trailEffect->scale = glm::vec3(2.5f) + (parent->localScale() - glm::vec3(2.0f));
   }
   if (!_canDamage) return;
-  if (GameManager::Instance().currentGameState == GameManager::GameState::Gameplay) {
+  if (InGameplay()) {
     if (engine::Transform* follow = _followTransform.Get()) {
       const glm::vec3 p = follow->position();
       transform().SetPosition({p.x, _startY, p.z});
@@ -74,9 +83,15 @@ void Sword::Update() {
   _attackCooldownTimer += time().deltaTime();
 }
 
+bool Sword::InGameplay() const {
+  const GameManager* match = _match.Get();
+  return match && match->currentGameState == GameManager::GameState::Gameplay;
+}
+
 void Sword::SetDamage(int level) {
-  const auto& damages = GameManager::Instance().Damages;
-  if (damages.empty()) return;
+  const GameManager* match = _match.Get();
+  if (!match || match->Damages.empty()) return;
+  const auto& damages = match->Damages;
   const int index = std::clamp(level - 1, 0, static_cast<int>(damages.size()) - 1);
   _damage = damages[static_cast<std::size_t>(index)];
 }
@@ -103,13 +118,16 @@ void Sword::SetSwordSize() {
 }
 
 void Sword::SetColliderSize(float t) {
-  if (!currentCollider || !targetCollider) return;
+  if (!currentCollider || !targetCollider) {
+    ReportSceneError(*this, "Sword", "is missing its hit volume or its full-grown shape: its reach stays as authored");
+    return;
+  }
   currentCollider->SetCenter(_colliderStartCenter + (targetCollider->center() - _colliderStartCenter) * t);
   currentCollider->SetSize(_colliderStartSize + (targetCollider->size() - _colliderStartSize) * t);
 }
 
 void Sword::OnTriggerEnter(engine::Collider& other) {
-  if (GameManager::Instance().currentGameState != GameManager::GameState::Gameplay) return;
+  if (!InGameplay()) return;
   if (!_canDamage || _attackCooldownTimer < _attackCooldown) return;
   Character* c = _character.Get();
   if (!c || &other.gameObject() == &c->gameObject()) return;

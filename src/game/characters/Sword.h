@@ -18,6 +18,7 @@ class Rigidbody;
 namespace game {
 
 class Character;
+class GameManager;
 
 /// The one way a character deals damage: a trigger volume riding on the spinning upper body.
 /// Damage and look change per level; length and hit volume grow with total experience. It rests
@@ -47,17 +48,22 @@ class Sword : public engine::Component {
   void OnTriggerEnter(engine::Collider& other) override;
 
   [[nodiscard]] Character* owner() const { return _character.Get(); }
+  /// The match the owner plays in, handed over at the first frame (state and damage table).
+  [[nodiscard]] GameManager* match() const { return _match.Get(); }
   [[nodiscard]] bool canDamage() const { return _canDamage; }
   [[nodiscard]] float currentLength() const { return _currentLength; }
   [[nodiscard]] engine::Transform* followTransform() const { return _followTransform.Get(); }
 
  private:
+  /// The match runs (a sword without an owner's match never deals damage).
+  [[nodiscard]] bool InGameplay() const;
   void SetDamage(int level);
   void SetSwordVisual(int level);
   void SetSwordSize();
   void SetColliderSize(float t);
 
   engine::Ref<Character> _character;
+  engine::Ref<GameManager> _match;
   engine::Ref<engine::Transform> _followTransform;
   float _currentLength = 0.0f;
   float _startY = 0.0f;

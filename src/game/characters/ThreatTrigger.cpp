@@ -5,6 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/physics/Collider.h"
 #include "game/characters/Character.h"
+#include "game/core/SceneErrors.h"
 
 namespace game {
 namespace {
@@ -19,7 +20,10 @@ Character* OtherCharacter(engine::Collider& other, const Character* owner) {
 
 void ThreatTrigger::FixedUpdate() {
   Character* owner = character.Get();
-  if (!owner) return;
+  if (!owner) {
+    ReportSceneError(*this, "ThreatTrigger", "has no owning Character: it lists nobody");
+    return;
+  }
   const float p = owner->LevelData().XpProgressToLastLevel();
   const float s = p >= 0.0f ? 7.0f + 6.0f * std::min(p, 1.0f) : 7.0f;
   if (transform().localScale() != glm::vec3(s)) transform().SetLocalScale(glm::vec3(s));
@@ -27,13 +31,20 @@ void ThreatTrigger::FixedUpdate() {
 
 void ThreatTrigger::OnTriggerEnter(engine::Collider& other) {
   Character* owner = character.Get();
-  if (!owner || owner->IsDead()) return;
+  if (!owner) {
+    ReportSceneError(*this, "ThreatTrigger", "has no owning Character: it lists nobody");
+    return;
+  }
+  if (owner->IsDead()) return;
   if (Character* c = OtherCharacter(other, owner)) c->possibleThreats.emplace_back(owner, owner->lifeToken());
 }
 
 void ThreatTrigger::OnTriggerExit(engine::Collider& other) {
   Character* owner = character.Get();
-  if (!owner) return;
+  if (!owner) {
+    ReportSceneError(*this, "ThreatTrigger", "has no owning Character: it lists nobody");
+    return;
+  }
   if (Character* c = OtherCharacter(other, owner)) {
     auto& list = c->possibleThreats;
     auto it = std::find_if(list.begin(), list.end(), [owner](const engine::Ref<ICharacter>& t) { return t.Get() == owner; });

@@ -2,13 +2,10 @@
 
 #include <algorithm>
 
-#include "game/core/GameManager.h"
 
 namespace game {
 
-const std::vector<int>& CharacterLevelData::Table() { return GameManager::Instance().XpRequirements; }
-
-int CharacterLevelData::GetXpRequirement(int level) {
+int CharacterLevelData::GetXpRequirement(int level) const {
   const auto& table = Table();
   if (table.empty()) return 0;
   int index = std::clamp(level, 0, static_cast<int>(table.size()) - 1);

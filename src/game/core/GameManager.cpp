@@ -6,8 +6,11 @@
 #include "engine/core/Engine.h"
 #include "engine/core/EventLog.h"
 #include "engine/core/Log.h"
+#include "engine/core/SaturatingAdd.h"
 #include "engine/prefs/Preferences.h"
-#include "game/ui/UIManager.h"
+#include "engine/core/Time.h"
+#include "engine/tween/TweenManager.h"
+#include "game/core/MatchEvents.h"
 
 namespace game {
 namespace {
@@ -21,7 +24,18 @@ std::string Trim(const std::string& s) {
 
 }  // namespace
 
+const char* OutcomeReasonName(OutcomeReason reason) {
+  switch (reason) {
+    case OutcomeReason::HeroDied: return "hero_died";
+    case OutcomeReason::LastStanding: return "last_standing";
+    case OutcomeReason::Timer: return "timer";
+  }
+  return "timer";
+}
+
 engine::Preferences& GameManager::Prefs() const { return scene().engine().preferences(); }
+
+MatchEvents& GameManager::events() const { return scene().GetSystem<MatchEvents>(); }
 
 void GameManager::Awake() {
   scene().engine().targetFrameRate = 60;
@@ -88,15 +102,31 @@ void GameManager::StartGame() {
 }
 
 void GameManager::UpdateCoin(int amount) {
-  coin += amount;
+  coin = engine::SaturatingAdd(coin, amount);
   Prefs().SetInt("Coin", coin);
-  UIManager::Instance().UpdateCoinText();
+  events().OnCoinsChanged.Invoke(coin);
+}
+
+void GameManager::EndMatch(bool won, OutcomeReason reason) {
+  if (currentGameState == GameState::Menu) return;
+  currentGameState = GameState::Menu;
+  const int coins = won ? coinWinAmount : coinLoseAmount;
+  UpdateCoin(coins);
+  _outcome = OutcomeRecord{won, reason, coins, coin, time().time()};
+  events().OnOutcome.Invoke(*_outcome);
+  scene().events().Emit("outcome", engine::EventLog::Fields{{"result", won ? "win" : "lose"},
+                                                            {"reason", OutcomeReasonName(reason)},
+                                                            {"coins_delta", coins},
+                                                            {"coins_after", coin}});
+  OnLevelCompleted();
+  scene().events().Flush();
 }
 
 void GameManager::OnLevelCompleted() {
-  _levelCounter += 1;
+  _levelCounter = engine::SaturatingAdd(_levelCounter, 1);
+  // Compared without adding, so a stored index at the top of the int range wraps to the first arena.
   const int n = scene().engine().sceneCount();
-  _sceneIndex = _sceneIndex + 1 < n ? _sceneIndex + 1 : 0;
+  _sceneIndex = _sceneIndex < n - 1 ? _sceneIndex + 1 : 0;
   SaveProgress();
 }
 
@@ -111,6 +141,28 @@ void GameManager::SaveProgress() {
 void GameManager::LoadProgress() {
   _sceneIndex = Prefs().GetInt(SceneIndexKey, 0);
   _levelCounter = Prefs().GetInt(LevelCounterKey, 0);
+}
+
+void GameManager::CameraShake() { events().OnCameraShake.Invoke(); }
+
+void GameManager::SetDeathCamera(engine::Transform* target) { events().OnDeathCamera.Invoke(target); }
+
+void GameManager::DeathSaturation() { events().OnDeathSaturation.Invoke(); }
+
+void GameManager::SlowMotion() {
+  engine::TweenManager& tweens = scene().tweens();
+  if (tweens.IsTweening("SlowMotion")) return;
+  engine::Time* clock = &time();
+  engine::EventLog* log = &scene().events();
+  log->Emit("slow_motion", engine::EventLog::Fields{{"state", "start"}});
+  tweens.To([clock] { return clock->timeScale(); }, [clock](float s) { clock->SetTimeScale(s); }, slowMotionScale, slowMotionDuration)
+      .SetEase(engine::Ease::InOutQuad)
+      .SetLoops(2, engine::LoopType::Yoyo)
+      .SetUpdate(true)
+      .SetId("SlowMotion")
+      .OnUpdate([clock] { clock->SetFixedDeltaTime(clock->timeScale() * 0.02f); })
+      .OnComplete([log] { log->Emit("slow_motion", engine::EventLog::Fields{{"state", "end"}}); })
+      .SetLink(lifeToken());
 }
 
 void GameManager::ResetProgress() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,12 +9,12 @@
 #include "engine/core/Event.h"
 #include "engine/core/Object.h"
 #include "engine/core/Transform.h"
+#include "game/core/MatchOutcome.h"
+#include "game/core/MatchTables.h"
 #include "game/core/Singleton.h"
 
 namespace engine {
 class Preferences;
-class PostProcessVolume;
-class VirtualCamera;
 }  // namespace engine
 
 namespace game {
@@ -22,9 +23,14 @@ class Character;
 class Mob;
 class SliceableObject;
 
-/// The arena's manager: tuning tables, registries of everything that fights, rival names,
-/// spawn points, match state, the coin balance and the stored arena progress.
-class GameManager : public Singleton<GameManager> {
+class MatchEvents;
+
+/// The arena's manager, the match on the rules floor: tuning tables (MatchTables), registries
+/// of everything that fights, rival names, spawn points, match state, the coin balance, the
+/// verdict of a match and the stored arena progress. It includes nothing above the rules:
+/// the HUD, the camera rig and the haptics hear about coins, outcomes and camera requests
+/// through MatchEvents.
+class GameManager : public Singleton<GameManager>, public MatchTables {
  public:
   enum class GameState { Menu = 0, Gameplay = 1 };
 
@@ -35,11 +41,6 @@ class GameManager : public Singleton<GameManager> {
   engine::Ref<Character> player;
   std::vector<engine::Ref<Character>> characters;
   std::vector<engine::Ref<Mob>> mobs;
-  std::vector<int> Damages{10, 20, 30, 40, 50, 60, 70, 80, 90};
-  std::vector<int> XpRequirements{0, 100, 250, 500, 800, 1200, 1700, 2300, 3000};
-  float givinForce = 30.0f;
-  float takenForce = 12.0f;
-  int killExp = 0;
   float slowMotionScale = 0.5f;     ///< Time scale at the bottom of a slow-motion dip.
   float slowMotionDuration = 0.5f;  ///< Seconds (real time) of each half of the dip.
   std::string allNamesRaw = "Alex,Jamie,Morgan,Taylor,Jordan,Riley,Parker,Casey,Drew,Kai";
@@ -49,15 +50,8 @@ class GameManager : public Singleton<GameManager> {
   int coin = 0;
   engine::Event<> OnGameStarted;
   bool isGameStarted = false;
-  // Camera rig and post-processing (set with the scene).
-  engine::Ref<engine::VirtualCamera> virtualCameraGameplay;
-  engine::Ref<engine::VirtualCamera> virtualCameraDeath;
-  std::vector<engine::Ref<engine::VirtualCamera>> virtualCameraGameplayZooms;  ///< 0: near, 1: far.
-  engine::Ref<engine::PostProcessVolume> postProcessVolume;
 
   void Awake() override;
-  void Start() override;
-  void Update() override;
 
   /// Starts the match: state Gameplay, OnGameStarted, isGameStarted. No guard against a second call.
   void StartGame();
@@ -75,10 +69,16 @@ class GameManager : public Singleton<GameManager> {
   void SetupNameList();
   void FindPlayerSpawnPoint();
 
-  // Camera and screen effects.
-  /// Eases the gameplay camera's offset towards near..far by the hero's progress (clamped),
-  /// closing 5 × the scaled frame time of the gap (all of it for frames of 0.2 s or more).
-  void SetCameraZoom();
+  // The verdict.
+  /// Ends the match with the first outcome: state Menu, pays coinWinAmount or coinLoseAmount,
+  /// raises OnOutcome (the panel), writes the `outcome` line, counts the match and stores the
+  /// progress, then flushes the event log. Ignored once the state is Menu.
+  void EndMatch(bool won, OutcomeReason reason);
+  /// The match's outcome once one was delivered.
+  [[nodiscard]] const std::optional<OutcomeRecord>& outcome() const { return _outcome; }
+
+  // Camera and screen effects. Slow motion changes game time, so it lives here; the camera
+  // effects are drawn by the presentation floor (CameraEffects), which these requests reach.
   /// A 0.2 s, half-degree rotation shake of the gameplay camera; dropped while one runs.
   void CameraShake();
   /// Time scale down to slowMotionScale and back over 2 × slowMotionDuration of real time,
@@ -88,6 +88,8 @@ class GameManager : public Singleton<GameManager> {
   void SetDeathCamera(engine::Transform* target);
   /// Saturation to -100 over 0.8 s of game time; nothing restores it.
   void DeathSaturation();
+  /// The scene's match notifications (a scene system: it outlives every subscriber).
+  [[nodiscard]] MatchEvents& events() const;
 
   [[nodiscard]] int sceneIndex() const { return _sceneIndex; }
   [[nodiscard]] int levelCounter() const { return _levelCounter; }
@@ -104,8 +106,7 @@ class GameManager : public Singleton<GameManager> {
   static constexpr const char* SceneIndexKey = "ArenaIndex";
   static constexpr const char* LevelCounterKey = "LevelCounter";
   std::vector<engine::Ref<engine::Transform>> _spawnPoints;
-  std::vector<engine::Ref<engine::VirtualCamera>> _virtualCameraGameplayTransposers;
-  engine::Ref<engine::PostProcessVolume> colorAdjustments;
+  std::optional<OutcomeRecord> _outcome;
 };
 
 }  // namespace game

@@ -16,8 +16,8 @@
 #include "game/core/GameEvents.h"
 #include "game/core/GameManager.h"
 #include "game/mobs/MobData.h"
-#include "game/ui/MobUi.h"
-#include "game/ui/UIManager.h"
+#include "game/core/MatchEvents.h"
+#include "game/core/SceneErrors.h"
 
 namespace game {
 namespace {
@@ -37,7 +37,7 @@ int Mob::Damage() const {
 }
 
 void Mob::SetMobData(MobData* data) { _mobData = engine::Ref<MobData>(data); }
-void Mob::SetMobUi(MobUi* mobUi) { _mobUi = engine::Ref<MobUi>(mobUi); }
+void Mob::SetMobUi(engine::GameObject* bar) { _mobUi = engine::Ref<engine::GameObject>(bar); }
 
 const char* Mob::AttackSourceName() const {
   MobData* data = _mobData.Get();
@@ -52,6 +52,10 @@ const char* Mob::StateName(State state) {
     case State::Returning: return "returning";
   }
   return "idle";
+}
+
+engine::EventLog::Fields GameEvents::Entity(const Mob& mob) {
+  return Entity(mob.gameObject().GetInstanceID(), "mob", mob.gameObject().name());
 }
 
 engine::EventLog::Fields Mob::SelfEntity() const { return GameEvents::Entity(*this); }
@@ -73,6 +77,7 @@ void Mob::SetDestination(const glm::vec3& destination) {
 
 void Mob::Awake() {
   GameManager& gm = GameManager::Instance();
+  _match = engine::Ref<GameManager>(&gm);
   gm.OnGameStarted.Subscribe([this] { OnGameStarted(); }, lifeToken());
   gm.mobs.emplace_back(this);
 }
@@ -86,14 +91,17 @@ void Mob::Start() {
 void Mob::OnGameStarted() {
   EnableVisual();
   MobData* data = _mobData.Get();
-  if (!data) return;  // a scene error: a mob needs its stats by match start
+  if (!data) {
+    ReportSceneError(*this, "Mob", "has no MobData: it sits the match out");
+    return;
+  }
   _healthData = HealthData(data->health);
   _healthData.Bind(scene().tweens(), lifeToken());
-  _levelData = CharacterLevelData(data->level, 0);
-  UIManager::Instance().SpawnMobUi(*this);
+  _levelData = CharacterLevelData(data->level, 0, _match->XpRequirements);
+  _match->events().OnMobReady.Invoke(*this);  // the HUD hangs the overhead bar on now
   if (areaSprite) areaSprite->SetActive(true);
   InitPropertyBlocks();
-  if (_mobUi) _mobUi->gameObject().SetActive(true);
+  if (_mobUi) _mobUi->SetActive(true);
   if (_agent) {
     _agent->SetStopped(false);
     _agent->speed = data->speed;
@@ -121,7 +129,7 @@ void Mob::InitPropertyBlocks() {
 // --- Each frame ------------------------------------------------------------------------------
 
 void Mob::Update() {
-  if (_isDead || GameManager::Instance().currentGameState != GameManager::GameState::Gameplay) return;
+  if (_isDead || _match->currentGameState != GameManager::GameState::Gameplay) return;
   if (Character* target = _currentTarget.Get(); target && target->IsDead()) _currentTarget.Reset();
   FindTarget();
   if (_isForcedDirection) return;
@@ -145,7 +153,7 @@ void Mob::LateUpdate() { FaceMovement(); }
 
 void Mob::FaceMovement() {
   if (_isDead || _isForcedDirection || !_agent || !_agent->enabled()) return;
-  if (GameManager::Instance().currentGameState != GameManager::GameState::Gameplay) return;
+  if (_match->currentGameState != GameManager::GameState::Gameplay) return;
   // Attacking turns on its own; a mob back home turns to its home orientation (a tween).
   MobData* data = _mobData.Get();
   const bool patrolling = currentState == State::Idle && _hasPatrolTarget && data && data->patrolRange > 0.0f;
@@ -177,7 +185,7 @@ void Mob::FindTarget() {
   const glm::vec3 self = transform().position();
   Character* picked = nullptr;
   float pickedDistance = std::numeric_limits<float>::infinity();
-  for (const engine::Ref<Character>& ref : GameManager::Instance().characters) {
+  for (const engine::Ref<Character>& ref : _match->characters) {
     Character* c = ref.Get();
     if (!c || c->IsDead()) continue;
     const float d = glm::distance(self, c->transform().position());

@@ -23,7 +23,7 @@ namespace game {
 
 class Character;
 class MobData;
-class MobUi;
+class GameManager;
 
 /// A monster that guards an area of the arena. It stands at its spawn point (or wanders within
 /// its patrol radius), notices a character that comes close, chases it, attacks it in reach,
@@ -66,7 +66,8 @@ class Mob : public engine::Component, public ICharacter, public IDamageable {
   /// The character being chased or attacked, or nullptr.
   [[nodiscard]] Character* CurrentTarget() const { return _currentTarget.Get(); }
   /// Stores the overhead bar; called by the bar when it binds.
-  void SetMobUi(MobUi* mobUi);
+  /// The overhead bar hands its object in; the mob shows and hides it.
+  void SetMobUi(engine::GameObject* bar);
 
   // Set-up.
   /// The match-start step: visual, health and level records, bar, marker, agent.
@@ -121,7 +122,10 @@ class Mob : public engine::Component, public ICharacter, public IDamageable {
   [[nodiscard]] engine::NavMeshAgent* agent() const { return _agent.Get(); }
   [[nodiscard]] engine::Animator* animator() const { return _animator.Get(); }
   [[nodiscard]] engine::MeshRenderer* bodyRenderer() const { return _renderer.Get(); }
-  [[nodiscard]] MobUi* mobUi() const { return _mobUi.Get(); }
+  /// The overhead bar's object, once the match started.
+  [[nodiscard]] engine::GameObject* mobUi() const { return _mobUi.Get(); }
+  /// The match this mob registered with at creation.
+  [[nodiscard]] GameManager* match() const { return _match.Get(); }
   /// The event log's name for this mob's blows: "melee" or "projectile".
   [[nodiscard]] const char* AttackSourceName() const;
   /// The event log's name of a state: "idle", "chasing", "attacking", "returning".
@@ -150,7 +154,8 @@ class Mob : public engine::Component, public ICharacter, public IDamageable {
   CharacterLevelData _levelData{1, 0};
   float _healTimer = 0.0f;
   bool _isHealing = false;
-  engine::Ref<MobUi> _mobUi;
+  engine::Ref<engine::GameObject> _mobUi;
+  engine::Ref<GameManager> _match;
   float _respawnCooldown = 15.0f;
   float _respawnCooldownTimer = 0.0f;
   engine::Ref<MobData> _mobData;

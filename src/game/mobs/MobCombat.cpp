@@ -10,12 +10,11 @@
 #include "game/characters/Character.h"
 #include "game/combat/Direction.h"
 #include "game/combat/HitFlash.h"
+#include "game/combat/RespawnCooldown.h"
 #include "game/core/GameEvents.h"
 #include "game/mobs/Mob.h"
 #include "game/mobs/MobData.h"
-#include "game/services/HapticManager.h"
-#include "game/ui/MobUi.h"
-#include "game/ui/UIManager.h"
+#include "game/combat/Hit.h"
 
 namespace game {
 
@@ -23,19 +22,10 @@ void Mob::TakeDamage(int amount, Character* character) {
   if (_isDead || !character) return;
   Character& attacker = *character;
   if (attacker.isPlayer) attacker.OnPlayerHit.Invoke();
-  _healthData.CurrentHealth -= amount;
-  const int health = _healthData.CurrentHealth;
-  scene().events().Emit("hit", engine::EventLog::Fields{{"attacker", GameEvents::Entity(attacker)},
-                                                        {"victim", SelfEntity()},
-                                                        {"amount", amount},
-                                                        {"health_after", health},
-                                                        {"lethal", health <= 0},
-                                                        {"source", "sword"}});
-  UIManager::Instance().SpawnDamageUi(transform(), amount);
-  _onTakeDamage.Invoke();
+  const int health = ApplyHit(scene(), HitVictim{_healthData, transform(), SelfEntity(), HitVictimKind::Mob, _onTakeDamage},
+                              HitSource{GameEvents::Entity(attacker), "sword", attacker.isPlayer}, amount);
   AnimateEmission();
   attacker.HitAudio();
-  if (attacker.isPlayer) Haptics::Light();
   if (health <= 0) {
     const int reward = _mobData ? _mobData->xpReward : 0;
     scene().events().Emit("mob_died", engine::EventLog::Fields{
@@ -95,7 +85,7 @@ void Mob::Death() {
   _hasPatrolTarget = false;
   _healthData.StopHealing();  // a heal still running would lift a dead mob's health again
   if (_animator) _animator->Play("Die", 0, 0.0f);
-  if (_mobUi) _mobUi->gameObject().SetActive(false);
+  if (_mobUi) _mobUi->SetActive(false);
   if (_agent && _agent->enabled()) _agent->SetStopped(true);
   // The model lies for 1.5 s of real time (slow motion does not stretch it), then vanishes.
   engine::Ref<Mob> self(this);
@@ -115,12 +105,7 @@ void Mob::Death() {
 }
 
 engine::Routine Mob::RespawnCooldownRoutine() {
-  _respawnCooldownTimer = 0.0f;
-  while (_respawnCooldownTimer < _respawnCooldown) {
-    _respawnCooldownTimer += time().deltaTime();  // game time: slow motion stretches the wait
-    co_await engine::NextFrame{};
-  }
-  Respawn();
+  return RespawnAfterCooldown(time(), _respawnCooldownTimer, _respawnCooldown, [this] { Respawn(); });
 }
 
 void Mob::Respawn() {
@@ -137,7 +122,7 @@ void Mob::Respawn() {
   if (areaSprite) areaSprite->SetActive(true);
   _isDead = false;
   if (_animator) _animator->Play("Idle", 0, 0.0f);
-  if (_mobUi) _mobUi->gameObject().SetActive(true);
+  if (_mobUi) _mobUi->SetActive(true);
   if (col) col->SetEnabled(true);
   if (_agent && _agent->enabled()) _agent->SetStopped(false);
   SetState(State::Idle);

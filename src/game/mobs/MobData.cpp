@@ -5,6 +5,7 @@
 #include "game/characters/Character.h"
 #include "game/core/GameEvents.h"
 #include "game/core/GameManager.h"
+#include "game/core/SceneErrors.h"
 #include "game/mobs/Projectile.h"
 
 namespace game {
@@ -15,8 +16,9 @@ void MobData::Awake() {
 
 void MobData::AttackEvent() {
   // A mob acts only while the match runs: an attack still playing out after the outcome lands nothing.
-  if (GameManager::Instance().currentGameState != GameManager::GameState::Gameplay) return;
   Mob* m = mob.Get();
+  const GameManager* match = m ? m->match() : nullptr;
+  if (!match || match->currentGameState != GameManager::GameState::Gameplay) return;
   Character* target = m ? m->CurrentTarget() : nullptr;
   if (!target) return;
   switch (AttackType) {
@@ -24,7 +26,10 @@ void MobData::AttackEvent() {
       target->TakeDamage(damage, m, false);
       break;
     case Mob::AttackType::Projectile: {
-      if (!projectilePrefab) return;
+      if (!projectilePrefab) {
+        ReportSceneError(*this, "MobData", "has no projectile template: its ranged attacks land nothing");
+        return;
+      }
       const glm::vec3 from = projectileSpawnTransform ? projectileSpawnTransform->position() : m->transform().position();
       engine::GameObject& shot = scene().Instantiate(projectilePrefab, from, glm::quat(1, 0, 0, 0));
       if (auto* projectile = shot.GetComponent<Projectile>()) {

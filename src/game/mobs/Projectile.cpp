@@ -51,7 +51,8 @@ void Projectile::DestroyProjectile(bool damage) {
                                   {"state", damage ? "hit" : "lost"}};
   scene().events().Emit("projectile", fields);
   // A dead target ignores the damage; one reached after the match ended takes none.
-  const bool running = GameManager::Instance().currentGameState == GameManager::GameState::Gameplay;
+  const GameManager* match = mob ? mob->match() : nullptr;
+  const bool running = match && match->currentGameState == GameManager::GameState::Gameplay;
   if (damage && running && target && mob) target->TakeDamage(_damage, mob, false);
   scene().Destroy(gameObject());
 }

@@ -14,19 +14,24 @@
 #include "game/characters/Sword.h"
 #include "game/combat/Direction.h"
 #include "game/core/GameEvents.h"
+#include "game/combat/Hit.h"
+#include "game/combat/RespawnCooldown.h"
 #include "game/core/GameManager.h"
-#include "game/ui/SliceableUi.h"
-#include "game/ui/UIManager.h"
+#include "game/core/MatchEvents.h"
+#include "game/core/SceneErrors.h"
 
 namespace game {
 
-void SliceableObject::SetSliceableUi(SliceableUi* bar) { _bar = engine::Ref<SliceableUi>(bar); }
+engine::EventLog::Fields GameEvents::Entity(const SliceableObject& prop) {
+  return Entity(prop.gameObject().GetInstanceID(), "prop", prop.gameObject().name());
+}
 
 // --- Creation ------------------------------------------------------------------------------
 
 void SliceableObject::Awake() {
-  UIManager::Instance().SpawnSliceableUi(*this);  // the bar reads the authored health at once
-  GameManager::Instance().sliceableObjects.emplace_back(this);
+  GameManager& gm = GameManager::Instance();
+  gm.events().OnPropCreated.Invoke(*this);  // the HUD hangs the bar on now; it reads the authored health at once
+  gm.sliceableObjects.emplace_back(this);
   InitializePiece();
   InitPropertyBlocks();
 }
@@ -40,7 +45,10 @@ void SliceableObject::Start() {
 void SliceableObject::InitializePiece() {
   engine::Transform* first = transform().GetChild(0);
   _piece = engine::Ref<engine::GameObject>(first ? &first->gameObject() : nullptr);
-  if (!first) return;
+  if (!first) {
+    ReportSceneError(*this, "SliceableObject", "has no piece to knock off (no first child)");
+    return;
+  }
   _pieceLocalPosition = first->localPosition();
   _pieceLocalRotation = first->localEulerAngles();
 }
@@ -58,17 +66,10 @@ void SliceableObject::TakeDamage(int amount, Character* character) {
   if (_isSliced) return;
   if (character && character->isPlayer) character->OnPlayerHit.Invoke();
   HitAnimation();
-  UIManager::Instance().SpawnDamageUi(transform(), amount);
-  healthData.CurrentHealth -= amount;
-  const int health = healthData.CurrentHealth;
-  scene().events().Emit("hit", engine::EventLog::Fields{
-                                   {"attacker", character ? GameEvents::Entity(*character) : engine::EventLog::Fields(nullptr)},
-                                   {"victim", GameEvents::Entity(*this)},
-                                   {"amount", amount},
-                                   {"health_after", health},
-                                   {"lethal", health <= 0},
-                                   {"source", "sword"}});
-  _onTakeDamage.Invoke();
+  const bool byHero = character && character->isPlayer;
+  const int health = ApplyHit(
+      scene(), HitVictim{healthData, transform(), GameEvents::Entity(*this), HitVictimKind::Prop, _onTakeDamage},
+      HitSource{character ? GameEvents::Entity(*character) : engine::EventLog::Fields(nullptr), "sword", byHero}, amount);
   if (health > 0) return;
   if (sliceVfx) sliceVfx->Play(true);
   SliceObject(character ? character->GetSword() : nullptr);
@@ -155,12 +156,7 @@ void SliceableObject::Break(Character* character) {
 }
 
 engine::Routine SliceableObject::RespawnCooldownRoutine() {
-  _respawnCooldownTimer = 0.0f;
-  while (_respawnCooldownTimer < _respawnCooldown) {
-    _respawnCooldownTimer += time().deltaTime();  // game time: slow motion stretches the wait
-    co_await engine::NextFrame{};
-  }
-  Respawn();
+  return RespawnAfterCooldown(time(), _respawnCooldownTimer, _respawnCooldown, [this] { Respawn(); });
 }
 
 void SliceableObject::Respawn() {
@@ -180,11 +176,8 @@ void SliceableObject::Respawn() {
   healthData.CurrentHealth = healthData.MaxHealth;
   _isSliced = false;
   // The bar hid itself after the breaking hit. A respawned prop is whole and can be hit again,
-  // so it shows its bar again, full.
-  if (SliceableUi* bar = _bar.Get()) {
-    bar->gameObject().SetActive(true);
-    bar->UpdateHealth();
-  }
+  // so its bar shows again, full.
+  OnRespawned.Invoke();
   scene().events().Emit("prop_respawned", engine::EventLog::Fields{{"who", GameEvents::Entity(*this)}});
   scene().events().Emit("spawned", engine::EventLog::Fields{{"who", GameEvents::Entity(*this)},
                                                             {"pos", GameEvents::Vec(transform().position())},

@@ -7,6 +7,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
+#include "engine/core/GameObject.h"
 #include "engine/graphics/MeshRenderer.h"
 #include "engine/tween/Tween.h"
 #include "game/combat/HealthData.h"
@@ -20,7 +21,6 @@ class ParticleEffect;
 namespace game {
 
 class Character;
-class SliceableUi;
 class Sword;
 
 /// A breakable prop. Each sword hit wobbles it, flashes its surfaces, pops a number and lowers
@@ -51,8 +51,13 @@ class SliceableObject : public engine::Component, public IDamageable {
   /// A sword hit by `character`; ignored while sliced.
   void TakeDamage(int amount, Character* character) override;
   engine::Event<>& OnTakeDamage() override { return _onTakeDamage; }
+  /// Raised when the prop is whole again after a break (its bar shows again, full).
+  engine::Event<> OnRespawned;
+  /// The overhead bar hands its object in (the prop itself never needs it).
+  void SetSliceableUi(engine::GameObject* bar) { _bar = engine::Ref<engine::GameObject>(bar); }
+  /// The overhead bar's object.
+  [[nodiscard]] engine::GameObject* bar() const { return _bar.Get(); }
   /// Stores the overhead bar; called by the bar when it binds.
-  void SetSliceableUi(SliceableUi* bar);
 
   /// Creation: bar, registry, the piece's recorded pose, the flash overrides.
   void Awake() override;
@@ -64,7 +69,6 @@ class SliceableObject : public engine::Component, public IDamageable {
   [[nodiscard]] glm::vec3 pieceLocalRotation() const { return _pieceLocalRotation; }
   [[nodiscard]] float respawnCooldown() const { return _respawnCooldown; }
   [[nodiscard]] const std::vector<engine::MaterialPropertyBlock>& propertyBlocks() const { return _propertyBlocks; }
-  [[nodiscard]] SliceableUi* bar() const { return _bar.Get(); }
 
  private:
   void InitializePiece();
@@ -86,7 +90,7 @@ class SliceableObject : public engine::Component, public IDamageable {
   bool _isSliced = false;
   std::vector<engine::MaterialPropertyBlock> _propertyBlocks;
   engine::Event<> _onTakeDamage;
-  engine::Ref<SliceableUi> _bar;
+  engine::Ref<engine::GameObject> _bar;
   engine::TweenHandle _wobble;
   glm::quat _wobbleRest{1.0f, 0.0f, 0.0f, 0.0f};
 };

@@ -1,6 +1,7 @@
 #include "game/services/HapticManager.h"
 
 #include "engine/core/Scene.h"
+#include "game/core/MatchEvents.h"
 
 namespace game {
 
@@ -11,6 +12,19 @@ void HapticManager::Awake() {
     return;
   }
   _instance = engine::Ref<HapticManager>(this);
+  scene().GetSystem<MatchEvents>().OnHitLanded.Subscribe([this](const HitLanded& hit) { OnHitLanded(hit); }, lifeToken());
+}
+
+void HapticManager::OnHitLanded(const HitLanded& hit) {
+  if (hit.victimKind == HitVictimKind::Prop) return;  // props give no feedback
+  if (hit.heroStriking) PlayLightHaptic();
+  if (hit.victimKind == HitVictimKind::Hero) {
+    if (hit.bySword) {
+      PlayHeavyHaptic();
+    } else {
+      PlaySoftHaptic();
+    }
+  }
 }
 
 void HapticManager::Start() { _isHapticSupported = HapticBackend::Current().IsSupported(); }

@@ -8,6 +8,8 @@ namespace game {
 
 using engine::HapticBackend;
 
+struct HitLanded;
+
 /// Plays short vibration presets on hits when the device supports them. Not a Singleton: a
 /// second manager in a scene loses its component (its object stays).
 class HapticManager : public engine::Component {
@@ -16,6 +18,8 @@ class HapticManager : public engine::Component {
   static HapticManager* Instance() { return _instance.Get(); }
 
   /// Becomes Instance, unless a live manager already is: then this component destroys itself.
+  /// The live manager feels the match's hits: light when the hero strikes a fighter, heavy
+  /// when a sword hurts the hero, the soft preset when a mob does.
   void Awake() override;
   /// Asks the device whether it supports presets; until then every Play* does nothing.
   void Start() override;
@@ -35,12 +39,13 @@ class HapticManager : public engine::Component {
   [[nodiscard]] bool isHapticSupported() const { return _isHapticSupported; }
 
  private:
+  void OnHitLanded(const HitLanded& hit);
   void Play(HapticBackend::Preset preset);
   static inline engine::Ref<HapticManager> _instance;
   bool _isHapticSupported = false;
 };
 
-/// Plays a preset on the current manager, if there is one (hits can come before any exists).
+/// Plays a preset on the current manager, if there is one.
 namespace Haptics {
 inline void Light() {
   if (auto* h = HapticManager::Instance()) h->PlayLightHaptic();

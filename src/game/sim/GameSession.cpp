@@ -1,9 +1,12 @@
 #include "game/sim/GameSession.h"
 
+#include <limits>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "engine/prefs/Preferences.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
@@ -12,6 +15,7 @@
 #include "game/characters/Character.h"
 #include "game/core/GameManager.h"
 #include "game/core/Loading.h"
+#include "game/sim/HeroAutopilot.h"
 #include "game/ui/MenuFlow.h"
 
 namespace game {
@@ -23,6 +27,12 @@ GameSession::GameSession(SessionOptions options) : _options(std::move(options)) 
   _engine = std::make_unique<engine::Engine>(settings);
   if (!_options.eventsPath.empty()) _engine->events().Open(_options.eventsPath);
   _engine->events().SetCapture(_options.captureEvents);
+  // Progress values no build of the game writes (a text, a negative count) read as missing, one
+  // key at a time, so the rest of the player's progress is kept.
+  engine::Preferences& prefs = _engine->preferences();
+  for (const char* key : {"Coin", "ArenaIndex", "LevelCounter"}) {
+    prefs.RequireInt(key, 0, std::numeric_limits<int>::max());
+  }
   const int loadingTime = _options.loadingTime;
   _engine->AddScene({"Loading", [loadingTime](engine::Scene& s) { BuildLoading(s, loadingTime); }});
   const ArenaData* arena = &_options.arena;
@@ -59,7 +69,9 @@ void GameSession::BuildLoading(engine::Scene& scene, int loadingTime) {
 }
 
 void GameSession::BuildArena(engine::Scene& scene, const ArenaData& arena, bool autopilot) {
-  ArenaBuilder::Build(scene, arena, autopilot);
+  ArenaBuilder::HeroHook steer;
+  if (autopilot) steer = [&arena](Character& hero) { hero.gameObject().AddComponent<HeroAutopilot>().Configure(arena); };
+  ArenaBuilder::Build(scene, arena, steer);
 }
 
 void GameSession::Boot() { _engine->LoadScene(0); }

@@ -10,6 +10,7 @@
 #include "engine/ui/Joystick.h"
 #include "game/characters/Character.h"
 #include "game/core/GameManager.h"
+#include "game/core/SceneErrors.h"
 #include "game/mobs/Mob.h"
 #include "game/props/SliceableObject.h"
 #include "game/ui/UIManager.h"
@@ -52,7 +53,7 @@ glm::vec3 HeroAutopilot::AvoidHazards(const glm::vec3& position, glm::vec3 dir) 
 }
 
 glm::vec3 HeroAutopilot::ChooseDirection(Character& hero) {
-  GameManager& gm = GameManager::Instance();
+  GameManager& gm = *hero.match();
   const glm::vec3 self = hero.transform().position();
   const int myLevel = hero.LevelData().Level();
   const int myHealth = hero.GetHealthData().CurrentHealth;
@@ -133,8 +134,11 @@ glm::vec3 HeroAutopilot::PathTowards(const glm::vec3& from, const glm::vec3& goa
 void HeroAutopilot::Update() {
   auto* hero = GetComponent<Character>();
   engine::Joystick* stick = UIManager::Instance().joystick.Get();
-  if (!hero || !stick) return;
-  if (hero->IsDead() || GameManager::Instance().currentGameState != GameManager::GameState::Gameplay) {
+  if (!hero || !stick) {
+    ReportSceneError(*this, "HeroAutopilot", "is not on the hero, or the HUD has no joystick: nobody steers");
+    return;
+  }
+  if (hero->IsDead() || hero->match()->currentGameState != GameManager::GameState::Gameplay) {
     stick->Release();
     return;
   }

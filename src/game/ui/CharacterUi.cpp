@@ -9,7 +9,8 @@ namespace game {
 
 void CharacterUi::Init(Character& character) {
   _character = engine::Ref<Character>(&character);
-  character.SetCharacterUi(this);
+  character.SetCharacterUi(&gameObject());
+  character.OnNameChanged.Subscribe([this] { SetupPlayerName(); }, lifeToken());
   _healthSubscription = character.OnTakeDamage().Subscribe([this] { UpdateHealth(); }, lifeToken());
   _maxLevelSubscription = character.LevelData().OnMaxLevelReached.Subscribe([this] { HandleMaxLevelReached(); }, lifeToken());
   gameObject().SetActive(false);

@@ -9,6 +9,7 @@
 #include "engine/core/GameObject.h"
 #include "game/characters/Character.h"
 #include "game/core/GameManager.h"
+#include "game/core/MatchEvents.h"
 #include "game/ui/LeaderboardElement.h"
 
 namespace game {
@@ -17,7 +18,8 @@ float Progress(Character& c) { return c.LevelData().XpProgressToLastLevel(); }
 }  // namespace
 
 void LeaderboardUI::Start() {
-  GameManager& gm = GameManager::Instance();
+  _match = engine::Ref<GameManager>(&GameManager::Instance());
+  GameManager& gm = *_match;
   for (auto& ref : gm.characters) {
     Character* c = ref.Get();
     if (!c || !rankRowPrefab || !contentParent) continue;
@@ -26,18 +28,21 @@ void LeaderboardUI::Start() {
     if (!element) continue;
     element->Init(c->characterName, c->isPlayer);
     rankRows.emplace_back(element);
-    engine::Ref<Character> who(c);
-    c->OnDeath.Subscribe(
-        [this, who] {
-          if (who) RemoveCharacterFromLeaderboard(who->characterName);
-        },
-        lifeToken());
+    _ranked.push_back(c);
   }
+  // A fighter with a row loses it when it dies.
+  scene().GetSystem<MatchEvents>().OnFighterDied.Subscribe(
+      [this](const FighterDied& died) {
+        if (std::find(_ranked.begin(), _ranked.end(), &died.who) != _ranked.end())
+          RemoveCharacterFromLeaderboard(died.who.characterName);
+      },
+      lifeToken());
   UpdateLeaderboard();
 }
 
 void LeaderboardUI::UpdateLeaderboard() {
-  GameManager& gm = GameManager::Instance();
+  if (!_match) return;  // before the first frame there is no row to sort
+  GameManager& gm = *_match;
   std::vector<engine::Ref<Character>> sorted;
   sorted.reserve(gm.characters.size());
   for (auto& c : gm.characters) {

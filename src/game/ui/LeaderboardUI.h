@@ -9,6 +9,8 @@
 
 namespace game {
 
+class Character;
+class GameManager;
 class LeaderboardElement;
 
 /// The live ranking of the living characters by experience. Every frame it re-sorts
@@ -32,6 +34,8 @@ class LeaderboardUI : public engine::Component {
 
  private:
   std::vector<engine::Ref<LeaderboardElement>> rankRows;
+  engine::Ref<GameManager> _match;
+  std::vector<const Character*> _ranked;  ///< Fighters given a row at the first frame.  ///< Whose registry is ranked; found at the first frame.
 };
 
 }  // namespace game

@@ -9,7 +9,7 @@ namespace game {
 void MobUi::Init(Mob& mob) {
   _mob = engine::Ref<Mob>(&mob);
   gameObject().SetActive(false);
-  mob.SetMobUi(this);
+  mob.SetMobUi(&gameObject());
   _healthSubscription = mob.OnTakeDamage().Subscribe([this] { UpdateHealth(); }, lifeToken());
   UpdateLevelUI();
 }

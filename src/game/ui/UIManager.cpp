@@ -14,9 +14,12 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/Joystick.h"
 #include "engine/ui/Text.h"
 #include "game/characters/Character.h"
 #include "game/core/GameManager.h"
+#include "game/core/MatchEvents.h"
+#include "game/core/SceneErrors.h"
 #include "game/mobs/Mob.h"
 #include "game/props/SliceableObject.h"
 #include "game/ui/CharacterCardUI.h"
@@ -26,15 +29,6 @@
 #include "game/ui/SliceableUi.h"
 
 namespace game {
-const char* OutcomeReasonName(OutcomeReason reason) {
-  switch (reason) {
-    case OutcomeReason::HeroDied: return "hero_died";
-    case OutcomeReason::LastStanding: return "last_standing";
-    case OutcomeReason::Timer: return "timer";
-  }
-  return "timer";
-}
-
 namespace {
 
 std::string CardKey(int index) { return fmt::format("CharacterUnlocked_{0}", index); }
@@ -43,15 +37,43 @@ std::string CardKey(int index) { return fmt::format("CharacterUnlocked_{0}", ind
 
 void UIManager::Awake() {
   SingletonAwake();
+  SubscribeToMatch();
+  if (coinText) UpdateCoinText();  // the balance was loaded before the HUD listened
   InitTimer();
   InitPlayerName();
   InitCharacterSelection();
-  if (unlockCostText) unlockCostText->text = std::to_string(GameManager::Instance().coinCharUnlockAmount);
+  if (unlockCostText) unlockCostText->text = std::to_string(Match().coinCharUnlockAmount);
+}
+
+GameManager& UIManager::Match() const {
+  // Looked up on first use, not at creation: a HUD may wake before the scene's manager.
+  if (!_match) _match = engine::Ref<GameManager>(&GameManager::Instance());
+  return *_match;
+}
+
+void UIManager::SubscribeToMatch() {
+  MatchEvents& events = scene().GetSystem<MatchEvents>();
+  events.OnCharacterCreated.Subscribe([this](Character& character) { SpawnCharacterUi(character); }, lifeToken());
+  events.OnMobReady.Subscribe([this](Mob& mob) { SpawnMobUi(mob); }, lifeToken());
+  events.OnPropCreated.Subscribe([this](SliceableObject& prop) { SpawnSliceableUi(prop); }, lifeToken());
+  events.OnHitLanded.Subscribe(
+      [this](const HitLanded& hit) {
+        SpawnDamageUi(hit.victim, hit.amount);
+        if (hit.victimKind == HitVictimKind::Hero) DamageVignette();
+      },
+      lifeToken());
+  events.OnCoinsChanged.Subscribe([this](int) { UpdateCoinText(); }, lifeToken());
+  events.OnOutcome.Subscribe([this](const OutcomeRecord& outcome) { ShowOutcomePanel(outcome); }, lifeToken());
 }
 
 void UIManager::Update() {
+  // The HUD runs before the fighters each frame: the hero moves by this frame's stick.
+  const GameManager& gm = Match();
+  if (Character* hero = gm.player.Get()) {
+    const engine::Joystick* stick = joystick.Get();
+    hero->input.stick = stick ? glm::vec2(stick->Horizontal(), stick->Vertical()) : glm::vec2(0.0f);
+  }
   if (!openCharacterButton) return;
-  const GameManager& gm = GameManager::Instance();
   openCharacterButton->interactable = gm.coin >= gm.coinCharUnlockAmount && AnyCardLocked();
 }
 
@@ -60,7 +82,7 @@ bool UIManager::AnyCardLocked() const {
 }
 
 void UIManager::UpdateCoinText() {
-  if (coinText) coinText->text = std::to_string(GameManager::Instance().coin);
+  if (coinText) coinText->text = std::to_string(Match().coin);
 }
 
 // --- Match timer ------------------------------------------------------------------------
@@ -81,7 +103,7 @@ engine::Routine UIManager::StartCountdown() {
   UpdateTimerDisplay();
   engine::Log::Info("Countdown Complete!");
 
-  GameManager& gm = GameManager::Instance();
+  GameManager& gm = Match();
   std::vector<engine::Ref<Character>> ranking;
   for (auto& c : gm.characters) {
     if (c) ranking.push_back(c);
@@ -105,24 +127,14 @@ void UIManager::UpdateTimerDisplay() {
 
 // --- Outcome ------------------------------------------------------------------------------
 
-void UIManager::Win(OutcomeReason reason) { Outcome(true, reason); }
-void UIManager::Lose(OutcomeReason reason) { Outcome(false, reason); }
+void UIManager::Win(OutcomeReason reason) { Match().EndMatch(true, reason); }
+void UIManager::Lose(OutcomeReason reason) { Match().EndMatch(false, reason); }
 
-void UIManager::Outcome(bool won, OutcomeReason reason) {
-  GameManager& gm = GameManager::Instance();
-  if (gm.currentGameState == GameManager::GameState::Menu) return;
-  gm.currentGameState = GameManager::GameState::Menu;
-  const int coins = won ? gm.coinWinAmount : gm.coinLoseAmount;
-  gm.UpdateCoin(coins);
-  const std::size_t panel = won ? 1 : 0;
+const std::optional<OutcomeRecord>& UIManager::outcome() const { return Match().outcome(); }
+
+void UIManager::ShowOutcomePanel(const OutcomeRecord& outcome) {
+  const std::size_t panel = outcome.won ? 1 : 0;
   if (panel < conditionPanels.size() && conditionPanels[panel]) conditionPanels[panel]->SetActive(true);
-  scene().events().Emit("outcome", engine::EventLog::Fields{{"result", won ? "win" : "lose"},
-                                                            {"reason", OutcomeReasonName(reason)},
-                                                            {"coins_delta", coins},
-                                                            {"coins_after", gm.coin}});
-  _outcome = OutcomeRecord{won, reason, coins, gm.coin, time().time()};
-  gm.OnLevelCompleted();
-  scene().events().Flush();
 }
 
 void UIManager::NextLevel() { scene().engine().LoadScene(1); }
@@ -163,7 +175,10 @@ void UIManager::SpawnDamageUi(engine::Transform& damageObject, int damage) {
 }
 
 void UIManager::DamageVignette() {
-  if (!damageVignette) return;
+  if (!damageVignette) {
+    ReportSceneError(*this, "UIManager", "has no damage vignette");
+    return;
+  }
   engine::Image& image = *damageVignette;
   if (_vignetteTween.IsActive()) {
     _vignetteTween.Kill(false);
@@ -190,21 +205,24 @@ void UIManager::InitPlayerName() {
   std::string name = prefs.HasKey("PlayerName") ? prefs.GetString("PlayerName", defaultPlayerName) : defaultPlayerName;
   if (nameText) nameText->text = name;
   if (nameInputField) nameInputField->SetTextWithoutNotify(name);
-  if (Character* hero = GameManager::Instance().player.Get()) hero->characterName = name;
+  if (Character* hero = Match().player.Get()) hero->characterName = name;
 }
 
 void UIManager::SavePlayerName() {
-  if (!nameInputField) return;
+  if (!nameInputField) {
+    ReportSceneError(*this, "UIManager", "has no name field: nothing to save");
+    return;
+  }
   const std::string name = nameInputField->text();
   if (name.empty()) return;
   auto& prefs = scene().engine().preferences();
   prefs.SetString("PlayerName", name);
   prefs.Save();
   if (nameText) nameText->text = name;
-  Character* hero = GameManager::Instance().player.Get();
+  Character* hero = Match().player.Get();
   if (hero) hero->characterName = name;
   engine::Log::Info("Player name saved as: " + name);
-  if (hero && hero->_characterUi) hero->_characterUi->SetupPlayerName();
+  if (hero) hero->OnNameChanged.Invoke();
 }
 
 // --- Hero cards ---------------------------------------------------------------------------
@@ -264,7 +282,7 @@ void UIManager::OpenRandomCharacter() {
   SaveCharacterStates();
   UpdateScrollViewWithAnimations(index);
   if (!AnyCardLocked() && openCharacterButton) openCharacterButton->interactable = false;
-  GameManager& gm = GameManager::Instance();
+  GameManager& gm = Match();
   gm.UpdateCoin(-gm.coinCharUnlockAmount);
   scene().events().Emit("card", engine::EventLog::Fields{{"action", "unlocked"}, {"index", index}, {"coins_after", gm.coin}});
 }
@@ -274,7 +292,7 @@ void UIManager::SelectCard(int index) {
   auto& prefs = scene().engine().preferences();
   prefs.SetInt("SelectedCharacterIndex", index);
   prefs.Save();
-  GameManager& gm = GameManager::Instance();
+  GameManager& gm = Match();
   if (Character* hero = gm.player.Get()) hero->ChangeVisual(index);
   engine::Log::Info(fmt::format("Selected Card Index: {0}", index));
   UpdateScrollViewWithAnimations(index);
@@ -286,7 +304,10 @@ void UIManager::HighlightCard(engine::GameObject& card) {
 }
 
 void UIManager::UpdateScrollViewWithAnimations(int unlockedIndex) {
-  if (!scrollViewContentCharacter) return;
+  if (!scrollViewContentCharacter) {
+    ReportSceneError(*this, "UIManager", "has no card row to fill");
+    return;
+  }
   engine::Transform& content = *scrollViewContentCharacter;
   // Old cards leave the row at once (their destruction completes at the end of the frame).
   std::vector<engine::Transform*> old = content.children();

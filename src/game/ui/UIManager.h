@@ -7,6 +7,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
 #include "engine/tween/Tween.h"
+#include "game/core/MatchOutcome.h"
 #include "game/core/Singleton.h"
 
 namespace engine {
@@ -22,25 +23,15 @@ class Transform;
 namespace game {
 
 class Character;
+class GameManager;
 class Mob;
 class SliceableObject;
 
-/// Why a match ended, for the event log.
-enum class OutcomeReason { HeroDied, LastStanding, Timer };
-const char* OutcomeReasonName(OutcomeReason reason);
-
-/// The first outcome of a match, as it was paid.
-struct OutcomeRecord {
-  bool won = false;
-  OutcomeReason reason = OutcomeReason::Timer;
-  int coinsDelta = 0;
-  int coinsAfter = 0;
-  double gameTime = 0.0;
-};
-
 /// The scene's user-interface manager: the match timer and its verdict, win and lose, coin
 /// texts, overhead bars and damage numbers, the damage vignette, the next match, and the
-/// player name and hero cards.
+/// player name and hero cards. It sits on the presentation floor: fighters and props never
+/// call it; it hears them through MatchEvents (bars on creation, numbers and the vignette on
+/// hits, coin texts and outcome panels), and it writes the joystick into the hero's input.
 class UIManager : public Singleton<UIManager> {
  public:
   static const char* TypeName() { return "UIManager"; }
@@ -82,9 +73,9 @@ class UIManager : public Singleton<UIManager> {
   void SpawnSliceableUi(SliceableObject& sliceableObject);
   void SpawnDamageUi(engine::Transform& damageObject, int damage);
   void DamageVignette();
-  /// Ends the match as won; ignored once the state is Menu.
+  /// Ends the match as won (GameManager.EndMatch pays and stores it); ignored once the state is Menu.
   void Win(OutcomeReason reason = OutcomeReason::LastStanding);
-  /// Ends the match as lost; ignored once the state is Menu.
+  /// Ends the match as lost (GameManager.EndMatch pays and stores it); ignored once the state is Menu.
   void Lose(OutcomeReason reason = OutcomeReason::HeroDied);
   /// Loads the arena scene (build index 1) for the next match.
   void NextLevel();
@@ -118,13 +109,15 @@ class UIManager : public Singleton<UIManager> {
   engine::Routine StartCountdown();
 
   /// The match's outcome once one was delivered.
-  [[nodiscard]] const std::optional<OutcomeRecord>& outcome() const { return _outcome; }
+  [[nodiscard]] const std::optional<OutcomeRecord>& outcome() const;
 
  private:
-  void Outcome(bool won, OutcomeReason reason);
+  [[nodiscard]] GameManager& Match() const;
+  void SubscribeToMatch();
+  void ShowOutcomePanel(const OutcomeRecord& outcome);
   [[nodiscard]] bool AnyCardLocked() const;
 
-  std::optional<OutcomeRecord> _outcome;
+  mutable engine::Ref<GameManager> _match;
   engine::TweenHandle _vignetteTween;
   float _vignetteRestAlpha = 0.0f;
   bool _vignetteRestKnown = false;

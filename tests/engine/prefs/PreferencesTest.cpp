@@ -1,6 +1,8 @@
 #include "engine/prefs/Preferences.h"
 
 #include <grp.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -27,10 +29,14 @@
 #include <variant>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace {
 
@@ -127,7 +133,7 @@ class RawDb {
       std::string key(keyData ? keyData : "", static_cast<size_t>(sqlite3_column_bytes(statement, 0)));
       if (sqlite3_column_type(statement, 1) == SQLITE_INTEGER) {
         rows[key] = static_cast<int64_t>(sqlite3_column_int64(statement, 1));
-      } else if (sqlite3_column_type(statement, 2) == SQLITE_BLOB) {
+      } else if (sqlite3_column_type(statement, 2) == SQLITE_BLOB || sqlite3_column_type(statement, 2) == SQLITE_TEXT) {
         const auto* data = static_cast<const char*>(sqlite3_column_blob(statement, 2));
         rows[key] = std::string(data ? data : "", static_cast<size_t>(sqlite3_column_bytes(statement, 2)));
       } else {
@@ -253,6 +259,7 @@ class PreferencesTest : public ::testing::Test {
     engine::Log::SetConsoleEnabled(false);
     _listener = engine::Log::AddListener([this](engine::Log::Level level, std::string_view text) {
       if (level == engine::Log::Level::Error) errors.emplace_back(text);
+      if (level == engine::Log::Level::Warning) warnings.emplace_back(text);
     });
   }
   void TearDown() override {
@@ -269,6 +276,7 @@ class PreferencesTest : public ::testing::Test {
   fs::path File() const { return _dir / "prefs.sqlite3"; }
 
   std::vector<std::string> errors;
+  std::vector<std::string> warnings;
 
  private:
   fs::path _dir;
@@ -467,8 +475,8 @@ TEST_F(PreferencesTest, SaveWritesOnlyChangedKeys) {
   Preferences prefs(File());
   // Another writer changes two keys after we loaded them; keys we did not change must not be
   // written back over theirs, and setting a key to the value it already had is no change.
-  ASSERT_EQ(RawDb(File()).Exec("UPDATE prefs SET int_value = 99 WHERE key = CAST('theirs' AS BLOB);"
-                               "UPDATE prefs SET text_value = CAST('b' AS BLOB) WHERE key = CAST('label' AS BLOB)"),
+  ASSERT_EQ(RawDb(File()).Exec("UPDATE prefs SET int_value = 99 WHERE key = 'theirs';"
+                               "UPDATE prefs SET text_value = 'b' WHERE key = 'label'"),
             "");
   prefs.SetInt("mine", 2);
   prefs.SetString("label", "a");
@@ -477,6 +485,31 @@ TEST_F(PreferencesTest, SaveWritesOnlyChangedKeys) {
   EXPECT_EQ(raw.Get("mine"), RawDb::Stored(int64_t{2}));
   EXPECT_EQ(raw.Get("theirs"), RawDb::Stored(int64_t{99}));
   EXPECT_EQ(raw.Get("label"), RawDb::Stored("b"s));
+}
+
+// The web build copies the file to the browser's storage from this hook, so it must run after
+// every flush that wrote (with the data already in the file) and only then.
+TEST_F(PreferencesTest, AfterFlushHookRunsOnceTheFileHoldsEachWrittenFlush) {
+  std::vector<std::pair<fs::path, RawDb::Stored>> calls;
+  Preferences::SetAfterFlush([&](const fs::path& file) { calls.emplace_back(file, RawDb(file).Get("coins")); });
+  {
+    Preferences prefs(File());
+    prefs.SetInt("coins", 5);
+    ASSERT_TRUE(prefs.Save());
+    ASSERT_TRUE(prefs.Save()) << "nothing changed: no flush";
+    prefs.SetInt("coins", 5);
+    ASSERT_TRUE(prefs.Save()) << "the same value again is no change";
+    prefs.SetInt("coins", 7);
+  }  // the destructor's flush counts too
+  Preferences memory{fs::path()};
+  memory.SetInt("coins", 1);
+  ASSERT_TRUE(memory.Save());
+  Preferences::SetAfterFlush(nullptr);
+
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].first, File());
+  EXPECT_EQ(calls[0].second, RawDb::Stored(int64_t{5}));
+  EXPECT_EQ(calls[1].second, RawDb::Stored(int64_t{7}));
 }
 
 TEST_F(PreferencesTest, EachSaveIsOneTransaction) {
@@ -554,7 +587,7 @@ std::vector<CorruptCase> CorruptCases() {
          for (size_t i = 4096 * 3 + 8; i < 4096 * 3 + 40; ++i) bytes[i] = '\x7f';
          WriteBytes(f, bytes);
        },
-       "quick_check"},
+       "integrity_check"},
       {"wrong columns",
        [](const fs::path& f) {
          RawDb(f).Exec("CREATE TABLE prefs(key TEXT PRIMARY KEY, value); PRAGMA user_version = 1;"
@@ -570,12 +603,6 @@ std::vector<CorruptCase> CorruptCases() {
       {"format version zero",
        [](const fs::path& f) { MakeValidStore(f, 3); RawDb(f).Exec("PRAGMA user_version = 0"); },
        "format version 0"},
-      {"a folder in place of the file",
-       [](const fs::path& f) {
-         fs::create_directory(f);
-         WriteBytes(f / "inside.txt", "keep me");
-       },
-       "cannot be opened"},
   };
 }
 
@@ -690,6 +717,388 @@ TEST_F(PreferencesTest, RepeatedDamageNeverOverwritesEarlierCopies) {
   }
   EXPECT_TRUE(moved == garbage) << moved.size() << " moved files, " << garbage.size() << " expected";
   EXPECT_EQ(errors.size(), 4u);
+}
+
+TEST_F(PreferencesTest, PathsThatAreNotFilesAreLeftAloneAndNeverRenamed) {
+  struct Case {
+    const char* name;
+    std::function<fs::path(const fs::path& folder)> make;
+    const char* kind;
+  };
+  const Case cases[] = {
+      {"folder",
+       [](const fs::path& folder) {
+         fs::create_directory(folder / "prefs.sqlite3");
+         WriteBytes(folder / "prefs.sqlite3" / "inside.txt", "keep me");
+         return folder / "prefs.sqlite3";
+       },
+       "is a folder"},
+      {"fifo",
+       [](const fs::path& folder) {
+         mkfifo((folder / "prefs.sqlite3").c_str(), 0600);  // nobody writes: opening it must not wait
+         return folder / "prefs.sqlite3";
+       },
+       "is a FIFO"},
+      {"link to a device",
+       [](const fs::path& folder) {
+         fs::create_symlink("/dev/null", folder / "prefs.sqlite3");
+         return folder / "prefs.sqlite3";
+       },
+       "is a character device"},
+      {"link to nothing",
+       [](const fs::path& folder) {
+         fs::create_symlink(folder / "gone", folder / "prefs.sqlite3");
+         return folder / "prefs.sqlite3";
+       },
+       "is a symbolic link to nothing"},
+  };
+  auto listing = [](const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) names.insert(entry.path().string());
+    return names;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = dir() / c.name;
+    fs::create_directory(folder);
+    const fs::path path = c.make(folder);
+    const auto before = listing(folder);
+    errors.clear();
+    {
+      Preferences prefs(path);
+      EXPECT_FALSE(prefs.persistent());
+      EXPECT_FALSE(prefs.saving());
+      ASSERT_EQ(errors.size(), 1u);
+      EXPECT_NE(errors[0].find(path.string() + "' " + c.kind), std::string::npos) << errors[0];
+      EXPECT_NE(errors[0].find("left alone and progress is not being saved"), std::string::npos) << errors[0];
+      prefs.SetInt("volume", 2);
+      EXPECT_EQ(prefs.GetInt("volume"), 2);
+      EXPECT_FALSE(prefs.Save());
+      EXPECT_EQ(errors.size(), 1u);
+    }
+    EXPECT_EQ(listing(folder), before);
+    EXPECT_TRUE(AsideFiles(folder).empty());
+  }
+  EXPECT_EQ(ReadBytes(dir() / "folder" / "prefs.sqlite3" / "inside.txt"), "keep me");
+}
+
+struct BadRowCase {
+  const char* name;
+  std::string sql;
+  const char* found;
+};
+
+TEST_F(PreferencesTest, ABadRowDropsOnlyItsOwnKey) {
+  const BadRowCase cases[] = {
+      {"coins past 32 bits", "UPDATE prefs SET int_value = 9223372036854775807 WHERE key = 'Coin'",
+       "the key 'Coin' holds 9223372036854775807, past the 32-bit range"},
+      {"a fractional number", "UPDATE prefs SET int_value = 2.5 WHERE key = 'Coin'", "the key 'Coin' holds a fractional number"},
+      {"both columns empty", "UPDATE prefs SET int_value = NULL WHERE key = 'Coin'", "the key 'Coin' holds no value"},
+      {"both columns set", "UPDATE prefs SET text_value = 'x' WHERE key = 'Coin'", "the key 'Coin' holds two values at once"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = dir() / c.name;
+    fs::create_directory(folder);
+    const fs::path file = folder / "prefs.sqlite3";
+    {
+      Preferences prefs(file);
+      prefs.SetInt("Coin", 777);
+      prefs.SetInt("LevelCounter", 41);
+      prefs.SetInt("CharacterUnlocked_3", 1);
+      prefs.SetString("PlayerName", "Ada");
+    }
+    // The table's own checks would refuse these rows; a hand with the sqlite3 shell need not ask.
+    ASSERT_EQ(RawDb(file).Exec("PRAGMA ignore_check_constraints = ON; " + c.sql), "");
+    errors.clear();
+    warnings.clear();
+    {
+      Preferences prefs(file);
+      EXPECT_TRUE(prefs.persistent()) << prefs.lastError();
+      EXPECT_FALSE(prefs.HasKey("Coin"));
+      EXPECT_EQ(prefs.GetInt("Coin", 350), 350);
+      EXPECT_EQ(prefs.GetInt("LevelCounter"), 41);
+      EXPECT_EQ(prefs.GetInt("CharacterUnlocked_3"), 1);
+      EXPECT_EQ(prefs.GetString("PlayerName"), "Ada");
+      EXPECT_TRUE(errors.empty()) << errors.front();
+      ASSERT_EQ(warnings.size(), 1u);
+      EXPECT_NE(warnings[0].find(c.found), std::string::npos) << warnings[0];
+      EXPECT_NE(warnings[0].find("falls back to its default"), std::string::npos) << warnings[0];
+      EXPECT_TRUE(AsideFiles(folder).empty());
+      EXPECT_TRUE(prefs.Save());
+    }
+    // The next save dropped the bad row; the next start is quiet.
+    EXPECT_EQ(RawDb(file).Get("Coin"), RawDb::Stored());
+    Preferences again(file);
+    EXPECT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(again.GetInt("LevelCounter"), 41);
+  }
+}
+
+TEST_F(PreferencesTest, RequireIntDropsTextsAndNumbersOutOfRangeOneKeyAtATime) {
+  {
+    Preferences prefs(File());
+    prefs.SetString("Coin", "1000");
+    prefs.SetInt("LevelCounter", -5);
+    prefs.SetInt("ArenaIndex", 3);
+    prefs.SetString("PlayerName", "Ada");
+  }
+  Preferences prefs(File());
+  for (const char* key : {"Coin", "LevelCounter", "ArenaIndex"}) prefs.RequireInt(key, 0, INT32_MAX);
+  EXPECT_EQ(prefs.GetInt("Coin", 350), 350);
+  EXPECT_EQ(prefs.GetString("Coin", "gone"), "gone");
+  EXPECT_EQ(prefs.GetInt("LevelCounter", 0), 0);
+  EXPECT_EQ(prefs.GetInt("ArenaIndex"), 3);
+  EXPECT_EQ(prefs.GetString("PlayerName"), "Ada");
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_NE(warnings[0].find("'Coin' holds the text '1000', expected a whole number from 0 to 2147483647"),
+            std::string::npos) << warnings[0];
+  EXPECT_NE(warnings[1].find("'LevelCounter' holds -5"), std::string::npos) << warnings[1];
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(PreferencesTest, PlainKeysAndTextsAreStoredAsTextOtherBytesAsBlobs) {
+  {
+    Preferences prefs(File());
+    prefs.SetInt("Coin", 777);
+    prefs.SetString("PlayerName", "Ada \xe2\x9a\x94");
+    prefs.SetString("raw", "\xff\xfe");
+    prefs.SetString("nul", "a\0b"s);
+    prefs.SetString("surrogate", "\xed\xa0\x80");
+    prefs.SetInt("\xc0\xaf", 1);
+  }
+  RawDb raw(File());
+  EXPECT_EQ(raw.Column("SELECT int_value FROM prefs WHERE key = 'Coin'"), std::vector<std::string>{"777"});
+  EXPECT_EQ(raw.Column("SELECT text_value FROM prefs WHERE key = 'PlayerName'"),
+            std::vector<std::string>{"Ada \xe2\x9a\x94"});
+  auto typesOf = [&](std::string_view key) {
+    std::string hex;
+    for (unsigned char ch : key) hex += fmt::format("{:02X}", ch);
+    return raw.Column("SELECT typeof(key) || ' ' || typeof(text_value) FROM prefs WHERE hex(key) = '" + hex + "'");
+  };
+  EXPECT_EQ(typesOf("Coin"), std::vector<std::string>{"text null"});
+  EXPECT_EQ(typesOf("PlayerName"), std::vector<std::string>{"text text"});
+  EXPECT_EQ(typesOf("raw"), std::vector<std::string>{"text blob"});
+  EXPECT_EQ(typesOf("nul"), std::vector<std::string>{"text blob"});
+  EXPECT_EQ(typesOf("surrogate"), std::vector<std::string>{"text blob"});
+  EXPECT_EQ(typesOf("\xc0\xaf"), std::vector<std::string>{"blob null"});
+  EXPECT_EQ(raw.Column("PRAGMA user_version"), std::vector<std::string>{"2"});
+}
+
+TEST_F(PreferencesTest, FilesOfTheBlobFormatAreReadAndBroughtUpToDate) {
+  ASSERT_EQ(RawDb(File()).Exec(
+                "PRAGMA journal_mode = WAL;"
+                "CREATE TABLE prefs(key BLOB PRIMARY KEY NOT NULL, int_value INTEGER, text_value BLOB, "
+                "CHECK (typeof(key) = 'blob'), CHECK ((int_value IS NULL) <> (text_value IS NULL)), "
+                "CHECK (int_value IS NULL OR (typeof(int_value) = 'integer' AND int_value BETWEEN -2147483648 AND "
+                "2147483647)), CHECK (text_value IS NULL OR typeof(text_value) = 'blob'));"
+                "PRAGMA user_version = 1;"
+                "INSERT INTO prefs VALUES(CAST('Coin' AS BLOB), 777, NULL);"
+                "INSERT INTO prefs VALUES(CAST('PlayerName' AS BLOB), NULL, CAST('Ada' AS BLOB));"
+                "INSERT INTO prefs VALUES(x'ff00', NULL, x'c0af');"),
+            "");
+  {
+    Preferences prefs(File());
+    EXPECT_TRUE(prefs.persistent()) << prefs.lastError();
+    EXPECT_EQ(prefs.GetInt("Coin"), 777);
+    EXPECT_EQ(prefs.GetString("PlayerName"), "Ada");
+    EXPECT_EQ(prefs.GetString("\xff\0"s), "\xc0\xaf");
+    prefs.SetInt("Coin", 778);
+    EXPECT_TRUE(prefs.Save());
+  }
+  RawDb raw(File());
+  EXPECT_EQ(raw.Column("PRAGMA user_version"), std::vector<std::string>{"2"});
+  EXPECT_EQ(raw.Column("SELECT int_value FROM prefs WHERE key = 'Coin'"), std::vector<std::string>{"778"});
+  EXPECT_EQ(raw.Column("SELECT text_value FROM prefs WHERE key = 'PlayerName'"), std::vector<std::string>{"Ada"});
+  EXPECT_EQ(raw.All().size(), 3u);
+  EXPECT_TRUE(errors.empty());
+  EXPECT_TRUE(warnings.empty());
+  EXPECT_TRUE(AsideFiles(dir()).empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// One owner at a time
+
+TEST_F(PreferencesTest, ASecondStoreOnTheSameFileReadsItButNeverWrites) {
+  {
+    Preferences first(File());
+    first.SetInt("LevelCounter", 41);
+    ASSERT_TRUE(first.Save());
+    Preferences second(File());
+    EXPECT_FALSE(second.persistent());
+    EXPECT_EQ(second.GetInt("LevelCounter"), 41);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("is in use by another game process; playing with its saved values, progress of this "
+                             "session is kept in memory and not saved"),
+              std::string::npos)
+        << errors[0];
+    second.SetInt("LevelCounter", 99);
+    EXPECT_FALSE(second.Save());
+    first.SetInt("LevelCounter", 42);
+    EXPECT_TRUE(first.Save());
+  }
+  Preferences after(File());
+  EXPECT_TRUE(after.persistent()) << after.lastError();
+  EXPECT_EQ(after.GetInt("LevelCounter"), 42);
+  EXPECT_TRUE(AsideFiles(dir()).empty());
+}
+
+TEST_F(PreferencesTest, TwoProcessesAtOnceNeverLoseAnUpdate) {
+  constexpr int kStart = 41, kMatches = 20;
+  {
+    Preferences prefs(File());
+    prefs.SetInt("LevelCounter", kStart);
+  }
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  std::fflush(nullptr);
+  pid_t children[2];
+  for (pid_t& child : children) {
+    child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(go[1]);
+      char start = 0;
+      if (read(go[0], &start, 1) != 1) _exit(3);
+      Preferences prefs(File());
+      const bool owner = prefs.persistent();
+      for (int m = 0; m < kMatches; ++m) {
+        prefs.SetInt("LevelCounter", prefs.GetInt("LevelCounter") + 1);
+        if (prefs.Save() != owner) _exit(4);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      if (owner) _exit(0);
+      _exit(prefs.lastError().find("in use by another game process") != std::string::npos ? 10 : 5);
+    }
+  }
+  close(go[0]);
+  const char start[2] = {'g', 'g'};
+  ASSERT_EQ(write(go[1], start, 2), 2);  // both open the store at the same moment
+  close(go[1]);
+  int owners = 0;
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_TRUE(WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 10) << "child exited with " << WEXITSTATUS(status);
+    if (WEXITSTATUS(status) == 0) ++owners;
+  }
+  EXPECT_GE(owners, 1);
+  // Every update the file took was made on top of the one before it.
+  Preferences after(File());
+  EXPECT_EQ(after.GetInt("LevelCounter"), kStart + kMatches * owners);
+}
+
+// ---------------------------------------------------------------------------------------------
+// A real full disk
+
+// A RAM disk of our own, so "no space left" is the kernel's answer and not a simulation.
+class SmallDisk {
+ public:
+  SmallDisk(const fs::path& where, int kilobytes) : _where(where) {
+    fs::create_directories(where);
+    const std::string options = "size=" + std::to_string(kilobytes) + "k";
+    _mounted = mount("tmpfs", where.c_str(), "tmpfs", 0, options.c_str()) == 0;
+  }
+  ~SmallDisk() {
+    if (_mounted) umount2(_where.c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  bool mounted() const { return _mounted; }
+  /// Writes a filler file until the disk refuses another byte.
+  void Fill() {
+    std::FILE* out = std::fopen((_where / "filler").c_str(), "wb");
+    if (out == nullptr) return;
+    std::setvbuf(out, nullptr, _IONBF, 0);
+    const std::string block(4096, 'f');
+    while (std::fwrite(block.data(), 1, block.size(), out) == block.size()) {
+    }
+    while (std::fputc('f', out) != EOF) {
+    }
+    std::fclose(out);
+  }
+  void Free() { fs::remove(_where / "filler"); }
+
+ private:
+  fs::path _where;
+  bool _mounted = false;
+};
+
+TEST_F(PreferencesTest, AFullDiskKeepsAValidStoreAndSavesOnceThereIsRoom) {
+  SmallDisk disk(dir() / "disk", 256);
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root); the rlimit test covers the write path";
+  const fs::path file = dir() / "disk" / "prefs.sqlite3";
+  {
+    Preferences prefs(file);
+    prefs.SetInt("Coin", 777);
+    prefs.SetInt("LevelCounter", 41);
+    prefs.SetString("PlayerName", "Ada");
+    ASSERT_TRUE(prefs.Save()) << prefs.lastError();
+  }
+  const std::string before = ReadBytes(file);
+  disk.Fill();
+  errors.clear();
+  {
+    Preferences prefs(file);
+    EXPECT_EQ(prefs.GetInt("Coin"), 777);
+    EXPECT_EQ(prefs.GetInt("LevelCounter"), 41);
+    EXPECT_EQ(prefs.GetString("PlayerName"), "Ada");
+    EXPECT_FALSE(prefs.saving());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("cannot be written"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("progress is not being saved"), std::string::npos) << errors[0];
+    EXPECT_TRUE(AsideFiles(dir() / "disk").empty());
+    EXPECT_EQ(ReadBytes(file), before);
+
+    prefs.SetInt("Coin", 900);
+    EXPECT_FALSE(prefs.Save());
+    EXPECT_FALSE(prefs.Save());
+    EXPECT_EQ(errors.size(), 1u) << errors.back();
+    disk.Free();
+    EXPECT_TRUE(prefs.Save()) << prefs.lastError();
+    EXPECT_TRUE(prefs.saving());
+  }
+  Preferences reopened(file);
+  EXPECT_EQ(reopened.GetInt("Coin"), 900);
+  EXPECT_EQ(reopened.GetInt("LevelCounter"), 41);
+}
+
+TEST_F(PreferencesTest, AFreshStoreOnAFullDiskSaysItIsNotSavingUntilThereIsRoom) {
+  SmallDisk disk(dir() / "disk", 128);
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+  const fs::path file = dir() / "disk" / "prefs.sqlite3";
+  disk.Fill();
+  Preferences prefs(file);
+  EXPECT_FALSE(prefs.saving());
+  ASSERT_FALSE(errors.empty());
+  EXPECT_NE(errors[0].find("not being saved"), std::string::npos) << errors[0];
+  prefs.SetInt("Coin", 2780);
+  EXPECT_FALSE(prefs.Save());
+  EXPECT_FALSE(prefs.saving());
+  disk.Free();
+  EXPECT_TRUE(prefs.Save()) << prefs.lastError();
+  EXPECT_TRUE(prefs.saving());
+  EXPECT_EQ(RawDb(file).Get("Coin"), RawDb::Stored(int64_t{2780}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Where the messages go
+
+TEST_F(PreferencesTest, StoreMessagesReachTheEventLogOpenedAfterThem) {
+  WriteBytes(File(), "not a store " + AllBytes(3000));
+  const fs::path log = dir() / "events.jsonl";
+  {
+    engine::EngineSettings settings;
+    settings.preferencesPath = File();
+    engine::Engine engine(settings);
+    ASSERT_TRUE(engine.events().Open(log));
+  }
+  const std::string text = ReadBytes(log);
+  const auto firstLine = text.substr(0, text.find('\n'));
+  EXPECT_NE(firstLine.find(R"("ev":"log")"), std::string::npos) << firstLine;
+  EXPECT_NE(firstLine.find(R"("level":"error")"), std::string::npos) << firstLine;
+  EXPECT_NE(firstLine.find("moved it to"), std::string::npos) << firstLine;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -945,6 +1354,18 @@ TEST_F(PreferencesCrashSafety, KilledMidSaveKeepsLastOrPreviousFlush) {
   RecordProperty("flushes", verified);
   RecordProperty("killedBetweenCommitAndReport", aheadOfReport);
   EXPECT_TRUE(AsideFiles(dir()).empty());
+}
+
+TEST(PreferencesFuzzCorpus, EveryKeptInputIsHandled) {
+  int inputs = 0;
+  for (const auto& entry : fs::directory_iterator(fs::path(WHIRL_FUZZ_CORPUS_DIR) / "prefs")) {
+    const std::string bytes = ReadBytes(entry.path());
+    EXPECT_EQ(LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), 0)
+        << entry.path();
+    ++inputs;
+  }
+  EXPECT_GT(inputs, 0);
+  engine::Log::SetConsoleEnabled(true);
 }
 
 }  // namespace

@@ -31,8 +31,16 @@ std::vector<SliceService::Ticket> Tickets(const std::vector<SliceService::Comple
   return tickets;
 }
 
-TEST(SliceService, HandsResultsOutInSubmissionOrderInALaterFrame) {
-  SliceService service;
+// The schedule, results and cancelling are the same whether the cut runs on the worker thread
+// or inline in Submit (the web build, which has no threads).
+class SliceServiceInBothModes : public ::testing::TestWithParam<SliceService::Mode> {};
+
+INSTANTIATE_TEST_SUITE_P(Modes, SliceServiceInBothModes,
+                         ::testing::Values(SliceService::Mode::Worker, SliceService::Mode::Inline),
+                         [](const auto& info) { return info.param == SliceService::Mode::Worker ? "Worker" : "Inline"; });
+
+TEST_P(SliceServiceInBothModes, HandsResultsOutInSubmissionOrderInALaterFrame) {
+  SliceService service(GetParam());
   EXPECT_FALSE(service.Busy());
   const auto a = service.Submit(SmallBox(), kMiddle, kCapColor, 10);
   const auto b = service.Submit(SmallBox(), kMiss, kCapColor, 20);
@@ -60,8 +68,8 @@ TEST(SliceService, HandsResultsOutInSubmissionOrderInALaterFrame) {
   EXPECT_TRUE(service.Poll().empty());
 }
 
-TEST(SliceService, EachJobWaitsForTheSecondPollAfterItsSubmit) {
-  SliceService service;
+TEST_P(SliceServiceInBothModes, EachJobWaitsForTheSecondPollAfterItsSubmit) {
+  SliceService service(GetParam());
   const auto first = service.Submit(SmallBox(), kMiddle, kCapColor, 1);
   service.WaitIdle();
   EXPECT_TRUE(service.Poll().empty());
@@ -71,10 +79,10 @@ TEST(SliceService, EachJobWaitsForTheSecondPollAfterItsSubmit) {
   EXPECT_EQ(Tickets(service.Poll()), std::vector<SliceService::Ticket>{second});
 }
 
-TEST(SliceService, ResultMatchesACutMadeInPlace) {
+TEST_P(SliceServiceInBothModes, ResultMatchesACutMadeInPlace) {
   const Mesh figure = BlockFigure();
   const Plane knees = Plane::FromPointNormal({0, 0.45f, 0}, {0.1f, 1, 0});
-  SliceService service;
+  SliceService service(GetParam());
   service.Submit(figure, knees, kCapColor, 0);
   service.WaitIdle();
   service.Poll();
@@ -87,8 +95,8 @@ TEST(SliceService, ResultMatchesACutMadeInPlace) {
   EXPECT_EQ(done[0].result->lower.indices, direct->lower.indices);
 }
 
-TEST(SliceService, CancelledJobsNeverComeBack) {
-  SliceService service;
+TEST_P(SliceServiceInBothModes, CancelledJobsNeverComeBack) {
+  SliceService service(GetParam());
   std::vector<SliceService::Ticket> tickets;
   for (int i = 0; i < 12; ++i)
     tickets.push_back(service.Submit(HeavyCylinder(), kMiddle, kCapColor, static_cast<std::uint64_t>(i)));
@@ -111,8 +119,8 @@ TEST(SliceService, CancelledJobsNeverComeBack) {
   EXPECT_FALSE(service.Cancel(expected.front())) << "already delivered";
 }
 
-TEST(SliceService, CancellingEverythingLeavesItIdle) {
-  SliceService service;
+TEST_P(SliceServiceInBothModes, CancellingEverythingLeavesItIdle) {
+  SliceService service(GetParam());
   std::vector<SliceService::Ticket> tickets;
   for (int i = 0; i < 6; ++i) tickets.push_back(service.Submit(HeavyCylinder(), kMiddle, kCapColor, 0));
   for (auto t : tickets) EXPECT_TRUE(service.Cancel(t));
@@ -154,6 +162,13 @@ TEST(SliceService, ManyJobsFromALoopAllArriveOnceInOrder) {
     }
   }
   EXPECT_GT(cuts, kJobs / 3);
+}
+
+TEST(SliceService, TheWebBuildCutsInlineAndTheDesktopOnItsWorker) {
+  EXPECT_EQ(SliceService::PlatformMode(), engine::kThreadsAvailable ? SliceService::Mode::Worker : SliceService::Mode::Inline);
+  SliceService inlineCuts(SliceService::Mode::Inline);
+  inlineCuts.Submit(HeavyCylinder(), kMiddle, kCapColor, 0);
+  EXPECT_FALSE(inlineCuts.Busy()) << "an inline cut is done when Submit returns";
 }
 
 TEST(SliceService, AcceptsSubmitsFromSeveralThreads) {

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -11,6 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
 namespace game {
 namespace {
+
+namespace fs = std::filesystem;
 
 TEST(ArenaLoader, ShippedArenaIsValid) {
   auto result = ArenaLoader::LoadFile(ArenaLoader::DefaultArenaPath());
@@ -40,14 +44,14 @@ TEST(ArenaLoader, BrokenFilesNameFilePathExpectationAndFinding) {
        "at $.rivals[0]: unknown key \"moveSped\" (a typo?)"},
       {"top-level typo", R"({"ground": {}, "hero": {}, "rival": []})", "at $: unknown key \"rival\""},
       {"bad point", R"({"ground": {}, "hero": {}, "spawnPoints": [[1, 2]]})",
-       "at $.spawnPoints[0]: expected [x, y, z] numbers, found an array [1,2]"},
+       "at $.spawnPoints[0]: expected [x, y, z] numbers from -500 to 500, found an array [1,2]"},
       {"water size", R"({"ground": {}, "hero": {}, "water": [{"position": [0,0,0], "size": [0, 3]}]})",
        "at $.water[0].size: expected two sizes above 0"},
       {"obstacle kind", R"({"ground": {}, "hero": {}, "obstacles": [{"kind": "lava", "position": [0,0,0]}]})",
        "at $.obstacles[0].kind: expected one of \"rock\", \"crate_stack\", \"tree\", \"wall\", found the text \"lava\""},
       {"colour", R"({"ground": {"color": "#12345"}, "hero": {}})", "at $.ground.color: expected a colour"},
       {"table", R"({"ground": {}, "hero": {}, "match": {"xpRequirements": []}})",
-       "at $.match.xpRequirements: expected a non-empty list of whole numbers"},
+       "at $.match.xpRequirements: expected a non-empty list of at most 50 whole numbers, found an array []"},
       {"format", R"({"format": 2, "ground": {}, "hero": {}})", "at $.format: expected a whole number from 1 to 1"},
   };
   for (const Case& c : cases) {
@@ -55,6 +59,145 @@ TEST(ArenaLoader, BrokenFilesNameFilePathExpectationAndFinding) {
     EXPECT_FALSE(result.ok()) << c.name;
     EXPECT_NE(result.error.find(c.message), std::string::npos) << c.name << ": " << result.error;
   }
+}
+
+std::string Repeat(const std::string& unit, int times) {
+  std::string out;
+  out.reserve(unit.size() * static_cast<std::size_t>(times));
+  for (int i = 0; i < times; ++i) out += unit;
+  return out;
+}
+
+// Every entry in a list of `count` copies of `element`.
+std::string List(const std::string& element, int count) {
+  std::string out = "[";
+  for (int i = 0; i < count; ++i) out += (i ? "," : "") + element;
+  return out + "]";
+}
+
+const std::string kMinimal = R"("ground": {}, "hero": {})";
+
+TEST(ArenaLoader, HostileTextIsRefusedWithTheValueFound) {
+  struct Case {
+    const char* name;
+    std::string json;
+    std::string message;
+  };
+  const Case cases[] = {
+      // Shape of the text.
+      {"100,000 nested lists", Repeat("[", 100000) + Repeat("]", 100000), "arena.json: lists and objects nested more than 16 deep at byte 16"},
+      {"nesting in a value read", "{" + kMinimal + R"(, "name": )" + Repeat("[", 15) + Repeat("]", 15) + "}",
+       "at $.name: expected a text, found a list of 1 entries"},
+      {"bytes after a NUL", "{" + kMinimal + "}" + std::string(1, '\0') + "garbage", "not valid JSON: a NUL byte at byte 26"},
+      {"a second document", "{" + kMinimal + "} {}", "not valid JSON near byte"},
+      {"duplicate key", R"({"ground": {}, "hero": {"moveSpeed": 1, "moveSpeed": 2}})",
+       "at $.hero: the key \"moveSpeed\" appears twice"},
+      {"duplicate key inside a list", "{" + kMinimal + R"(, "props": [{"position": [0,0,0]}, {"position": [0,0,0], "position": [1,0,0]}]})",
+       "at $.props[1]: the key \"position\" appears twice"},
+      {"duplicate top-level key", R"({"ground": {}, "hero": {}, "ground": {}})", "at $: the key \"ground\" appears twice"},
+      // Numbers with no upper bound before.
+      {"damage past 32 bits", "{" + kMinimal + R"(, "match": {"damages": [10, 3000000000]}})",
+       "at $.match.damages[1]: expected a whole number from 0 to 100000, found 3000000000"},
+      {"damage past 64 bits signed", "{" + kMinimal + R"(, "match": {"damages": [18446744073709551615]}})",
+       "at $.match.damages[0]: expected a whole number from 0 to 100000, found 18446744073709551615"},
+      {"health past 64 bits signed", "{" + kMinimal + R"(, "props": [{"position": [0,0,0], "health": 18446744073709551615}]})",
+       "at $.props[0].health: expected a whole number from 1 to 100000, found 18446744073709551615"},
+      {"position 1e30", "{" + kMinimal + R"(, "props": [{"position": [1e30, 0, 0]}]})",
+       "at $.props[0].position: expected [x, y, z] numbers from -500 to 500, found an array [1e+30,0,0]"},
+      {"position 1e300", "{" + kMinimal + R"(, "spawnPoints": [[0, 1e300, 0]]})",
+       "at $.spawnPoints[0]: expected [x, y, z] numbers from -500 to 500, found an array [0,1e+300,0]"},
+      {"camera far out", "{" + kMinimal + R"(, "camera": {"nearOffset": [0, 1000, 0]}})",
+       "at $.camera.nearOffset: expected [x, y, z] numbers from -100 to 100"},
+      {"colour with signs", R"({"ground": {"color": "#-1-1-1"}, "hero": {}})",
+       "at $.ground.color: expected a colour \"#rrggbb\" or [r, g, b] from 0 to 1, found the text \"#-1-1-1\""},
+      {"colour with spaces", R"({"ground": {"color": "# 1 2 3"}, "hero": {}})", "found the text \"# 1 2 3\""},
+      {"hour-long timer", "{" + kMinimal + R"(, "match": {"countdownSeconds": 3600}})",
+       "at $.match.countdownSeconds: expected a whole number from 1 to 600, found 3600"},
+      {"ground too small a size", R"({"ground": {"size": [2, 60]}, "hero": {}})",
+       "at $.ground.size: expected a size from 4 to 1000 on each side, found an array [2,60]"},
+      {"obstacle of no size", "{" + kMinimal + R"(, "obstacles": [{"position": [0,0,0], "size": [0, 1, 1]}]})",
+       "at $.obstacles[0].size: expected three sizes above 0, found an array [0,1,1]"},
+      {"long name", "{" + kMinimal + R"(, "name": ")" + std::string(100, 'n') + R"("})",
+       "at $.name: expected a text of at most 64 bytes, found the text \"nnnn"},
+      {"last requirement zero", "{" + kMinimal + R"(, "match": {"xpRequirements": [0, 0]}})",
+       "at $.match.xpRequirements: expected a list whose last entry is above 0, found an array [0,0]"},
+      // Counts the game cannot run at speed.
+      {"500 rivals", "{" + kMinimal + R"(, "rivals": )" + List("{}", 500) + "}",
+       "at $.rivals: expected a list of at most 15 entries, found a list of 500 entries"},
+      {"10,000 mobs in a group", "{" + kMinimal + R"(, "mobGroups": [{"center": [0,0,0], "mobs": )" + List("{}", 10000) + "}]}",
+       "at $.mobGroups[0].mobs: expected a list of at most 50 entries, found a list of 10000 entries"},
+      {"too many mobs in all", "{" + kMinimal + R"(, "mobGroups": )" + List(R"({"center": [0,0,0], "mobs": )" + List("{}", 40) + "}", 3) + "}",
+       "at $.mobGroups[2].mobs: expected at most 100 mobs in all groups together, found a list of 40 entries"},
+      {"100,000 props", "{" + kMinimal + R"(, "props": )" + List(R"({"position": [0,0,0]})", 100000) + "}",
+       "at $.props: expected a list of at most 200 entries, found a list of 100000 entries"},
+      {"too many spawn points", "{" + kMinimal + R"(, "spawnPoints": )" + List("[0,0,0]", 65) + "}",
+       "at $.spawnPoints: expected a list of at most 64 entries, found a list of 65 entries"},
+      {"too many levels", "{" + kMinimal + R"(, "match": {"damages": )" + List("1", 51) + "}}",
+       "at $.match.damages: expected a non-empty list of at most 50 whole numbers, found a list of 51 entries"},
+  };
+  for (const Case& c : cases) {
+    auto result = ArenaLoader::Parse(c.json, "arena.json");
+    EXPECT_FALSE(result.ok()) << c.name;
+    EXPECT_NE(result.error.find(c.message), std::string::npos) << c.name << ": " << result.error;
+    EXPECT_LT(result.error.size(), 400u) << c.name << ": the message must stay short";
+  }
+}
+
+TEST(ArenaLoader, ArenasThatCannotBePlayedNameTheSpotAndTheReason) {
+  struct Case {
+    const char* name;
+    std::string json;
+    std::string message;
+  };
+  const std::string water = R"("water": [{"position": [-26, 0, 0], "size": [8, 60]}])";
+  const Case cases[] = {
+      {"spawn point in water", R"({"ground": {}, "hero": {}, )" + water + R"(, "spawnPoints": [[0,0,0], [-25, 0, 3]]})",
+       "arena.json: at $.spawnPoints[1]: expected a spawn point out of the water, found [-25, 0, 3] inside $.water[0] (x -30 to -22, z -30 to 30)"},
+      {"spawn point off the ground", R"({"ground": {"size": [20, 30]}, "hero": {}, "spawnPoints": [[11, 0, 0]]})",
+       "at $.spawnPoints[0]: expected a spawn point on the ground (x and z within 10 and 15), found [11, 0, 0]"},
+      {"mob in water", R"({"ground": {}, "hero": {}, )" + water + R"(, "mobGroups": [{"center": [-26, 0, 0], "mobs": [{}]}]})",
+       "at $.mobGroups[0].mobs[0]: expected a mob out of the water"},
+      {"mob offset off the ground", R"({"ground": {}, "hero": {}, "mobGroups": [{"center": [25, 0, 0], "mobs": [{}, {"offset": [10, 0, 0]}]}]})",
+       "at $.mobGroups[0].mobs[1].offset: expected a mob on the ground (x and z within 30 and 30), found [35, 0, 0]"},
+      {"prop off the ground", R"({"ground": {}, "hero": {}, "props": [{"position": [0, 0, -31]}]})",
+       "at $.props[0].position: expected a prop on the ground"},
+      {"obstacle off the ground", R"({"ground": {}, "hero": {}, "obstacles": [{"position": [400, 0, 0]}]})",
+       "at $.obstacles[0].position: expected an obstacle on the ground"},
+      {"ground too small for its fighters", R"({"ground": {"size": [6, 6]}, "hero": {}, "rivals": [{}, {}, {}, {}, {}, {}]})",
+       "at $.ground.size: the ground is too small for its content: 36 m² of dry ground for 7 fighters, 0 mobs and 0 props, which need at least 63 m²"},
+      {"ground mostly water", R"({"ground": {"size": [10, 10]}, "hero": {}, "rivals": [{}, {}, {}], "water": [{"position": [0, 0, 1], "size": [10, 8]}], "spawnPoints": [[0, 0, -4.5]]})",
+       "the ground is too small for its content: 20 m² of dry ground for 4 fighters"},
+  };
+  for (const Case& c : cases) {
+    auto result = ArenaLoader::Parse(c.json, "arena.json");
+    EXPECT_FALSE(result.ok()) << c.name;
+    EXPECT_NE(result.error.find(c.message), std::string::npos) << c.name << ": " << result.error;
+  }
+}
+
+TEST(ArenaLoader, OnlyRegularFilesOfSaneSizeAreRead) {
+  test::TempDir dir;
+  fs::create_directory(dir.File("folder.json"));
+  ASSERT_EQ(mkfifo(dir.File("fifo.json").c_str(), 0600), 0);  // nobody writes: reading it would hang
+  std::ofstream(dir.File("huge.json")).close();
+  fs::resize_file(dir.File("huge.json"), 5 * 1024 * 1024);
+  struct Case {
+    fs::path path;
+    std::string message;
+  };
+  const Case cases[] = {
+      {dir.File("folder.json"), "folder.json: cannot be read: it is a folder, not a regular file"},
+      {dir.File("fifo.json"), "fifo.json: cannot be read: it is a FIFO, not a regular file"},
+      {"/dev/zero", "/dev/zero: cannot be read: it is a character device, not a regular file"},
+      {dir.File("huge.json"), "huge.json: is 5242880 bytes, more than the 4194304 bytes allowed"},
+      {dir.File("missing.json"), "missing.json: cannot be read (No such file or directory)"},
+  };
+  for (const Case& c : cases) {
+    auto result = ArenaLoader::LoadFile(c.path);
+    EXPECT_FALSE(result.ok()) << c.path;
+    EXPECT_NE(result.error.find(c.message), std::string::npos) << c.path << ": " << result.error;
+  }
+  EXPECT_TRUE(fs::is_directory(dir.File("folder.json")));
 }
 
 TEST(ArenaLoader, MissingFileIsReportedNotThrown) {

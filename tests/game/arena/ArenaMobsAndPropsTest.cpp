@@ -79,7 +79,7 @@ TEST(ArenaMobGroups, BadEntriesNameThePathAndTheProblem) {
       {"offset in defaults", R"("mobGroups": [{"center": [0, 0, 0], "defaults": {"offset": [1, 0, 0]}, "mobs": [{}]}])",
        "at $.mobGroups[0].defaults: unknown key \"offset\""},
       {"far centre", R"("mobGroups": [{"center": [900, 0, 0], "mobs": [{}]}])",
-       "at $.mobGroups[0].center: expected a point inside the arena, found an array [900.0,0.0,0.0]"},
+       "at $.mobGroups[0].center: expected [x, y, z] numbers from -500 to 500, found an array [900,0,0]"},
       {"prop kind", R"("props": [{"kind": "chest", "position": [0, 0, 0]}])",
        "at $.props[0].kind: expected one of \"crate\", \"barrel\", \"vase\", \"crystal\""},
       {"prop look", R"("props": [{"position": [0, 0, 0], "variant": 3}])",

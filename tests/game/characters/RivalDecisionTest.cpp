@@ -66,8 +66,8 @@ TEST(RivalDecision, DecisionTable) {
     f.Set(*f.self, c.selfHealth, c.selfLevels);
     f.Set(*f.threat, c.threatHealth, c.threatLevels);
     f.self->EvaluateSituation();
-    EXPECT_EQ(f.self->_isChasing, c.chasing);
-    EXPECT_EQ(f.self->_isFleeing, c.fleeing);
+    EXPECT_EQ(f.self->rivalState == RivalState::Chasing, c.chasing);
+    EXPECT_EQ(f.self->rivalState == RivalState::Fleeing, c.fleeing);
   }
 }
 
@@ -81,7 +81,7 @@ TEST(RivalDecision, OneShotThreatTurnsIntoAChaseWhenTheTableSaysSo) {
   // we are at 10 (low), so the flight from step one stands.
   Set(*self, 10, 0);
   self->EvaluateSituation();
-  EXPECT_TRUE(self->_isFleeing);
+  EXPECT_EQ(self->rivalState, RivalState::Fleeing);
   EXPECT_GE(self->currentFleeTime(), 5.0f);
   EXPECT_LE(self->currentFleeTime(), 10.0f);
 }
@@ -96,8 +96,8 @@ TEST(RivalDecision, DeadThreatsOnlyStopTheSearchForMobs) {
   threat->TakeDamage(10, &arena.hero());
   ASSERT_TRUE(threat->IsDead());
   self->EvaluateSituation();
-  EXPECT_FALSE(self->_isChasing);
-  EXPECT_FALSE(self->_isGoingToMobTarget);
+  EXPECT_NE(self->rivalState, RivalState::Chasing);
+  EXPECT_NE(self->rivalState, RivalState::HuntingMob);
   EXPECT_EQ(self->possibleThreats.size(), 1u);  // stays listed until the volumes separate
 }
 
@@ -111,7 +111,7 @@ TEST(RivalDecision, PushedRivalsMakeNoDecisions) {
   Set(*threat, 90, 0);
   self->ForceToDirection({1, 0, 0}, false);
   self->EvaluateSituation();
-  EXPECT_FALSE(self->_isFleeing);
+  EXPECT_NE(self->rivalState, RivalState::Fleeing);
 }
 
 TEST(ThreatVolume, GrowsWithTheOwnersProgress) {

@@ -10,6 +10,7 @@
 #include "engine/graphics/VirtualCamera.h"
 #include "engine/tween/TweenManager.h"
 #include "game/core/GameManager.h"
+#include "game/ui/CameraEffects.h"
 #include "game/ui/UIManager.h"
 #include "game/support/ArenaFixture.h"
 
@@ -17,6 +18,9 @@ namespace game {
 namespace {
 
 using test::ArenaFixture;
+
+// The arena's camera rig, set up by the builder.
+CameraEffects& Cams() { return *engine::ActiveScene()->FindObjectOfType<CameraEffects>(); }
 
 void ExpectNear(const glm::vec3& actual, const glm::vec3& expected, float tolerance, const std::string& what) {
   EXPECT_LE(glm::distance(actual, expected), tolerance)
@@ -35,14 +39,13 @@ TEST(CameraZoom, GoalFollowsTheHerosExperienceAndALongFrameSnapsToIt) {
   // Applied one after the other; 3000 is the last table entry.
   const Case cases[] = {{0, 0.0f}, {1500, 0.5f}, {1500, 1.0f}, {1000, 1.0f}};
   ArenaFixture arena;
-  GameManager& gm = GameManager::Instance();
-  const glm::vec3 nearOffset = gm.virtualCameraGameplayZooms[0]->followOffset;
-  const glm::vec3 farOffset = gm.virtualCameraGameplayZooms[1]->followOffset;
+  const glm::vec3 nearOffset = Cams().virtualCameraGameplayZooms[0]->followOffset;
+  const glm::vec3 farOffset = Cams().virtualCameraGameplayZooms[1]->followOffset;
   ASSERT_GT(glm::distance(nearOffset, farOffset), 1.0f);
   for (const Case& c : cases) {
     if (c.gain > 0) arena.hero().LevelData().GainExperience(c.gain);
     arena.engine().Frame(0.3f);  // 0.3 s × 5 is past 1: the camera lands on its goal
-    ExpectNear(gm.virtualCameraGameplay->followOffset, nearOffset + (farOffset - nearOffset) * c.t, 1e-4f,
+    ExpectNear(Cams().virtualCameraGameplay->followOffset, nearOffset + (farOffset - nearOffset) * c.t, 1e-4f,
                "at " + std::to_string(arena.hero().LevelData().XpTotal()) + " xp");
   }
 }
@@ -50,14 +53,13 @@ TEST(CameraZoom, GoalFollowsTheHerosExperienceAndALongFrameSnapsToIt) {
 TEST(CameraZoom, EachFrameClosesFiveTimesTheScaledFrameTimeOfTheGap) {
   for (float scale : {1.0f, 0.5f}) {
     ArenaFixture arena;
-    GameManager& gm = GameManager::Instance();
     arena.hero().LevelData().GainExperience(3000);
-    const glm::vec3 farOffset = gm.virtualCameraGameplayZooms[1]->followOffset;
+    const glm::vec3 farOffset = Cams().virtualCameraGameplayZooms[1]->followOffset;
     arena.engine().time().SetTimeScale(scale);
-    const glm::vec3 before = gm.virtualCameraGameplay->followOffset;
+    const glm::vec3 before = Cams().virtualCameraGameplay->followOffset;
     arena.engine().StepFrames(1);
     const float k = 5.0f * (1.0f / 60.0f) * scale;
-    ExpectNear(gm.virtualCameraGameplay->followOffset, before + (farOffset - before) * k, 1e-4f,
+    ExpectNear(Cams().virtualCameraGameplay->followOffset, before + (farOffset - before) * k, 1e-4f,
                "time scale " + std::to_string(scale));
   }
 }
@@ -75,7 +77,7 @@ TEST(CameraShake, HittingAndBeingHitInOneFrameGiveOneShake) {
 TEST(CameraShake, ShortSmallAndNeverRestarted) {
   ArenaFixture arena;
   GameManager& gm = GameManager::Instance();
-  engine::Transform& camera = gm.virtualCameraGameplay->transform();
+  engine::Transform& camera = Cams().virtualCameraGameplay->transform();
   engine::TweenManager& tweens = arena.scene().tweens();
   ASSERT_NEAR(ShakeAngle(camera), 0.0f, 1e-3f);
   gm.CameraShake();
@@ -128,15 +130,15 @@ TEST(DeathCamera, GoesLiveAndTheGreyOutReachesMinusHundredAfterEightTenths) {
   auto* brain = arena.scene().FindObjectOfType<engine::CameraBrain>();
   auto* volume = arena.scene().FindObjectOfType<engine::PostProcessVolume>();
   ASSERT_TRUE(brain && volume);
-  EXPECT_EQ(brain->live(), gm.virtualCameraGameplay.Get());
-  EXPECT_FALSE(gm.virtualCameraDeath->gameObject().activeSelf());
+  EXPECT_EQ(brain->live(), Cams().virtualCameraGameplay.Get());
+  EXPECT_FALSE(Cams().virtualCameraDeath->gameObject().activeSelf());
   engine::GameObject& remains = arena.scene().CreateGameObject("Remains");
   remains.transform().SetPosition({4.0f, 0.0f, 3.0f});
 
   gm.SetDeathCamera(&remains.transform());
-  EXPECT_EQ(gm.virtualCameraDeath->lookAt.Get(), &remains.transform());
+  EXPECT_EQ(Cams().virtualCameraDeath->lookAt.Get(), &remains.transform());
   arena.engine().StepFrames(1);
-  EXPECT_EQ(brain->live(), gm.virtualCameraDeath.Get());
+  EXPECT_EQ(brain->live(), Cams().virtualCameraDeath.Get());
   arena.Simulate(0.4 - 1.0 / 60.0);
   EXPECT_LT(volume->saturation, -50.0f);
   EXPECT_GT(volume->saturation, -100.0f);
@@ -144,21 +146,20 @@ TEST(DeathCamera, GoesLiveAndTheGreyOutReachesMinusHundredAfterEightTenths) {
   EXPECT_FLOAT_EQ(volume->saturation, -100.0f);
   arena.Simulate(1.0);  // nothing brings the colour back; the blend to the death camera is over
   EXPECT_FLOAT_EQ(volume->saturation, -100.0f);
-  const glm::vec3 goal = gm.virtualCameraDeath->DesiredPosition();
+  const glm::vec3 goal = Cams().virtualCameraDeath->DesiredPosition();
   ExpectNear(brain->transform().position(), goal, 1e-3f, "the real camera");
 }
 
 TEST(DeathCamera, TheHerosCutBodyHandsAHalfToTheDeathCameraAndThePictureGreys) {
   ArenaFixture arena;
   arena.StartMatch();
-  GameManager& gm = GameManager::Instance();
   auto* brain = arena.scene().FindObjectOfType<engine::CameraBrain>();
   auto* volume = arena.scene().FindObjectOfType<engine::PostProcessVolume>();
   ASSERT_TRUE(brain && volume);
   arena.hero().TakeDamage(1000, arena.rivals()[0]);
-  ASSERT_TRUE(arena.RunUntil([&] { return brain->live() == gm.virtualCameraDeath.Get(); }, 0.2))
+  ASSERT_TRUE(arena.RunUntil([&] { return brain->live() == Cams().virtualCameraDeath.Get(); }, 0.2))
       << "the pieces arrive a couple of frames after the cut";
-  engine::Transform* half = gm.virtualCameraDeath->lookAt.Get();
+  engine::Transform* half = Cams().virtualCameraDeath->lookAt.Get();
   ASSERT_NE(half, nullptr);
   EXPECT_TRUE(half->gameObject().name() == "LowerPiece" || half->gameObject().name() == "UpperPiece");
   // The grey-out runs on game time, so the slow-motion dip stretches it.

@@ -1,3 +1,4 @@
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -118,6 +119,50 @@ TEST(GameManagerProgress, ArenaIndexWalksTheBuildListAndWraps) {
   gm.ResetProgress();
   EXPECT_EQ(gm.sceneIndex(), 0);
   EXPECT_FALSE(world.engine.preferences().HasKey("ArenaIndex"));
+}
+
+// Stored counters at the top of the int range stay there (or, for the arena index, wrap to the
+// first arena) instead of overflowing into negative numbers.
+TEST(GameManagerProgress, StoredValuesAtTheTopOfTheRangeSaturate) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  struct Case {
+    const char* name;
+    int storedCoin, storedCounter, storedIndex, coinDelta;
+    int coinAfter, counterAfter, indexAfter;
+  };
+  const Case cases[] = {
+      {"coins at the maximum, a win", kMax, 3, 0, 120, kMax, 4, 1},
+      {"coins just below, a win", kMax - 10, 3, 0, 120, kMax, 4, 1},
+      {"coins at the maximum, a purchase", kMax, 3, 0, -500, kMax - 500, 4, 1},
+      {"match counter at the maximum", 350, kMax, 0, 0, 350, kMax, 1},
+      {"arena index at the maximum", 350, 0, kMax, 0, 350, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const auto file = dir.File("prefs.sqlite3");
+    {
+      engine::Preferences stored(file);
+      stored.SetInt("Coin", c.storedCoin);
+      stored.SetInt("LevelCounter", c.storedCounter);
+      stored.SetInt("ArenaIndex", c.storedIndex);
+      stored.Save();
+    }
+    {
+      // Three scenes after the loading scene, so the index walks 0 -> 1 unless it sits at the top.
+      test::SceneFixture world([](engine::Scene& s) { BuildManagers(s, 0); }, file, 7, 2);
+      GameManager& gm = GameManager::Instance();
+      gm.UpdateCoin(c.coinDelta);
+      gm.OnLevelCompleted();
+      EXPECT_EQ(gm.coin, c.coinAfter);
+      EXPECT_EQ(gm.levelCounter(), c.counterAfter);
+      EXPECT_EQ(gm.sceneIndex(), c.indexAfter);
+    }
+    engine::Preferences reopened(file);
+    EXPECT_EQ(reopened.GetInt("Coin", 0), c.coinAfter);
+    EXPECT_EQ(reopened.GetInt("LevelCounter", 0), c.counterAfter);
+    EXPECT_EQ(reopened.GetInt("ArenaIndex", -1), c.indexAfter);
+  }
 }
 
 TEST(GameManagerSingleton, DuplicateDestroysItsObjectAfterFinishingItsCreation) {

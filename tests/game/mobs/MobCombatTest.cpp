@@ -48,7 +48,7 @@ TEST(MobHit, LethalAtZeroOrBelowPaysTheRewardOnceAndLaterHitsAreIgnored) {
     if (!c.lethal) continue;
     EXPECT_EQ(Last(w.arena, "mob_died")["reward"], 60);
     EXPECT_EQ(Last(w.arena, "mob_died")["killer"]["kind"], "hero");
-    EXPECT_FALSE(w.mob->mobUi()->gameObject().activeSelf());
+    EXPECT_FALSE(w.mob->mobUi()->activeSelf());
     EXPECT_TRUE(w.mob->animator()->GetCurrentAnimatorStateInfo(0).IsName("Die"));
     // A dead mob ignores hits entirely: no health change, no event, no second reward.
     const int health = w.mob->GetHealthData().CurrentHealth;
@@ -161,7 +161,7 @@ TEST(MobRespawn, AfterFifteenGameSecondsAtHomeWithFullHealthModelGoneAfterOneAnd
   EXPECT_TRUE(model.activeSelf());
   EXPECT_TRUE(w.mob->areaSprite->activeSelf());
   EXPECT_TRUE(w.mob->col->enabled());
-  EXPECT_TRUE(w.mob->mobUi()->gameObject().activeSelf());
+  EXPECT_TRUE(w.mob->mobUi()->activeSelf());
   EXPECT_EQ(w.mob->respawnVfx->playCount(), 1);
   const auto back = Last(w.arena, "mob_respawned");
   EXPECT_NEAR(back["pos"][0].get<float>(), home.x, 0.01f);

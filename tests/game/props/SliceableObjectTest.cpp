@@ -105,7 +105,7 @@ TEST(PropRespawn, AfterFiveGameSecondsThePieceIsBackAtItsRecordedPoseAndTheBarSh
   w.prop->TakeDamage(30, &w.hero());
   w.arena.Simulate(1.0);
   EXPECT_GT(glm::distance(piece.transform().position(), w.prop->transform().position()), 0.3f);  // flew off
-  EXPECT_FALSE(w.prop->bar()->gameObject().activeSelf());  // hidden once the red fill ran out
+  EXPECT_FALSE(w.prop->bar()->activeSelf());  // hidden once the red fill ran out
   w.arena.Simulate(3.9);
   EXPECT_TRUE(w.prop->IsSliced());
   w.arena.Simulate(0.2);
@@ -123,8 +123,8 @@ TEST(PropRespawn, AfterFiveGameSecondsThePieceIsBackAtItsRecordedPoseAndTheBarSh
   EXPECT_EQ(piece.GetComponent<engine::Rigidbody>(), nullptr);
   EXPECT_EQ(w.prop->GetHealthData().CurrentHealth, 20);
   EXPECT_EQ(w.prop->respawnVfx->playCount(), 1);
-  EXPECT_TRUE(w.prop->bar()->gameObject().activeSelf());
-  EXPECT_EQ(w.prop->bar()->healthText->text, "20/20");
+  EXPECT_TRUE(w.prop->bar()->activeSelf());
+  EXPECT_EQ(w.prop->bar()->GetComponent<SliceableUi>()->healthText->text, "20/20");
   EXPECT_EQ(w.arena.Events("prop_respawned").size(), 1u);
   // Whole again: the next hit counts.
   w.prop->TakeDamage(5, &w.hero());

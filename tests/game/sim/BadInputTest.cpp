@@ -341,6 +341,49 @@ TEST(BadInputProgress, ADamagedProgressFileStartsFromDefaultsAndIsKeptAside) {
     ASSERT_EQ(aside.size(), 1u);
     std::ifstream kept(aside[0], std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), {}), damagedBytes);
+
+    // The store spoke before the event log opened; its words still lead the log.
+    session->engine().events().Flush();
+    const auto lines = FileLines(dir.File("events.jsonl"));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines[0].find(R"("ev":"log","frame":0)"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("moved it to"), std::string::npos) << lines[0];
+  }
+}
+
+TEST(BadInputProgress, ABadCoinValueFallsBackAloneAndTheRestIsKept) {
+  struct Case {
+    const char* label;
+    void (*store)(engine::Preferences&);
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"coins as text", [](engine::Preferences& p) { p.SetString("Coin", "99999"); }, "'Coin' holds the text '99999'"},
+      {"negative coins", [](engine::Preferences& p) { p.SetInt("Coin", -40); }, "'Coin' holds -40"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    test::TempDir dir;
+    {
+      engine::Preferences prefs(dir.File("prefs.sqlite3"));
+      c.store(prefs);
+      prefs.SetInt("LevelCounter", 41);
+      prefs.SetInt("CharacterUnlocked_3", 1);
+      prefs.SetInt("SelectedCharacterIndex", 3);
+    }
+    auto session = OpenSession(dir, "events.jsonl");
+    EXPECT_EQ(GameManager::Instance().coin, 350);
+    EXPECT_EQ(UIManager::Instance().selectedCardIndex, 3);
+    EXPECT_EQ(session->engine().preferences().GetInt("LevelCounter"), 41);
+    int logged = 0;
+    for (const std::string& line : session->engine().events().lines()) {
+      if (line.find(R"("ev":"log")") != std::string::npos && line.find(c.logged) != std::string::npos) ++logged;
+    }
+    session->engine().events().Flush();
+    for (const std::string& line : FileLines(dir.File("events.jsonl"))) {
+      if (line.find(R"("ev":"log")") != std::string::npos && line.find(c.logged) != std::string::npos) ++logged;
+    }
+    EXPECT_EQ(logged, 2) << "once in the capture, once in the file";
   }
 }
 

@@ -10,19 +10,9 @@ namespace game {
 namespace {
 
 std::vector<std::string> PlayOnce(std::uint64_t seed, MatchSummary* summary = nullptr) {
-  SessionOptions o;
-  o.seed = seed;
-  o.arena = test::ShippedArena();
-  o.loadingTime = 1;
-  o.autopilot = true;
-  o.captureEvents = true;
-  GameSession session(std::move(o));
-  session.Boot();
-  EXPECT_TRUE(session.RunUntilArena());
-  auto result = session.PlayMatch();
-  EXPECT_TRUE(result.has_value());
-  if (result && summary) *summary = *result;
-  return session.engine().events().lines();
+  test::PlayedMatch played = test::PlaySeededMatch(seed);
+  if (played.summary && summary) *summary = *played.summary;
+  return played.lines;
 }
 
 int Count(const std::vector<std::string>& lines, const char* ev) {

@@ -14,19 +14,8 @@ namespace {
 
 // One headless match on the shipped arena, the hero on autopilot; its event log.
 std::vector<nlohmann::json> PlayShippedMatch(std::uint64_t seed) {
-  engine::Log::SetConsoleEnabled(false);
-  SessionOptions o;
-  o.seed = seed;
-  o.arena = test::ShippedArena();
-  o.loadingTime = 1;
-  o.autopilot = true;
-  o.captureEvents = true;
-  GameSession session(std::move(o));
-  session.Boot();
-  EXPECT_TRUE(session.RunUntilArena());
-  EXPECT_TRUE(session.PlayMatch().has_value());
   std::vector<nlohmann::json> events;
-  for (const std::string& line : session.engine().events().lines()) events.push_back(nlohmann::json::parse(line));
+  for (const std::string& line : test::PlaySeededMatch(seed).lines) events.push_back(nlohmann::json::parse(line));
   return events;
 }
 

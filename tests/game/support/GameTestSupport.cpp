@@ -77,4 +77,22 @@ ArenaData WithProp(ArenaData arena, PropSpec prop) {
   return arena;
 }
 
+PlayedMatch PlaySeededMatch(std::uint64_t seed) {
+  engine::Log::SetConsoleEnabled(false);
+  SessionOptions o;
+  o.seed = seed;
+  o.arena = ShippedArena();
+  o.loadingTime = 1;
+  o.autopilot = true;
+  o.captureEvents = true;
+  GameSession session(std::move(o));
+  session.Boot();
+  EXPECT_TRUE(session.RunUntilArena());
+  PlayedMatch played;
+  played.summary = session.PlayMatch();
+  EXPECT_TRUE(played.summary.has_value());
+  played.lines = session.engine().events().lines();
+  return played;
+}
+
 }  // namespace game::test

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "engine/core/Scene.h"
 #include "game/arena/ArenaData.h"
 #include "game/arena/ArenaLoader.h"
+#include "game/sim/GameSession.h"
 
 namespace game::test {
 
@@ -60,5 +62,15 @@ ArenaData SmallArena(int rivals = 2);
 ArenaData WithMob(ArenaData arena, MobSpec mob, glm::vec3 position);
 /// `arena` with one more prop.
 ArenaData WithProp(ArenaData arena, PropSpec prop);
+
+/// What one headless match left behind: its event-log lines and its summary (none when the
+/// match reached no outcome).
+struct PlayedMatch {
+  std::vector<std::string> lines;
+  std::optional<MatchSummary> summary;
+};
+/// Plays one seeded headless match on the shipped arena, the hero on autopilot, the loading
+/// screen at one second, preferences in memory; fails the test when no match is reached.
+PlayedMatch PlaySeededMatch(std::uint64_t seed);
 
 }  // namespace game::test

@@ -43,7 +43,7 @@ void StoreCards(const std::filesystem::path& file, const std::set<int>& unlocked
 // A real arena with its menu, on a preferences file, past its first frame.
 struct Menu {
   explicit Menu(const std::filesystem::path& prefs, std::uint64_t seed = 7)
-      : world([](engine::Scene& s) { ArenaBuilder::Build(s, test::SmallArena(1), false); }, prefs, seed) {
+      : world([](engine::Scene& s) { ArenaBuilder::Build(s, test::SmallArena(1)); }, prefs, seed) {
     world.engine.events().SetCapture(true);
     world.engine.StepFrames(1);
   }
@@ -276,12 +276,13 @@ TEST(PlayerName, SavedAsTypedWithinTheFieldsLimit) {
     test::LogCapture log;
     ui.nameInputField->SetText(c.typed);
     ASSERT_TRUE(menu.world.scene().FindObjectOfType<MenuFlow>()->confirmNameButton->Click());
-    EXPECT_EQ(engine::Preferences(file).GetString("PlayerName", "?"), c.saved);
     EXPECT_EQ(ui.nameText->text, c.saved);
     EXPECT_EQ(menu.hero().characterName, c.saved);
-    EXPECT_EQ(menu.hero()._characterUi->playerNameText->text, c.saved);
+    EXPECT_EQ(menu.hero()._characterUi->GetComponent<CharacterUi>()->playerNameText->text, c.saved);
     EXPECT_EQ(log.Count("Player name saved as: " + c.saved), c.logged ? 1 : 0);
     EXPECT_EQ(log.lines().empty(), !c.logged);
+    // A second store on the file reads what was saved (and says the game owns it).
+    EXPECT_EQ(engine::Preferences(file).GetString("PlayerName", "?"), c.saved);
   }
 }
 
@@ -309,7 +310,7 @@ TEST(PlayerName, NoStoredNameGivesTheDefault) {
   Menu menu(dir.File("prefs.sqlite3"));
   EXPECT_EQ(menu.ui().nameText->text, "Player");
   EXPECT_EQ(menu.hero().characterName, "Player");
-  EXPECT_EQ(menu.hero()._characterUi->playerNameText->text, "Player");
+  EXPECT_EQ(menu.hero()._characterUi->GetComponent<CharacterUi>()->playerNameText->text, "Player");
 }
 
 TEST(CharacterSelection, NameCardsAndChoiceSurviveAReopenOfTheFile) {

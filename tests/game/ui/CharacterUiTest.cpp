@@ -18,7 +18,7 @@ using test::ArenaFixture;
 // The character's bar, shown as the match start would show it (the fixture stays in the menu,
 // so nobody walks into anybody while a test watches the fills).
 CharacterUi& ShownBar(Character& c) {
-  CharacterUi& bar = *c._characterUi;
+  CharacterUi& bar = *c._characterUi->GetComponent<CharacterUi>();
   bar.gameObject().SetActive(true);
   return bar;
 }

@@ -34,7 +34,7 @@ TEST(MobBar, AppearsAtMatchStartWithLevelAndHealthAndFollowsItsMob) {
   EXPECT_EQ(mob.mobUi(), nullptr);  // made when the match starts
   arena.StartMatch();
   ArenaFixture::Place(arena.hero(), {-8.0f, 0.0f, 12.0f});
-  MobUi* bar = mob.mobUi();
+  MobUi* bar = mob.mobUi()->GetComponent<MobUi>();
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(bar->owner(), &mob);
   EXPECT_TRUE(bar->gameObject().activeSelf());
@@ -68,7 +68,7 @@ TEST(MobBar, LetsGoOfItsMobWhenDestroyed) {
   arena.StartMatch();
   Mob& mob = *GameManager::Instance().mobs.at(0);
   const auto subscribers = mob.OnTakeDamage().SubscriberCount();
-  arena.scene().Destroy(mob.mobUi()->gameObject());
+  arena.scene().Destroy(*mob.mobUi());
   arena.engine().StepFrames(1);
   EXPECT_EQ(mob.OnTakeDamage().SubscriberCount(), subscribers - 1);
   mob.TakeDamage(5, &arena.hero());  // nothing to refresh, nothing breaks
@@ -78,7 +78,7 @@ TEST(MobBar, LetsGoOfItsMobWhenDestroyed) {
 TEST(PropBar, VisibleFromCreationStaysPutAndHidesAfterTheBreakingHit) {
   ArenaFixture arena(BarArena());
   SliceableObject& prop = *GameManager::Instance().sliceableObjects.at(0);
-  SliceableUi* bar = prop.bar();
+  SliceableUi* bar = prop.bar()->GetComponent<SliceableUi>();
   ASSERT_NE(bar, nullptr);
   EXPECT_TRUE(bar->gameObject().activeSelf());  // already in the menu
   EXPECT_EQ(bar->healthText->text, "20/20");
@@ -99,10 +99,10 @@ TEST(OverheadBars, EachBarTagsItsTweensWithItsOwnId) {
   arena.StartMatch();
   Mob& mob = *GameManager::Instance().mobs.at(0);
   SliceableObject& prop = *GameManager::Instance().sliceableObjects.at(0);
-  EXPECT_NE(mob.mobUi()->TweenId(), prop.bar()->TweenId());
+  EXPECT_NE(mob.mobUi()->GetComponent<MobUi>()->TweenId(), prop.bar()->GetComponent<SliceableUi>()->TweenId());
   prop.TakeDamage(5, &arena.hero());
   arena.engine().StepFrames(2);  // the mob bar refreshes (and kills its own tweens) every step
-  EXPECT_TRUE(arena.scene().tweens().IsTweening(prop.bar()->TweenId()));
+  EXPECT_TRUE(arena.scene().tweens().IsTweening(prop.bar()->GetComponent<SliceableUi>()->TweenId()));
 }
 
 }  // namespace

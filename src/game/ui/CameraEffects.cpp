@@ -1,4 +1,5 @@
-// The game manager's camera and screen effects: zoom with growth, shake, slow motion, death camera.
+#include "game/ui/CameraEffects.h"
+
 #include <algorithm>
 
 #include "engine/core/GameObject.h"
@@ -9,27 +10,45 @@
 #include "engine/tween/TweenManager.h"
 #include "game/characters/Character.h"
 #include "game/core/GameManager.h"
+#include "game/core/MatchEvents.h"
+#include "game/core/SceneErrors.h"
 
 namespace game {
 
-void GameManager::Start() {
+void CameraEffects::Awake() {
+  MatchEvents& events = scene().GetSystem<MatchEvents>();
+  events.OnCameraShake.Subscribe([this] { CameraShake(); }, lifeToken());
+  events.OnDeathCamera.Subscribe([this](engine::Transform* target) { SetDeathCamera(target); }, lifeToken());
+  events.OnDeathSaturation.Subscribe([this] { DeathSaturation(); }, lifeToken());
+  // The hero's hits and hurts shake the camera (the rig is set up after the fighters woke).
+  _hero = GameManager::Instance().player;
+  if (Character* hero = _hero.Get()) {
+    hero->OnPlayerHit.Subscribe([this] { CameraShake(); }, lifeToken());
+    hero->OnTakeDamage().Subscribe([this] { CameraShake(); }, lifeToken());
+  }
+}
+
+void CameraEffects::Start() {
   _virtualCameraGameplayTransposers.clear();
   _virtualCameraGameplayTransposers.push_back(virtualCameraGameplay);
   for (std::size_t i = 0; i < 2; ++i)
     _virtualCameraGameplayTransposers.push_back(i < virtualCameraGameplayZooms.size() ? virtualCameraGameplayZooms[i]
                                                                                        : engine::Ref<engine::VirtualCamera>());
-  colorAdjustments = postProcessVolume;
+  _colorAdjustments = postProcessVolume;
 }
 
-void GameManager::Update() { SetCameraZoom(); }
+void CameraEffects::Update() { SetCameraZoom(); }
 
-void GameManager::SetCameraZoom() {
+void CameraEffects::SetCameraZoom() {
   if (_virtualCameraGameplayTransposers.size() < 3) return;
   engine::VirtualCamera* live = _virtualCameraGameplayTransposers[0].Get();
   engine::VirtualCamera* nearCam = _virtualCameraGameplayTransposers[1].Get();
   engine::VirtualCamera* farCam = _virtualCameraGameplayTransposers[2].Get();
-  Character* hero = player.Get();
-  if (!live || !nearCam || !farCam || !hero) return;
+  Character* hero = _hero.Get();
+  if (!live || !nearCam || !farCam || !hero) {
+    ReportSceneError(*this, "CameraEffects", "is missing the gameplay camera, a zoom preset or the hero: no zoom");
+    return;
+  }
   const glm::vec3 nearOffset = nearCam->followOffset;
   const glm::vec3 farOffset = farCam->followOffset;
   const CharacterLevelData& level = hero->LevelData();
@@ -41,7 +60,7 @@ void GameManager::SetCameraZoom() {
   live->followOffset = live->followOffset + (goal - live->followOffset) * k;
 }
 
-void GameManager::CameraShake() {
+void CameraEffects::CameraShake() {
   engine::TweenManager& tweens = scene().tweens();
   if (tweens.IsTweening("CameraShake") || !virtualCameraGameplay) return;
   engine::Ref<engine::Transform> cam(&virtualCameraGameplay->transform());
@@ -56,24 +75,11 @@ void GameManager::CameraShake() {
       .SetLink(cam->lifeToken());
 }
 
-void GameManager::SlowMotion() {
-  engine::TweenManager& tweens = scene().tweens();
-  if (tweens.IsTweening("SlowMotion")) return;
-  engine::Time* clock = &time();
-  engine::EventLog* events = &scene().events();
-  events->Emit("slow_motion", engine::EventLog::Fields{{"state", "start"}});
-  tweens.To([clock] { return clock->timeScale(); }, [clock](float s) { clock->SetTimeScale(s); }, slowMotionScale, slowMotionDuration)
-      .SetEase(engine::Ease::InOutQuad)
-      .SetLoops(2, engine::LoopType::Yoyo)
-      .SetUpdate(true)
-      .SetId("SlowMotion")
-      .OnUpdate([clock] { clock->SetFixedDeltaTime(clock->timeScale() * 0.02f); })
-      .OnComplete([events] { events->Emit("slow_motion", engine::EventLog::Fields{{"state", "end"}}); })
-      .SetLink(lifeToken());
-}
-
-void GameManager::SetDeathCamera(engine::Transform* target) {
-  if (!virtualCameraDeath) return;
+void CameraEffects::SetDeathCamera(engine::Transform* target) {
+  if (!virtualCameraDeath) {
+    ReportSceneError(*this, "CameraEffects", "has no death camera");
+    return;
+  }
   virtualCameraDeath->lookAt = engine::Ref<engine::Transform>(target);
   // The rig places a camera at its follow offset from the follow target; the death camera
   // keeps its authored offset from the falling half rather than a fixed spot in the arena.
@@ -82,9 +88,12 @@ void GameManager::SetDeathCamera(engine::Transform* target) {
   DeathSaturation();
 }
 
-void GameManager::DeathSaturation() {
-  if (!colorAdjustments) return;
-  engine::Ref<engine::PostProcessVolume> volume = colorAdjustments;
+void CameraEffects::DeathSaturation() {
+  if (!_colorAdjustments) {
+    ReportSceneError(*this, "CameraEffects", "has no post-processing volume to grey");
+    return;
+  }
+  engine::Ref<engine::PostProcessVolume> volume = _colorAdjustments;
   scene()
       .tweens()
       .To([volume] { return volume ? volume->saturation : 0.0f; },

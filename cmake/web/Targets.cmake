@@ -1,0 +1,30 @@
+# How the web build links its two programs: the game as a page (whirl.js, whirl.wasm and
+# whirl.data with the arenas and the UI font; scripts/web puts the page around them) and the
+# soak run for node, which plays seeded matches with the game's invariants checked.
+set(_font /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
+# The UI font with the scripts a player's name is likely written in (Latin, Greek, Cyrillic,
+# Vietnamese) and the symbols, without hinting: a third of its download. Same path as on the
+# desktop, so the game finds it where it looks.
+set(_font_subset ${CMAKE_BINARY_DIR}/web-font/DejaVuSans-Bold.ttf)
+add_custom_command(OUTPUT ${_font_subset}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/web-font
+  COMMAND pyftsubset ${_font} --output-file=${_font_subset} --no-hinting
+          "--unicodes=U+0020-007E,U+00A0-024F,U+0370-03FF,U+0400-04FF,U+1E00-1EFF,U+2000-206F,U+20A0-20CF,U+2100-218F,U+2190-22FF,U+25A0-26FF,U+FFFD"
+  DEPENDS ${_font} VERBATIM)
+add_custom_target(whirl_web_font DEPENDS ${_font_subset})
+if(TARGET whirl)
+  target_link_options(whirl PRIVATE
+    -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728
+    -lidbfs.js
+    "SHELL:-sEXPORTED_FUNCTIONS=_main,_malloc,_free,_whirl_name_typed,_whirl_name_done"
+    "SHELL:-sEXPORTED_RUNTIME_METHODS=FS,IDBFS,ccall,UTF8ToString,allocateUTF8"
+    "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
+    "SHELL:--preload-file ${_font_subset}@${_font}")
+  add_dependencies(whirl whirl_web_font)
+  set_property(TARGET whirl APPEND PROPERTY LINK_DEPENDS ${_font_subset})
+endif()
+if(TARGET whirl_soak)
+  target_link_options(whirl_soak PRIVATE
+    -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728 -sEXIT_RUNTIME=1
+    "SHELL:--embed-file ${CMAKE_SOURCE_DIR}/assets@/assets")
+endif()

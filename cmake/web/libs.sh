@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# Builds the libraries the web build links (SDL2, Bullet, SQLite, Dear ImGui, Recast/Detour) for
+# wasm from their Debian source packages, once: the result lives in the cache under a key made of
+# the source checksums, this script, the flags and the compiler, so a later build finds it ready.
+# Prints the library prefix (include/, lib/, share/imgui/backends/) on its last line.
+#   libs.sh            (WHIRL_JOBS=N compiles N files at once; default: cores, at most 8)
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+. "$here/env.sh"
+
+cflags=(-O2)
+flags="${cflags[*]}"  # part of the cache key
+
+key="$( { cat "$here/sources.txt" "$here/libs.sh" "$here/fetch-sources.sh"; echo "$flags";
+          emcc --version 2>/dev/null | head -1; } | sha256sum | cut -c1-16)"
+prefix="$whirl_cache/libs-$key"
+if [ -f "$prefix/.complete" ]; then
+  echo "$prefix"
+  exit 0
+fi
+
+jobs="${WHIRL_JOBS:-$(nproc)}"
+[ "$jobs" -gt 8 ] && jobs=8
+started=$SECONDS
+echo "web libraries: building into $prefix (once; later builds reuse it)" >&2
+"$here/fetch-sources.sh" "$whirl_cache/sources"
+
+work="$whirl_cache/work-$key"
+rm -rf "$work" "$prefix"
+mkdir -p "$work" "$prefix/include" "$prefix/lib"
+
+# Unpacks a source package (orig tarball plus Debian's patches, as dpkg-source would).
+unpack() {
+  local pkg="$1" dir="$work/$1"
+  mkdir -p "$dir"
+  local orig debian
+  orig="$(awk -v p="$pkg" '$1 == p && $3 ~ /\.orig\.tar\./ {print $3}' "$here/sources.txt")"
+  debian="$(awk -v p="$pkg" '$1 == p && $3 ~ /\.debian\.tar\./ {print $3}' "$here/sources.txt")"
+  tar xf "$whirl_cache/sources/$orig" -C "$dir" --strip-components=1
+  tar xf "$whirl_cache/sources/$debian" -C "$dir"
+  if [ -f "$dir/debian/patches/series" ]; then
+    local p
+    for p in $(sed -e 's/#.*//' "$dir/debian/patches/series"); do
+      patch -d "$dir" -p1 -N -s --no-backup-if-mismatch <"$dir/debian/patches/$p" >/dev/null
+    done
+  fi
+  echo "$dir"
+}
+
+# Compiles the given sources in parallel (with ninja) into lib/lib$name.a:
+#   compile NAME CC FLAGS... -- FILES...
+compile() {
+  local name="$1" cc="$2"; shift 2
+  local opts=()
+  while [ "$1" != -- ]; do opts+=("$1"); shift; done
+  shift
+  local dir="$work/obj-$name" n=0 objs=() src
+  mkdir -p "$dir"
+  {
+    echo "rule cc"
+    echo "  command = $cc ${opts[*]} -c \$in -o \$out"
+    echo "  description = $name \$in"
+    for src in "$@"; do
+      n=$((n + 1))
+      echo "build $n.o: cc $src"
+      objs+=("$n.o")
+    done
+    echo "rule ar"
+    echo "  command = rm -f \$out && emar rcs \$out \$in"
+    echo "build $prefix/lib/lib$name.a: ar ${objs[*]}"
+  } >"$dir/build.ninja"
+  ninja -C "$dir" -j "$jobs" >"$work/$name.log" 2>&1 ||
+    { tail -40 "$work/$name.log" >&2; echo "web libraries: $name failed to compile" >&2; exit 1; }
+}
+
+# SDL2: its own emscripten configuration header stands in for the configure step (which would
+# spend minutes running emcc once per check), with the emscripten video, audio and joystick
+# back ends and the generic stand-ins for threads, which the page does not use.
+sdl="$(unpack libsdl2)"
+mapfile -t files < <(cd "$sdl" && ls src/*.c src/{atomic,audio,cpuinfo,dynapi,events,file,haptic,joystick,libm,locale,misc,power,render,sensor,stdlib,thread,timer,video}/*.c \
+  src/render/*/*.c src/video/yuv2rgb/*.c src/audio/{disk,dummy,emscripten}/*.c src/joystick/{emscripten,virtual}/*.c \
+  src/haptic/dummy/*.c src/sensor/dummy/*.c src/loadso/dlopen/*.c src/thread/generic/*.c src/timer/unix/*.c \
+  src/video/emscripten/*.c src/power/emscripten/*.c src/filesystem/emscripten/*.c src/locale/emscripten/*.c \
+  src/misc/emscripten/*.c | sed "s|^|$sdl/|")
+compile SDL2 emcc "${cflags[@]}" -I"$sdl/include" -Wno-everything -- "${files[@]}"
+mkdir -p "$prefix/include/SDL2"
+cp "$sdl"/include/*.h "$prefix/include/SDL2/"
+
+# Bullet: the collision and dynamics libraries, single precision like Debian's libbullet.
+bullet="$(unpack bullet)"
+mapfile -t files < <(find "$bullet/src/LinearMath" "$bullet/src/BulletCollision" "$bullet/src/BulletDynamics" -name '*.cpp' | sort)
+compile Bullet em++ "${cflags[@]}" -I"$bullet/src" -Wno-everything -- "${files[@]}"
+(cd "$bullet/src" && find . -name '*.h' | while read -r h; do mkdir -p "$prefix/include/bullet/$(dirname "$h")"; cp "$h" "$prefix/include/bullet/$h"; done)
+
+# Recast/Detour: Recast, Detour and DetourCrowd; headers flat in one folder, as Debian ships them.
+recast="$(unpack recastnavigation)"
+mapfile -t files < <(ls "$recast"/{Recast,Detour,DetourCrowd}/Source/*.cpp)
+compile Recast em++ "${cflags[@]}" -I"$recast/Recast/Include" -I"$recast/Detour/Include" -I"$recast/DetourCrowd/Include" \
+  -Wno-everything -- "${files[@]}"
+mkdir -p "$prefix/include/recastnavigation"
+cp "$recast"/{Recast,Detour,DetourCrowd}/Include/*.h "$prefix/include/recastnavigation/"
+
+# SQLite: Debian's source is the full tree; the amalgamation is generated with the host's tools,
+# then compiled alone. No threads on the page.
+sqlite="$(unpack sqlite3)"
+(cd "$sqlite" && ./configure --disable-tcl >"$work/sqlite-configure.log" 2>&1 && make sqlite3.c >"$work/sqlite-make.log" 2>&1) ||
+  { tail -20 "$work"/sqlite-*.log >&2; echo "web libraries: the SQLite amalgamation could not be generated" >&2; exit 1; }
+compile sqlite3 emcc "${cflags[@]}" -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_DQS=0 -Wno-everything \
+  -- "$sqlite/sqlite3.c"
+cp "$sqlite/sqlite3.h" "$sqlite/sqlite3ext.h" "$prefix/include/"
+
+# Dear ImGui: the core; the game compiles the SDL2 and OpenGL 3 back ends itself, as on the desktop.
+imgui="$(unpack imgui)"
+compile imgui em++ "${cflags[@]}" -I"$imgui" -Wno-everything -- "$imgui"/imgui{,_draw,_tables,_widgets,_demo}.cpp
+mkdir -p "$prefix/include/imgui" "$prefix/share/imgui/backends"
+cp "$imgui"/*.h "$prefix/include/imgui/"
+cp "$imgui"/backends/imgui_impl_sdl.* "$imgui"/backends/imgui_impl_opengl3* "$prefix/share/imgui/backends/"
+
+rm -rf "$work"
+touch "$prefix/.complete"
+echo "web libraries: ready in $((SECONDS - started)) s" >&2
+echo "$prefix"

@@ -1,0 +1,225 @@
+// The game in a browser page. The browser owns the frame loop and calls Step once per animation
+// frame; the page (web/whirl.js) mounts the progress folder on IndexedDB before the game starts
+// and copies it back after each flush; a hidden tab pauses the game as a phone's home button
+// does; and the page's own text box stands in for the name field, so a phone's keyboard comes up.
+#include "app/GameLoop.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Scene.h"
+#include "engine/prefs/Preferences.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/InputField.h"
+#include "game/arena/ArenaLoader.h"
+#include "game/characters/Character.h"
+#include "game/core/GameManager.h"
+#include "game/ui/MenuFlow.h"
+#include "game/ui/UIManager.h"
+#include "render/UiRenderer.h"
+#include "app/WindowedGame.h"
+
+namespace app {
+namespace {
+
+struct BrowserGame {
+  std::unique_ptr<game::GameSession> session;
+  std::unique_ptr<app::WindowedGame> window;
+  double lastMs = 0.0;
+  long frames = 0;
+  bool hidden = false;
+  engine::InputField* nameField = nullptr;  // the field the page's text box stands over, if shown
+  glm::vec2 playButton{-1.0f};              // centre of the menu's play button, window points
+};
+
+// The page's side of the bridge (web/whirl.js defines the Module functions called here).
+EM_JS(char*, PageOptionJs, (const char* name), {
+  const v = new URLSearchParams(location.search).get(UTF8ToString(name));
+  return v === null ? 0 : allocateUTF8(v);
+});
+EM_JS(void, PublishJs, (long frame, int scene, int state, int coins, int matches, int outcome, int reason, float heroX,
+                        float heroZ, int hidden, const char* storedName, float playX, float playY, double gameTime), {
+  Module.whirlPublish({
+    time : gameTime,
+    play : playX >= 0 ? [ playX, playY ] : null,
+    frame : frame,
+    scene : scene,
+    state : [ 'loading', 'menu', 'gameplay' ][state + 1],
+    coins : coins,
+    matches : matches,
+    outcome : [ null, 'win', 'lose' ][outcome],
+    reason : reason,
+    hero : [ heroX, heroZ ],
+    hidden : !!hidden,
+    storedName : UTF8ToString(storedName)
+  });
+});
+EM_JS(void, PlaceNameBoxJs, (int shown, float x, float y, float w, float h, const char* text, int limit), {
+  Module.whirlPlaceNameBox(!!shown, x, y, w, h, UTF8ToString(text), limit);
+});
+EM_JS(void, SyncJs, (), { Module.whirlSync(); });
+EM_JS(void, FatalJs, (const char* text), { Module.whirlFatal(UTF8ToString(text)); });
+
+// Lives as long as the page: the browser keeps calling Step after RunGameLoop has returned.
+BrowserGame* gGame = nullptr;
+
+engine::Scene* ActiveScene() { return gGame ? gGame->session->engine().activeScene() : nullptr; }
+
+// URL options the page passes on (?autopilot=1&countdown=20&seed=5): for trying things out and
+// for the browser test.
+std::string PageOption(const char* name) {
+  char* value = PageOptionJs(name);
+  if (!value) return {};
+  std::string result(value);
+  std::free(value);
+  return result;
+}
+
+int PageInt(const char* name, int fallback) {
+  const std::string v = PageOption(name);
+  char* end = nullptr;
+  const long n = std::strtol(v.c_str(), &end, 10);
+  return v.empty() || *end != '\0' ? fallback : static_cast<int>(n);
+}
+
+// What the page (and its test) can read each frame: window.whirl.status.
+void PublishStatus() {
+  engine::Scene* scene = ActiveScene();
+  int state = -1, coins = 0, matches = 0, outcome = 0, reason = -1;
+  float heroX = 0.0f, heroZ = 0.0f;
+  if (scene && game::GameManager::HasInstance()) {
+    const game::GameManager& gm = game::GameManager::Instance();
+    state = static_cast<int>(gm.currentGameState);
+    coins = gm.coin;
+    matches = gm.levelCounter();
+    if (const game::Character* hero = gm.player.Get()) {
+      const glm::vec3 p = hero->transform().position();
+      heroX = p.x;
+      heroZ = p.z;
+    }
+  }
+  if (scene && game::UIManager::HasInstance()) {
+    if (const auto& o = game::UIManager::Instance().outcome()) {
+      outcome = o->won ? 1 : 2;
+      reason = static_cast<int>(o->reason);
+    }
+  }
+  const std::string name = gGame->session->engine().preferences().GetString("PlayerName", "");
+  PublishJs(gGame->frames, scene ? scene->buildIndex() : -1, state, coins, matches, outcome, reason, heroX, heroZ,
+            gGame->hidden, name.c_str(), gGame->playButton.x, gGame->playButton.y,
+            gGame->session->engine().time().time());
+}
+
+// Keeps the page's text box over the game's name field while one is on screen, and notes where
+// the play button is (for the page's test, which taps it as a player would).
+void PlaceNameBox() {
+  engine::Scene* scene = ActiveScene();
+  engine::InputField* field = scene ? scene->FindObjectOfType<engine::InputField>() : nullptr;
+  const game::MenuFlow* menu = scene ? scene->FindObjectOfType<game::MenuFlow>() : nullptr;
+  const engine::Button* play = menu ? menu->playButton.Get() : nullptr;
+  if (play && !play->isActiveAndEnabled()) play = nullptr;
+  render::UiBox box{};
+  bool shown = false;
+  gGame->playButton = glm::vec2(-1.0f);
+  if (field || play) {
+    app::WindowedGame& w = *gGame->window;
+    const glm::vec2 size(w.input().windowSize);
+    for (const render::UiNode& node : w.ui().Layout(*scene, w.frame().camera, size)) {
+      if (field && node.object == &field->gameObject()) {
+        box = node.box;
+        shown = true;
+      }
+      if (play && node.object == &play->gameObject()) gGame->playButton = node.box.Center();
+    }
+  }
+  gGame->nameField = shown ? field : nullptr;
+  PlaceNameBoxJs(shown, box.min.x, box.min.y, box.max.x - box.min.x, box.max.y - box.min.y,
+                 shown ? field->text().c_str() : "", shown ? field->characterLimit : 0);
+}
+
+void Step(void*) {
+  const double now = emscripten_get_now();
+  const float dt = gGame->lastMs > 0.0 ? static_cast<float>((now - gGame->lastMs) / 1000.0) : 1.0f / 60.0f;
+  gGame->lastMs = now;
+  if (!gGame->window->Frame(dt)) {
+    emscripten_cancel_main_loop();
+    SyncJs();
+    return;
+  }
+  gGame->window->Present();
+  ++gGame->frames;
+  PlaceNameBox();
+  PublishStatus();
+}
+
+// A hidden tab is the phone's home button: the game pauses, saves and lets its sound go quiet
+// at once (the browser stops calling Step while the tab is hidden), and carries on when it is
+// back.
+EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* event, void*) {
+  if (!gGame) return EM_FALSE;
+  SDL_Event e{};
+  e.type = event->hidden ? SDL_APP_DIDENTERBACKGROUND : SDL_APP_DIDENTERFOREGROUND;
+  SDL_PushEvent(&e);
+  gGame->hidden = event->hidden;
+  if (event->hidden) {
+    gGame->window->Frame(0.0f);  // handles the event now, while the page still runs
+    PublishStatus();
+  } else {
+    gGame->lastMs = 0.0;  // the time away is not game time
+  }
+  return EM_FALSE;
+}
+
+}  // namespace
+
+int RunGameLoop(game::SessionOptions session, render::WindowOptions window) {
+  if (PageOption("autopilot") == "1") session.autopilot = true;
+  session.arena.countdownSeconds = PageInt("countdown", session.arena.countdownSeconds);
+  // Each flush of the progress file is copied to IndexedDB straight away.
+  engine::Preferences::SetAfterFlush([](const std::filesystem::path&) { SyncJs(); });
+  // The page lays the canvas out; SDL follows its size.
+  window.resizable = true;
+
+  gGame = new BrowserGame();
+  gGame->session = std::make_unique<game::GameSession>(std::move(session));
+  std::string error;
+  gGame->window = app::WindowedGame::Create(gGame->session->engine(), window, {}, &error);
+  if (!gGame->window) {
+    FatalJs(("cannot open the game: " + error).c_str());
+    return 1;
+  }
+  gGame->session->Boot();
+  emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, OnVisibility);
+  emscripten_set_main_loop_arg(Step, nullptr, 0, EM_FALSE);
+  return 0;
+}
+
+}  // namespace app
+
+// The page's text box, typed into: the text goes to the game's field as if typed there, and
+// leaving the box (or the Enter key) ends the edit, which stores the name.
+extern "C" {
+EMSCRIPTEN_KEEPALIVE void whirl_name_typed(const char* text) {
+  using namespace app;
+  engine::Scene* scene = ActiveScene();
+  if (!scene || !gGame->nameField) return;
+  engine::Ref<engine::InputField> ref(gGame->nameField);
+  const std::string value(text);
+  scene->InvokeRealtime(0.0f, [ref, value] { if (ref) ref->SetText(value); }, gGame->nameField->lifeToken());
+}
+
+EMSCRIPTEN_KEEPALIVE void whirl_name_done() {
+  using namespace app;
+  engine::Scene* scene = ActiveScene();
+  if (!scene || !gGame->nameField) return;
+  engine::Ref<engine::InputField> ref(gGame->nameField);
+  scene->InvokeRealtime(0.0f, [ref] { if (ref) ref->EndEdit(); }, gGame->nameField->lifeToken());
+}
+}

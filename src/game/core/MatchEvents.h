@@ -1,0 +1,66 @@
+#pragma once
+
+#include "engine/core/Event.h"
+#include "engine/core/SceneSystem.h"
+
+namespace engine {
+class Transform;
+}
+
+namespace game {
+
+class Character;
+class Mob;
+class SliceableObject;
+struct OutcomeRecord;
+
+/// What was struck, for the floors that only react to hits.
+enum class HitVictimKind { Hero, Rival, Mob, Prop };
+
+/// A hit that was accepted and applied (its `hit` line is already written).
+struct HitLanded {
+  engine::Transform& victim;  ///< Where the damage number rises from.
+  HitVictimKind victimKind;
+  bool heroStriking;          ///< The hero's sword dealt it.
+  bool bySword;               ///< A sword's hit (false: a mob's blow or projectile).
+  int amount;
+};
+
+/// A character died; raised right after its `death` line and its own OnDeath.
+struct FighterDied {
+  Character& who;
+  Character* killer;  ///< The last character that struck it, if any.
+  const char* cause;  ///< "sword", "mob" or "water".
+};
+
+/// The match's typed notifications. Gameplay raises them where the thing happens; the bars,
+/// damage numbers, vignette, haptics and camera effects subscribe, so nothing on the rules or
+/// actor floors calls up into the presentation. A scene system, so it lives as long as the
+/// scene and outlives every component that subscribes to it.
+class MatchEvents : public engine::SceneSystem {
+ public:
+  using engine::SceneSystem::SceneSystem;
+
+  /// A character woke: its overhead bar is wanted now (the bar reads the fresh health).
+  engine::Event<Character&> OnCharacterCreated;
+  /// A mob set itself up for the match: its bar is wanted now.
+  engine::Event<Mob&> OnMobReady;
+  /// A prop woke: its bar is wanted now (the bar reads the authored health at once).
+  engine::Event<SliceableObject&> OnPropCreated;
+  /// A hit was applied; raised after the `hit` line and before the victim's OnTakeDamage.
+  engine::Event<const HitLanded&> OnHitLanded;
+  /// A character died (the leaderboard drops its row).
+  engine::Event<const FighterDied&> OnFighterDied;
+  /// The coin balance changed (also on the first load, by 0).
+  engine::Event<int> OnCoinsChanged;
+  /// The first outcome of a match was paid; raised before its `outcome` line.
+  engine::Event<const OutcomeRecord&> OnOutcome;
+  /// GameManager.CameraShake was asked for.
+  engine::Event<> OnCameraShake;
+  /// GameManager.SetDeathCamera was asked for, with the piece to look at.
+  engine::Event<engine::Transform*> OnDeathCamera;
+  /// GameManager.DeathSaturation was asked for.
+  engine::Event<> OnDeathSaturation;
+};
+
+}  // namespace game

@@ -1,0 +1,285 @@
+// The phone page, played in headless chromium with phone emulation and real touch events sent
+// through the DevTools protocol: a portrait phone, then the same phone turned to landscape.
+// Everything waits on the game's own frame counter, never on the clock: software WebGL draws a
+// few frames a second here. Writes screenshots and figures to OUT_DIR.
+//   node --experimental-websocket page-test.mjs BUILD_DIR OUT_DIR
+import { spawn } from 'node:child_process';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { launchChromium, Page } from './cdp.mjs';
+
+const [buildDir, outDir] = process.argv.slice(2);
+mkdirSync(outDir, { recursive: true });
+const failures = [];
+const figures = {};
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const log = (...a) => console.log('page test:', ...a);
+
+function check(ok, what) {
+  if (ok) { log('ok  ', what); } else { log('FAIL', what); failures.push(what); }
+  return ok;
+}
+
+async function startServer() {
+  const child = spawn('/usr/bin/python3', [new URL('../../tools/web/serve.py', import.meta.url).pathname,
+    '--port', '0', '--quiet', '--directory', buildDir], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const port = await new Promise((resolve, reject) => {
+    child.stdout.on('data', (d) => { const m = /serving (\d+)/.exec(String(d)); if (m) resolve(Number(m[1])); });
+    child.on('exit', (code) => reject(new Error('server exited ' + code)));
+  });
+  return { port, stop: () => new Promise((r) => { child.once('exit', r); child.kill('SIGTERM'); }) };
+}
+
+// ---- the game's state, read through window.whirl --------------------------------------------
+
+const status = (page) => page.eval('window.whirl ? window.whirl.status : null');
+
+// Waits until `pred(status)` holds, giving up after `frames` game frames (or, should the game
+// stop drawing altogether, after `stallSeconds` without a new frame).
+async function waitFor(page, what, pred, frames, stallSeconds = 120) {
+  let first = null, last = -1, lastChange = Date.now();
+  for (;;) {
+    const s = await status(page).catch(() => null);
+    if (s) {
+      if (first === null) first = s.frame;
+      if (s.frame !== last) { last = s.frame; lastChange = Date.now(); }
+      if (pred(s)) return s;
+      if (s.frame - first > frames) throw new Error(`${what}: not after ${frames} frames (${JSON.stringify(s)})`);
+    }
+    if (Date.now() - lastChange > stallSeconds * 1000) {
+      const errors = await page.eval('window.whirl && window.whirl.errors').catch(() => null);
+      throw new Error(`${what}: no new frame for ${stallSeconds} s (${JSON.stringify(s)} ${JSON.stringify(errors)})`);
+    }
+    await sleep(100);
+  }
+}
+
+async function waitFrames(page, n) {
+  const start = (await status(page)).frame;
+  return waitFor(page, `${n} frames`, (s) => s.frame >= start + n, n + 5);
+}
+
+// Pictures to look at afterwards; one that cannot be taken is noted, not a failure.
+async function screenshot(page, name) {
+  try {
+    const shot = await page.browser.send('Page.captureScreenshot', { format: 'png' }, page.sessionId, 60000);
+    writeFileSync(join(outDir, name + '.png'), Buffer.from(shot.data, 'base64'));
+  } catch (err) {
+    log(`(no ${name} screenshot: ${err.message})`);
+  }
+}
+
+// ---- touch ------------------------------------------------------------------------------------
+
+const touch = (page, type, points) =>
+  page.send('Input.dispatchTouchEvent', { type, touchPoints: points.map(([x, y, id]) => ({ x, y, id, radiusX: 4, radiusY: 4, force: 1 })) });
+
+async function tap(page, x, y) {
+  await touch(page, 'touchStart', [[x, y, 1]]);
+  await waitFrames(page, 2);
+  await touch(page, 'touchEnd', []);
+}
+
+// ---- the phone --------------------------------------------------------------------------------
+
+async function setPhone(page, { width, height, landscape }) {
+  await page.send('Emulation.setDeviceMetricsOverride', {
+    width, height, mobile: true,
+    // A phone's ratio of 3; the page is asked to cap it at 1, which keeps software WebGL quick
+    // and shows that the cap holds.
+    deviceScaleFactor: 3,
+    screenOrientation: landscape ? { type: 'landscapePrimary', angle: 90 } : { type: 'portraitPrimary', angle: 0 },
+  });
+  await page.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+}
+
+async function load(page, url, reload = false) {
+  if (reload) await page.send('Page.reload', { ignoreCache: false });
+  else await page.send('Page.navigate', { url });
+  await sleep(500);
+  return waitFor(page, 'the menu', (s) => s.state === 'menu' && s.play !== null, 600);
+}
+
+async function canvasFits(page, phone, what) {
+  const c = await page.eval(`(() => { const c = document.getElementById('canvas');
+    return { w: c.width, h: c.height, cw: c.clientWidth, ch: c.clientHeight, iw: innerWidth, ih: innerHeight,
+             scrollable: document.scrollingElement.scrollHeight > innerHeight }; })()`);
+  check(c.cw === phone.width && c.ch === phone.height, `${what}: the canvas fills the ${phone.width}x${phone.height} view (${c.cw}x${c.ch})`);
+  check(c.w === c.cw && c.h === c.ch, `${what}: drawn at the capped pixel ratio (${c.w}x${c.h})`);
+  check(!c.scrollable, `${what}: nothing to scroll`);
+}
+
+// Taps play, drags the stick with one finger while a second one wanders about, and checks the
+// hero went the way of the first finger; then lets the match run to its outcome.
+async function playMatch(page, phone, label) {
+  const before = await status(page);
+  const silent = await page.eval('window.whirl.audio()');
+  await tap(page, before.play[0], before.play[1]);
+  await waitFor(page, `${label}: the match starts on a tap`, (s) => s.state === 'gameplay', 60);
+  check(true, `${label}: a tap on play starts the match`);
+  const sound = await page.eval('window.whirl.audio()');
+  check(sound.length > 0 && sound.every((st) => st === 'running'), `${label}: sound runs after the tap (${silent} -> ${sound})`);
+  await waitFrames(page, 3);
+  const start = (await status(page)).hero;
+
+  // Towards the middle of the arena, away from the water (a drag to the right walks to +x).
+  const way = start[0] < 0 ? 1 : -1;
+  const x0 = phone.width / 2, y0 = phone.height * 0.8;
+  await touch(page, 'touchStart', [[x0, y0, 1]]);
+  for (let i = 1; i <= 2; i++) {
+    await touch(page, 'touchMove', [[x0 + way * 40 * i, y0, 1]]);
+    await waitFrames(page, 1);
+  }
+  // A second finger lands on the upper half and moves: the stick keeps following the first.
+  const fx = phone.width * 0.3, fy = phone.height * 0.25;
+  await touch(page, 'touchStart', [[x0 + way * 80, y0, 1], [fx, fy, 2]]);
+  for (let i = 1; i <= 3; i++) {
+    await touch(page, 'touchMove', [[x0 + way * 80, y0, 1], [fx, fy + 15 * i, 2]]);
+    await waitFrames(page, 1);
+  }
+  await screenshot(page, `${label}-drag`);
+  const end = (await status(page)).hero;
+  log(`${label}: hero from ${start} to ${end}`);
+  await touch(page, 'touchEnd', []);
+  const dx = end[0] - start[0], dz = end[1] - start[1];
+  const moved = Math.hypot(dx, dz);
+  check(moved > 1.0 && Math.abs(dx) > Math.abs(dz) && Math.sign(dx) === way,
+    `${label}: a sideways drag moves the hero sideways (moved ${moved.toFixed(2)} m: dx ${dx.toFixed(2)}, dz ${dz.toFixed(2)})`);
+
+  const done = await waitFor(page, `${label}: the outcome`, (s) => s.outcome !== null, 4000);
+  await waitFrames(page, 3);
+  await screenshot(page, `${label}-outcome`);
+  const after = await status(page);
+  check(after.matches === before.matches + 1, `${label}: the match counter went ${before.matches} -> ${after.matches}`);
+  check(after.coins !== before.coins, `${label}: the ${done.outcome} paid out (${before.coins} -> ${after.coins} coins)`);
+  return after;
+}
+
+// The progress folder is copied to IndexedDB after each flush: wait for the copy to finish.
+async function waitStored(page, since) {
+  for (let i = 0; i < 600; i++) {
+    const w = await page.eval('({ syncs: window.whirl.syncs, syncing: window.whirl.syncing, storage: window.whirl.storage })');
+    if (w.storage !== 'indexeddb') throw new Error('progress is not on IndexedDB: ' + w.storage);
+    if (w.syncs > since && !w.syncing) return w.syncs;
+    await sleep(100);
+  }
+  throw new Error('the progress copy to IndexedDB never finished');
+}
+
+const syncs = (page) => page.eval('window.whirl.syncs');
+
+async function main() {
+  const server = await startServer();
+  const { browser, close } = await launchChromium();
+  let serverUp = true;
+  try {
+    const page = await Page.open(browser);
+    const url = `http://127.0.0.1:${server.port}/index.html?countdown=25&dpr=1`;
+    const portrait = { width: 390, height: 844, landscape: false };
+    const landscape = { width: 844, height: 390, landscape: true };
+
+    // Portrait: first visit, a match, the progress after a reload, a name typed.
+    await setPhone(page, portrait);
+    const navStart = Date.now();
+    let s = await load(page, url);
+    figures.menuMs = Math.round(await page.eval('window.whirl.menuAt'));
+    log(`menu after ${figures.menuMs} ms from navigation (${Date.now() - navStart} ms as seen here)`);
+    check(await page.eval("window.whirl.storage === 'indexeddb'"), 'portrait: progress is kept in IndexedDB');
+    await screenshot(page, 'portrait-menu');
+    await canvasFits(page, portrait, 'portrait');
+
+    let synced = await syncs(page);
+    s = await playMatch(page, portrait, 'portrait');
+    synced = await waitStored(page, synced);
+    const stored = { coins: s.coins, matches: s.matches };
+    s = await load(page, url, true);
+    check(s.coins === stored.coins && s.matches === stored.matches,
+      `portrait: after a reload the coins (${s.coins}) and the match counter (${s.matches}) are still there`);
+
+    // The name: a tap on the field raises the page's text box (the phone's keyboard), typing
+    // goes in through it, Done stores it.
+    const box = await waitForNameBox(page);
+    await tap(page, box.x, box.y);
+    check(await page.eval("document.activeElement && document.activeElement.id === 'name'"),
+      'portrait: a tap on the name field focuses a real text box');
+    await page.send('Input.insertText', { text: 'Kai Tester' });
+    await waitFrames(page, 2);
+    synced = await syncs(page);
+    await page.send('Input.dispatchKeyEvent', { type: 'keyDown', key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13 });
+    await page.send('Input.dispatchKeyEvent', { type: 'keyUp', key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13 });
+    s = await waitFor(page, 'the typed name stored', (st) => st.storedName === 'Kai Tester', 60);
+    check(true, 'portrait: the name typed into the text box is stored');
+    await waitStored(page, synced);
+    await screenshot(page, 'portrait-name');
+
+    // A hidden tab pauses the game (game time stands still while frames go on) and saves.
+    await hideAndShow(page);
+
+    // Turned to landscape in place: the canvas follows, and the next match plays there.
+    await setPhone(page, landscape);
+    await waitFrames(page, 4);
+    await canvasFits(page, landscape, 'landscape (rotated)');
+    s = await load(page, url, true);
+    check(s.storedName === 'Kai Tester', `landscape: the stored name survived the reload (${s.storedName})`);
+    await screenshot(page, 'landscape-menu');
+    synced = await syncs(page);
+    s = await playMatch(page, landscape, 'landscape');
+    await waitStored(page, synced);
+    const stored2 = { coins: s.coins, matches: s.matches };
+
+    // Offline: the service worker has every file, so the page comes up with the server gone.
+    const controlled = await page.eval('navigator.serviceWorker.ready.then(() => navigator.serviceWorker.controller !== null)');
+    check(controlled, 'the service worker controls the page');
+    await server.stop();
+    serverUp = false;
+    s = await load(page, url, true);
+    check(s.coins === stored2.coins && s.matches === stored2.matches,
+      `offline: the page loads with the server stopped, progress intact (${s.coins} coins, ${s.matches} matches)`);
+    await screenshot(page, 'offline-menu');
+    const errors = await page.eval('window.whirl.errors');
+    check(errors.length === 0, `no page errors (${JSON.stringify(errors)})`);
+  } catch (err) {
+    failures.push(String(err.stack || err));
+    log('FAIL', err.stack || err);
+  } finally {
+    await close();
+    if (serverUp) await server.stop();
+  }
+  writeFileSync(join(outDir, 'figures.json'), JSON.stringify(figures, null, 2));
+  if (failures.length) {
+    log(`${failures.length} failure(s)`);
+    process.exit(1);
+  }
+  log('all good');
+}
+
+async function hideAndShow(page) {
+  const setHidden = (hidden) => page.eval(`(() => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => ${hidden} });
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => '${hidden ? 'hidden' : 'visible'}' });
+    document.dispatchEvent(new Event('visibilitychange'));
+  })()`);
+  const before = await syncs(page);
+  await setHidden(true);
+  const a = await waitFor(page, 'the game paused', (s) => s.hidden, 10);
+  const b = await waitFrames(page, 6);
+  check(b.time === a.time, `a hidden tab pauses the game (game time ${a.time.toFixed(2)} s -> ${b.time.toFixed(2)} s over 6 frames)`);
+  await waitStored(page, before);
+  check(true, 'a hidden tab copies the progress to IndexedDB');
+  await setHidden(false);
+  const c = await waitFrames(page, 6);
+  check(!c.hidden && c.time > b.time, `back on screen the game goes on (game time ${c.time.toFixed(2)} s)`);
+}
+
+async function waitForNameBox(page) {
+  for (let i = 0; i < 300; i++) {
+    const r = await page.eval(`(() => { const b = document.getElementById('name');
+      if (b.style.display !== 'block') return null;
+      const r = b.getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; })()`);
+    if (r) return r;
+    await sleep(100);
+  }
+  throw new Error('the name box never showed over the name field');
+}
+
+await main();
