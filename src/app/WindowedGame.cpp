@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <iostream>
+#include <optional>
 #include <thread>
 
+#include "app/PauseKeys.h"
+#include "app/SettingsApplier.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
@@ -22,8 +26,10 @@ namespace app {
 using render::Audio;
 using render::AudioBridge;
 using render::AudioOptions;
+using render::FrameStats;
 using render::GamepadHaptics;
 using render::Renderer;
+using render::RendererOptions;
 using render::SceneRenderer;
 using render::UiRenderer;
 using render::Window;
@@ -47,13 +53,16 @@ std::unique_ptr<WindowedGame> WindowedGame::Create(engine::Engine& engine, const
   options.ui = true;
   g->_window = Window::Create(options, error);
   if (!g->_window) return nullptr;
-  g->_renderer = Renderer::Create(*g->_window, {}, error);
+  g->_tier = g->_governor.tier();
+  g->_renderer = Renderer::Create(*g->_window, RendererOptions::ForTier(g->_tier), error);
   if (!g->_renderer) return nullptr;
   // Fonts go into Dear ImGui before its first frame builds the font texture.
   g->_ui = std::make_unique<UiRenderer>();
   g->_scene = std::make_unique<SceneRenderer>();
   g->_audio = std::make_unique<Audio>(audio);
   g->_bridge = std::make_unique<AudioBridge>(*g->_audio);
+  g->_settings = std::make_unique<SettingsApplier>(*g->_bridge);
+  g->_settings->Apply(engine);
   engine::HapticBackend::Install(std::make_shared<GamepadHaptics>());
   return g;
 }
@@ -62,6 +71,7 @@ WindowedGame::WindowedGame(engine::Engine& engine) : _engine(engine) {}
 
 WindowedGame::~WindowedGame() {
   if (_window) engine::HapticBackend::Install(nullptr);  // the controller goes away with SDL
+  _settings.reset();
   _bridge.reset();
   _audio.reset();
   _ui.reset();
@@ -70,6 +80,9 @@ WindowedGame::~WindowedGame() {
 }
 
 bool WindowedGame::Frame(float dt) {
+  _frameStart = FrameStats::WallSeconds();
+  _cpuStart = FrameStats::ProcessCpuSeconds();
+  _drawn = false;
   _input = _window->PollEvents();
   if (_input.quitRequested) _engine.Quit();
   if (_input.enteredBackground) {
@@ -84,8 +97,12 @@ bool WindowedGame::Frame(float dt) {
   if (_input.inBackground) return true;  // nothing to show, nothing to run
 
   const glm::vec2 size(_input.windowSize);
-  if (engine::Scene* s = _engine.activeScene()) _ui->HandleInput(*s, _input, _frame.camera, size);
+  if (engine::Scene* s = _engine.activeScene()) {
+    ForwardPauseInput(*s, _input, _ui->focused() != nullptr);
+    _ui->HandleInput(*s, _input, _frame.camera, size);
+  }
   _engine.Frame(dt);
+  _settings->Apply(_engine);
 
   engine::Scene* scene = _engine.activeScene();
   if (scene) {
@@ -93,7 +110,12 @@ bool WindowedGame::Frame(float dt) {
   } else {
     _frame.items.clear();
   }
+  if (const engine::QualityTier tier = _governor.tier(); tier != _tier) {
+    _tier = tier;
+    _renderer->SetOptions(RendererOptions::ForTier(tier));
+  }
   _renderer->Render(_frame);
+  _drawn = true;
   _scene->ReleaseUnused([this](const engine::Mesh* m) { _renderer->ForgetMesh(m); });
   _renderer->BeginUi();
   if (scene) _ui->Draw(*scene, _frame.camera, size, _scene->arrows());
@@ -102,7 +124,14 @@ bool WindowedGame::Frame(float dt) {
   return !_engine.quitRequested();
 }
 
-void WindowedGame::Present() { _window->Present(); }
+void WindowedGame::Present() {
+  _window->Present();
+  if (!_drawn) return;
+  _drawn = false;
+  const double seconds = FrameStats::WallSeconds() - _frameStart;
+  _stats.Add(seconds, FrameStats::ProcessCpuSeconds() - _cpuStart, _renderer->stats());
+  _governor.Update(seconds);
+}
 
 bool WindowedGame::SaveScreenshot(const std::string& path) const { return _renderer->SaveScreenshot(path); }
 
@@ -135,6 +164,18 @@ int RunWindowed(game::SessionOptions session, WindowOptions window) {
       setenv("SDL_VIDEODRIVER", "offscreen", 1);
     }
   }
+  // The tier asked for; screenshots hold the default one unless told otherwise, so the picture
+  // does not depend on how fast the machine is.
+  std::optional<engine::QualityTier> tier;
+  if (!window.quality.empty()) {
+    if (!engine::GraphicsQuality::Parse(window.quality, tier)) {
+      engine::Log::Error("unknown quality '" + window.quality + "': use low, medium, high or auto");
+      return 1;
+    }
+  } else if (shot) {
+    tier = engine::GraphicsQuality::defaultTier();
+  }
+  engine::GraphicsQuality::SetTier(tier);
   game::GameSession gameSession(std::move(session));
   std::string error;
   std::unique_ptr<WindowedGame> game = WindowedGame::Create(gameSession.engine(), window, audio, &error);
@@ -142,6 +183,9 @@ int RunWindowed(game::SessionOptions session, WindowOptions window) {
     engine::Log::Error("cannot open the game window: " + error);
     return 1;
   }
+  const auto printStats = [&] {
+    if (window.stats) std::cout << game->stats().ToJson(engine::GraphicsQuality::Name(game->quality())) << std::endl;
+  };
   // The event log must get out whole: a log that could not be written is the run's failure.
   auto eventsFailed = [&gameSession] {
     const std::string& why = gameSession.engine().events().writeError();
@@ -155,6 +199,7 @@ int RunWindowed(game::SessionOptions session, WindowOptions window) {
   gameSession.Boot();
   if (!shot) {
     const int result = game->Run();
+    printStats();
     return eventsFailed() ? 1 : result;
   }
 
@@ -172,6 +217,7 @@ int RunWindowed(game::SessionOptions session, WindowOptions window) {
     }
     if (i + 1 < frames) game->Present();
   }
+  printStats();
   if (!game->SaveScreenshot(window.screenshot)) {
     engine::Log::Error("cannot write the screenshot " + window.screenshot);
     return 1;

@@ -4,8 +4,11 @@
 #include <memory>
 #include <string>
 
+#include "engine/graphics/GraphicsQuality.h"
 #include "game/sim/GameSession.h"
 #include "render/Audio.h"
+#include "render/FrameStats.h"
+#include "render/QualityGovernor.h"
 #include "render/RenderFrame.h"
 #include "render/Window.h"
 
@@ -22,11 +25,15 @@ class UiRenderer;
 
 namespace app {
 
+class SettingsApplier;
+
 /// Quick probe: SDL video comes up and a hidden window gets an OpenGL ES 3 context.
 bool CanOpenWindow();
 
 /// The window around a running engine: each frame polls input, feeds the UI, steps the engine,
-/// draws the scene and the UI and plays the sounds asked for. Installs gamepad haptics while it
+/// draws the scene and the UI and plays the sounds asked for. It times every frame shown, for
+/// the statistics and for the quality governor, which picks the tier the next frame is drawn at
+/// (engine::GraphicsQuality holds the player's choice). Installs gamepad haptics while it
 /// lives. One per process, like the Window it owns. It lives with the app because it is where
 /// the game and the window layer meet; neither of them knows the other.
 class WindowedGame {
@@ -40,7 +47,8 @@ class WindowedGame {
   WindowedGame& operator=(const WindowedGame&) = delete;
 
   /// One frame of `dt` seconds: input (background and foreground pause the engine, a quit request
-  /// quits it), engine frame, scene, UI, sound. Nothing is shown until Present. False once the
+  /// quits it, the pause keys and a lost focus reach the pause panel), the player's settings,
+  /// engine frame, scene, UI, sound. Nothing is shown until Present. False once the
   /// engine was asked to quit.
   bool Frame(float dt);
   /// Shows the frame drawn by the last Frame.
@@ -56,6 +64,13 @@ class WindowedGame {
   [[nodiscard]] const render::RenderFrame& frame() const { return _frame; }
   /// The input of the last Frame.
   [[nodiscard]] const render::InputState& input() const { return _input; }
+  /// What every frame shown so far cost: from the start of its Frame to the end of its Present.
+  [[nodiscard]] const render::FrameStats& stats() const { return _stats; }
+  /// The quality tier frames are drawn at now.
+  [[nodiscard]] engine::QualityTier quality() const { return _tier; }
+  [[nodiscard]] render::AudioBridge& audio() { return *_bridge; }
+  /// What puts the player's settings into sound and graphics.
+  [[nodiscard]] SettingsApplier& settings() { return *_settings; }
 
  private:
   explicit WindowedGame(engine::Engine& engine);
@@ -64,17 +79,25 @@ class WindowedGame {
   std::unique_ptr<render::Renderer> _renderer;
   std::unique_ptr<render::Audio> _audio;
   std::unique_ptr<render::AudioBridge> _bridge;
+  std::unique_ptr<SettingsApplier> _settings;
   std::unique_ptr<render::UiRenderer> _ui;
   std::unique_ptr<render::SceneRenderer> _scene;
   render::RenderFrame _frame;
   render::InputState _input;
+  render::QualityGovernor _governor;
+  render::FrameStats _stats;
+  engine::QualityTier _tier = engine::QualityTier::High;
+  double _frameStart = 0.0;  // wall clock and process CPU clock at the start of the frame being drawn
+  double _cpuStart = 0.0;
+  bool _drawn = false;       // the frame since the last Present was drawn (not skipped in the background)
 };
 
 /// The whole game in a window: a game session on its first scene, then the real-time loop until
 /// the player quits. With `window.screenshot` set it instead plays `window.frames` frames of
 /// 1/60 s with the autopilot steering (pressing play once the arena is up when more than 240
 /// frames are asked for, so the match shows), saves the picture and returns. Returns 0 on
-/// success, 1 when no window could be opened or the picture not saved.
+/// success, 1 when no window could be opened or the picture not saved. `window.quality` and
+/// `window.stats` choose the quality tier and print the frame statistics at exit.
 int RunWindowed(game::SessionOptions session, render::WindowOptions window);
 
 }  // namespace app

@@ -17,6 +17,7 @@
 
 #include "engine/core/EventLog.h"
 #include "engine/core/Log.h"
+#include "engine/graphics/GraphicsQuality.h"
 #include "engine/prefs/Preferences.h"
 #include "game/arena/ArenaLoader.h"
 #include "game/services/DesktopSdks.h"
@@ -42,6 +43,8 @@ struct Options {
   std::string checkArena;
   std::string screenshot;
   int frames = 180;
+  bool stats = false;
+  std::string quality;
   int matches = 1;
 };
 
@@ -60,6 +63,8 @@ Usage: whirl [options]
   --speed               report simulated seconds per real second (headless)
   --screenshot FILE     render FILE (PNG) after --frames N frames and exit (window layer)
   --frames N            frames before the screenshot (default 180)
+  --quality TIER        low, medium, high or auto (default: auto, or $WHIRL_QUALITY)
+  --stats               at exit, print draw calls and frame times as one JSON line
   --help                this text
 )";
 
@@ -105,6 +110,8 @@ std::optional<Options> Parse(int argc, char** argv) {
       o.hasWindowProbe = true;
     } else if (a == "--speed") {
       o.speed = true;
+    } else if (a == "--stats") {
+      o.stats = true;
     } else if (a == "--seed") {
       auto v = value("--seed");
       std::uint64_t seed = 0;
@@ -128,6 +135,14 @@ std::optional<Options> Parse(int argc, char** argv) {
         return std::nullopt;
       }
       o.frames = static_cast<int>(n);
+    } else if (a == "--quality") {
+      auto v = value("--quality");
+      std::optional<engine::QualityTier> tier;
+      if (!v || !engine::GraphicsQuality::Parse(*v, tier)) {
+        std::cerr << "whirl: --quality takes low, medium, high or auto\n";
+        return std::nullopt;
+      }
+      o.quality = *v;
     } else if (a == "--prefs" || a == "--events" || a == "--arena" || a == "--check-arena" || a == "--screenshot") {
       auto v = value(a.c_str());
       if (!v) return std::nullopt;
@@ -291,6 +306,9 @@ int main(int argc, char** argv) {
   render::WindowOptions window;
   window.screenshot = o.screenshot;
   window.frames = o.frames;
+  window.stats = o.stats;
+  window.quality = o.quality;
+  if (const char* env = std::getenv("WHIRL_QUALITY"); window.quality.empty() && env) window.quality = env;
   return app::RunGameLoop(std::move(session), window);
 #else
   std::cerr << "whirl: built without the window layer; use --headless\n";

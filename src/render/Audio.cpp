@@ -17,16 +17,16 @@ constexpr float kTau = 6.28318530717958647692f;
 // Same noise on every run, so a clip never changes between launches.
 class Noise {
  public:
-  explicit Noise(std::uint32_t seed) : state_(seed ? seed : 1u) {}
+  explicit Noise(std::uint32_t seed) : _state(seed ? seed : 1u) {}
   float Next() {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 17;
-    state_ ^= state_ << 5;
-    return static_cast<float>(state_) / 2147483648.0f - 1.0f;
+    _state ^= _state << 13;
+    _state ^= _state >> 17;
+    _state ^= _state << 5;
+    return static_cast<float>(_state) / 2147483648.0f - 1.0f;
   }
 
  private:
-  std::uint32_t state_;
+  std::uint32_t _state;
 };
 
 // Chamberlin state-variable filter; band-pass and low-pass outputs.
@@ -248,8 +248,8 @@ Audio::Audio(const AudioOptions& options) {
     alcCloseDevice(device);
     return;
   }
-  device_ = device;
-  context_ = context;
+  _device = device;
+  _context = context;
 
   for (const std::string& name : ClipNames()) {
     const std::vector<float> samples = SynthesizeClip(name, options.sampleRate);
@@ -260,7 +260,7 @@ Audio::Audio(const AudioOptions& options) {
     alGenBuffers(1, &buffer);
     alBufferData(buffer, AL_FORMAT_MONO16, pcm.data(), static_cast<ALsizei>(pcm.size() * sizeof(std::int16_t)),
                  options.sampleRate);
-    buffers_.emplace_back(name, buffer);
+    _buffers.emplace_back(name, buffer);
   }
   // Devices cap their sources; take as many as we asked for or as they give.
   for (int i = 0; i < std::max(1, options.voices); ++i) {
@@ -271,25 +271,25 @@ Audio::Audio(const AudioOptions& options) {
     // Effects play flat on the listener: the camera is fixed over the arena.
     alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
     alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
-    voices_.push_back({source});
+    _voices.push_back({source});
   }
 }
 
 Audio::~Audio() {
-  if (!device_) return;
-  for (const Voice& v : voices_) {
+  if (!_device) return;
+  for (const Voice& v : _voices) {
     alSourceStop(v.source);
     alDeleteSources(1, &v.source);
   }
-  for (const auto& b : buffers_) alDeleteBuffers(1, &b.second);
+  for (const auto& b : _buffers) alDeleteBuffers(1, &b.second);
   alcMakeContextCurrent(nullptr);
-  alcDestroyContext(static_cast<ALCcontext*>(context_));
-  alcCloseDevice(static_cast<ALCdevice*>(device_));
+  alcDestroyContext(static_cast<ALCcontext*>(_context));
+  alcCloseDevice(static_cast<ALCdevice*>(_device));
 }
 
 Audio::Voice* Audio::Find(VoiceId voice) {
   if (voice == 0) return nullptr;
-  for (Voice& v : voices_) {
+  for (Voice& v : _voices) {
     if (v.id == voice) return &v;
   }
   return nullptr;
@@ -298,13 +298,13 @@ Audio::Voice* Audio::Find(VoiceId voice) {
 const Audio::Voice* Audio::Find(VoiceId voice) const { return const_cast<Audio*>(this)->Find(voice); }
 
 Audio::VoiceId Audio::Play(std::string_view clip, float pitch, float volume, bool loop) {
-  if (!device_ || voices_.empty()) return 0;
-  const auto buffer = std::find_if(buffers_.begin(), buffers_.end(), [&](const auto& b) { return b.first == clip; });
-  if (buffer == buffers_.end()) return 0;
+  if (!_device || _voices.empty()) return 0;
+  const auto buffer = std::find_if(_buffers.begin(), _buffers.end(), [&](const auto& b) { return b.first == clip; });
+  if (buffer == _buffers.end()) return 0;
 
   // A free source if there is one; else cut the oldest one-shot; else the oldest loop.
   Voice* chosen = nullptr;
-  for (Voice& v : voices_) {
+  for (Voice& v : _voices) {
     ALint state = AL_STOPPED;
     alGetSourcei(v.source, AL_SOURCE_STATE, &state);
     if (v.id == 0 || (state != AL_PLAYING && state != AL_PAUSED)) {
@@ -313,7 +313,7 @@ Audio::VoiceId Audio::Play(std::string_view clip, float pitch, float volume, boo
     }
   }
   for (int pass = 0; !chosen && pass < 2; ++pass) {
-    for (Voice& v : voices_) {
+    for (Voice& v : _voices) {
       if ((pass == 0 && v.loop) || (chosen && chosen->startedAt <= v.startedAt)) continue;
       chosen = &v;
     }
@@ -323,12 +323,12 @@ Audio::VoiceId Audio::Play(std::string_view clip, float pitch, float volume, boo
   alSourcef(chosen->source, AL_PITCH, std::clamp(pitch, 0.25f, 4.0f));
   alSourcef(chosen->source, AL_GAIN, std::clamp(volume, 0.0f, 4.0f));
   alSourcei(chosen->source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
-  chosen->id = nextId_++;
-  if (nextId_ == 0) nextId_ = 1;
-  chosen->startedAt = ++plays_;
+  chosen->id = _nextId++;
+  if (_nextId == 0) _nextId = 1;
+  chosen->startedAt = ++_plays;
   chosen->loop = loop;
-  chosen->heldByPause = paused_;
-  if (paused_) {
+  chosen->heldByPause = _paused;
+  if (_paused) {
     alSourcePause(chosen->source);  // starts once the game resumes
   } else {
     alSourcePlay(chosen->source);
@@ -345,7 +345,7 @@ void Audio::Stop(VoiceId voice) {
 }
 
 void Audio::StopAll() {
-  for (Voice& v : voices_) {
+  for (Voice& v : _voices) {
     if (v.id != 0) Stop(v.id);
   }
 }
@@ -367,9 +367,9 @@ bool Audio::IsPlaying(VoiceId voice) const {
 }
 
 void Audio::SetPaused(bool paused) {
-  if (!device_ || paused == paused_) return;
-  paused_ = paused;
-  for (Voice& v : voices_) {
+  if (!_device || paused == _paused) return;
+  _paused = paused;
+  for (Voice& v : _voices) {
     if (v.id == 0) continue;
     if (paused) {
       ALint state = AL_STOPPED;
@@ -386,7 +386,7 @@ void Audio::SetPaused(bool paused) {
 }
 
 void Audio::SetMasterVolume(float volume) {
-  if (device_) alListenerf(AL_GAIN, std::clamp(volume, 0.0f, 1.0f));
+  if (_device) alListenerf(AL_GAIN, std::clamp(volume, 0.0f, 1.0f));
 }
 
 }  // namespace render

@@ -30,7 +30,7 @@ class Audio {
   Audio& operator=(const Audio&) = delete;
 
   /// True when a device opened and the clips were loaded.
-  [[nodiscard]] bool enabled() const { return device_ != nullptr; }
+  [[nodiscard]] bool enabled() const { return _device != nullptr; }
 
   /// Starts `clip` (one of ClipNames()); `pitch` is a speed factor clamped to 0.25..4, `volume`
   /// a gain clamped to 0..4. Returns 0 when disabled or the clip is unknown.
@@ -67,13 +67,13 @@ class Audio {
   Voice* Find(VoiceId voice);
   [[nodiscard]] const Voice* Find(VoiceId voice) const;
 
-  void* device_ = nullptr;
-  void* context_ = nullptr;
-  std::vector<std::pair<std::string, std::uint32_t>> buffers_;
-  std::vector<Voice> voices_;
-  VoiceId nextId_ = 1;
-  std::uint64_t plays_ = 0;
-  bool paused_ = false;
+  void* _device = nullptr;
+  void* _context = nullptr;
+  std::vector<std::pair<std::string, std::uint32_t>> _buffers;
+  std::vector<Voice> _voices;
+  VoiceId _nextId = 1;
+  std::uint64_t _plays = 0;
+  bool _paused = false;
 };
 
 }  // namespace render

@@ -1,5 +1,6 @@
 #include "render/AudioBridge.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/graphics/AudioSource.h"
@@ -56,6 +57,11 @@ void AudioBridge::StopAll() {
     _audio.Stop(v.shot);
   }
   _voices.clear();
+}
+
+void AudioBridge::SetMasterVolume(float volume) {
+  _masterVolume = std::clamp(volume, 0.0f, 1.0f);
+  _audio.SetMasterVolume(_masterVolume);
 }
 
 Audio::VoiceId AudioBridge::VoiceOf(int sourceId) const {

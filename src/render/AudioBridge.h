@@ -26,6 +26,9 @@ class AudioBridge {
   void Pump(int sceneLoad = 0);
   /// Stops every voice this bridge started.
   void StopAll();
+  /// The gain over every sound, 0..1 (clamped): the player's volume, 0 with the sound off.
+  void SetMasterVolume(float volume);
+  [[nodiscard]] float masterVolume() const { return _masterVolume; }
 
   /// The voice playing for `sourceId`: its loop, else its latest one-shot, else 0.
   [[nodiscard]] Audio::VoiceId VoiceOf(int sourceId) const;
@@ -41,6 +44,7 @@ class AudioBridge {
   Audio& _audio;
   std::unordered_map<int, Voices> _voices;  // by AudioSource instance id
   int _sceneLoad = 0;
+  float _masterVolume = 1.0f;
 };
 
 }  // namespace render

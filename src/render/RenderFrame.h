@@ -75,6 +75,11 @@ struct DrawItem {
   float blendWeights[4] = {0, 0, 0, 0};  ///< Weights of the mesh's first four blend shapes, 0..100.
   bool castShadow = true;
   bool transparent = false;  ///< Drawn after opaque items, back to front, blended by alpha.
+  /// Transparent items sharing a non-zero group (the pieces of one particle burst) are sorted
+  /// as one unit, back to front inside it, so they can go to the GPU as one draw.
+  std::uint32_t group = 0;
+  /// Transparent items draw in rising order, each order back to front (sword trails go last).
+  int order = 0;
 };
 
 /// Everything one frame shows: filled by the game, consumed by Renderer::Render.

@@ -15,6 +15,7 @@
 #include <stb/stb_image_write.h>
 
 #include "engine/core/Log.h"
+#include "render/Frustum.h"
 #include "render/Window.h"
 
 namespace render {
@@ -32,28 +33,43 @@ layout(location = 3) in vec3 aDelta0;
 layout(location = 4) in vec3 aDelta1;
 layout(location = 5) in vec3 aDelta2;
 layout(location = 6) in vec3 aDelta3;
-uniform mat4 uModel;
-uniform vec4 uBlend;
+// One set per instance: local-to-world columns, base colour, emission, blend weights (0..1).
+layout(location = 7) in vec4 iModel0;
+layout(location = 8) in vec4 iModel1;
+layout(location = 9) in vec4 iModel2;
+layout(location = 10) in vec4 iModel3;
+layout(location = 11) in vec4 iBaseColor;
+layout(location = 12) in vec4 iEmission;
+layout(location = 13) in vec4 iBlend;
+mat4 Model() { return mat4(iModel0, iModel1, iModel2, iModel3); }
 vec3 BlendedPosition() {
-  return aPosition + aDelta0 * uBlend.x + aDelta1 * uBlend.y + aDelta2 * uBlend.z + aDelta3 * uBlend.w;
+  return aPosition + aDelta0 * iBlend.x + aDelta1 * iBlend.y + aDelta2 * iBlend.z + aDelta3 * iBlend.w;
 }
 )";
 
 constexpr const char* kSceneVertex = R"(
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
-uniform mat3 uNormalMatrix;
 uniform float uNormalOffset;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
 out vec4 vShadow;
+flat out vec4 vBaseColor;
+flat out vec4 vEmission;
 void main() {
-  vec4 world = uModel * vec4(BlendedPosition(), 1.0);
-  vec3 n = normalize(uNormalMatrix * aNormal);
+  mat4 model = Model();
+  vec4 world = model * vec4(BlendedPosition(), 1.0);
+  // Normals go through the inverse transpose; the cofactor matrix is that times the
+  // determinant, so after normalising only the determinant's sign is left to apply.
+  mat3 m = mat3(model);
+  mat3 cofactor = mat3(cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1]));
+  vec3 n = normalize(cofactor * aNormal * sign(dot(m[0], cofactor[0])));
   vWorld = world.xyz;
   vNormal = n;
   vColor = aColor;
+  vBaseColor = iBaseColor;
+  vEmission = iEmission;
   // Sampling the shadow map a little off the surface keeps lit faces free of acne.
   vShadow = uLightViewProj * vec4(world.xyz + n * uNormalOffset, 1.0);
   gl_Position = uViewProj * world;
@@ -67,8 +83,8 @@ in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
 in vec4 vShadow;
-uniform vec4 uBaseColor;
-uniform vec4 uEmission;
+flat in vec4 vBaseColor;
+flat in vec4 vEmission;
 uniform vec3 uToLight;
 uniform vec3 uSunColor;
 uniform vec3 uSky;
@@ -105,7 +121,7 @@ vec3 Shoulder(vec3 c) {
 
 void main() {
   vec3 n = normalize(vNormal);
-  vec4 albedo = uBaseColor * vColor;
+  vec4 albedo = vBaseColor * vColor;
   float ndl = dot(n, uToLight);
   // Wrapped diffuse: faces just past the terminator still catch a little sun, which reads softer.
   float diffuse = clamp((ndl + 0.3) / 1.3, 0.0, 1.0);
@@ -113,7 +129,7 @@ void main() {
   float visibility = ndl > 0.02 ? SunVisibility() : 0.0;
   vec3 direct = uSunColor * diffuse * mix(1.0, visibility, uShadowStrength);
   vec3 ambient = mix(uGround, uSky, n.y * 0.5 + 0.5);
-  vec3 color = albedo.rgb * (ambient + direct) + uEmission.rgb * uEmission.w;
+  vec3 color = albedo.rgb * (ambient + direct) + vEmission.rgb * vEmission.w;
   color = Shoulder(color);
   float fog = clamp((distance(vWorld, uCameraPos) - uFog.x) * uFog.y, 0.0, 1.0);
   oColor = vec4(mix(color, uFogColor, fog), albedo.a);
@@ -123,7 +139,7 @@ void main() {
 constexpr const char* kShadowVertex = R"(
 uniform mat4 uLightViewProj;
 void main() {
-  gl_Position = uLightViewProj * uModel * vec4(BlendedPosition(), 1.0);
+  gl_Position = uLightViewProj * Model() * vec4(BlendedPosition(), 1.0);
 }
 )";
 
@@ -146,18 +162,23 @@ constexpr const char* kPostFragment = R"(#version 300 es
 precision highp float;
 in vec2 vUv;
 uniform sampler2D uScene;
+uniform float uScaled;
 uniform float uSaturation;
 uniform float uVignette;
 out vec4 oColor;
 void main() {
-  vec3 c = texture(uScene, vUv).rgb;
+  // At full size each pixel has its own texel: no filtering needed.
+  vec3 c = uScaled > 0.5 ? texture(uScene, vUv).rgb : texelFetch(uScene, ivec2(gl_FragCoord.xy), 0).rgb;
   float luma = dot(c, vec3(0.2126, 0.7152, 0.0722));
   c = max(mix(vec3(luma), c, uSaturation), 0.0);
   vec2 d = vUv - 0.5;
   c *= 1.0 - uVignette * smoothstep(0.1, 0.5, dot(d, d));
   c = clamp(c, 0.0, 1.0);
-  // The window is not an sRGB surface: encode by hand.
-  vec3 srgb = mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));
+  // The window is not an sRGB surface: encode by hand. Three square roots follow the curve to
+  // within a quarter of an 8-bit step and cost far less than pow where the GPU is software.
+  vec3 s1 = sqrt(c), s2 = sqrt(s1), s3 = sqrt(s2);
+  vec3 curve = 0.662002687 * s1 + 0.684122060 * s2 - 0.323583601 * s3 - 0.0225411470 * c;
+  vec3 srgb = mix(c * 12.92, curve, step(vec3(0.0031308), c));
   oColor = vec4(srgb, 1.0);
 }
 )";
@@ -220,10 +241,25 @@ struct GpuMesh {
   std::uint64_t version = 0;
   std::size_t vertices = 0;
   std::size_t indices = 0;
-  glm::vec3 lo{0.0f};
+  std::size_t uploads = 0;  // times sent; a mesh sent again is one that changes, kept in a dynamic buffer
+  glm::vec3 lo{0.0f};       // local bounds of the rest shape
   glm::vec3 hi{0.0f};
+  glm::vec3 reachLo{0.0f};  // local bounds with every blend shape at full weight too
+  glm::vec3 reachHi{0.0f};
   std::uint64_t lastFrame = 0;
+  std::uint32_t rank = 0;  // of its first item in the list being batched, which keeps batches in list order
+  std::uint64_t rankStamp = 0;
 };
+
+// What each instance carries, in attribute order 7..13.
+struct Instance {
+  glm::mat4 model;
+  glm::vec4 baseColor;
+  glm::vec4 emission;
+  glm::vec4 blend;
+};
+constexpr GLuint kFirstInstanceAttribute = 7;
+constexpr GLuint kInstanceAttributes = 7;
 
 void DestroyGpuMesh(GpuMesh& m) {
   glDeleteVertexArrays(1, &m.vao);
@@ -238,6 +274,9 @@ void Upload(const engine::Mesh& mesh, GpuMesh& gpu) {
     glGenBuffers(1, &gpu.vertexBuffer);
     glGenBuffers(1, &gpu.indexBuffer);
   }
+  // A mesh sent more than once (a sword trail every frame) lives in a buffer meant for it.
+  const GLenum usage = gpu.uploads > 0 ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
+  ++gpu.uploads;
   const std::size_t n = mesh.VertexCount();
   std::vector<Vertex> vertices(n);
   gpu.lo = n ? mesh.positions[0] : glm::vec3(0.0f);
@@ -250,10 +289,11 @@ void Upload(const engine::Mesh& mesh, GpuMesh& gpu) {
     gpu.lo = glm::min(gpu.lo, p);
     gpu.hi = glm::max(gpu.hi, p);
   }
+  gpu.reachLo = gpu.lo;
+  gpu.reachHi = gpu.hi;
   glBindVertexArray(gpu.vao);
   glBindBuffer(GL_ARRAY_BUFFER, gpu.vertexBuffer);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(),
-               GL_STATIC_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(), usage);
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, position)));
   glEnableVertexAttribArray(1);
@@ -269,10 +309,20 @@ void Upload(const engine::Mesh& mesh, GpuMesh& gpu) {
       const auto& d = mesh.blendShapes[s].deltaPositions;
       for (std::size_t i = 0; i < std::min(n, d.size()); ++i) deltas[i * kMaxBlendShapes + s] = d[i];
     }
+    // Weights run 0..1 each, so a vertex reaches at most its rest place plus every delta's
+    // reach in each direction: culling must keep a blended mesh wherever it can go.
+    for (std::size_t i = 0; i < n; ++i) {
+      glm::vec3 lo = mesh.positions[i], hi = lo;
+      for (std::size_t s = 0; s < shapes; ++s) {
+        lo += glm::min(deltas[i * kMaxBlendShapes + s], glm::vec3(0.0f));
+        hi += glm::max(deltas[i * kMaxBlendShapes + s], glm::vec3(0.0f));
+      }
+      gpu.reachLo = glm::min(gpu.reachLo, lo);
+      gpu.reachHi = glm::max(gpu.reachHi, hi);
+    }
     if (!gpu.deltaBuffer) glGenBuffers(1, &gpu.deltaBuffer);
     glBindBuffer(GL_ARRAY_BUFFER, gpu.deltaBuffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(deltas.size() * sizeof(glm::vec3)), deltas.data(),
-                 GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(deltas.size() * sizeof(glm::vec3)), deltas.data(), usage);
     for (int s = 0; s < kMaxBlendShapes; ++s) {
       glEnableVertexAttribArray(static_cast<GLuint>(3 + s));
       glVertexAttribPointer(static_cast<GLuint>(3 + s), 3, GL_FLOAT, GL_FALSE, sizeof(glm::vec3) * kMaxBlendShapes,
@@ -286,9 +336,14 @@ void Upload(const engine::Mesh& mesh, GpuMesh& gpu) {
       gpu.deltaBuffer = 0;
     }
   }
+  // The instance attributes advance once per instance; where they read from is set per draw.
+  for (GLuint a = 0; a < kInstanceAttributes; ++a) {
+    glEnableVertexAttribArray(kFirstInstanceAttribute + a);
+    glVertexAttribDivisor(kFirstInstanceAttribute + a, 1);
+  }
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indexBuffer);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint32_t)),
-               mesh.indices.data(), GL_STATIC_DRAW);
+               mesh.indices.data(), usage);
   glBindVertexArray(0);
   gpu.vertices = n;
   gpu.indices = mesh.indices.size();
@@ -296,18 +351,43 @@ void Upload(const engine::Mesh& mesh, GpuMesh& gpu) {
 }
 
 struct SceneUniforms {
-  GLint model, blend, viewProj, lightViewProj, normalMatrix, normalOffset;
-  GLint baseColor, emission, toLight, sunColor, sky, ground, shadowStrength, shadowOn, shadowTexel, shadowMap;
+  GLint viewProj, lightViewProj, normalOffset;
+  GLint toLight, sunColor, sky, ground, shadowStrength, shadowOn, shadowTexel, shadowMap;
   GLint cameraPos, fogColor, fog;
 };
 
+// An item with its GPU mesh, where it is and how far along the view.
 struct Prepared {
   const DrawItem* item;
   GpuMesh* gpu;
-  float depth;  // along the camera's view, for sorting transparent items
+  glm::vec3 centre;  // world bounds, blend shapes' reach included
+  glm::vec3 extent;
+  float depth;       // of the rest shape's centre along the camera's view, for sorting transparent items
 };
 
+// Instances [first, first + count) of the frame's instance buffer, all of one mesh.
+struct Batch {
+  GpuMesh* gpu;
+  std::size_t first;
+  std::size_t count;
+};
+
+glm::vec4 BlendOf(const DrawItem& item) {
+  return glm::clamp(glm::vec4(item.blendWeights[0], item.blendWeights[1], item.blendWeights[2], item.blendWeights[3]) /
+                        100.0f,
+                    0.0f, 1.0f);
+}
+
 }  // namespace
+
+RendererOptions RendererOptions::ForTier(engine::QualityTier tier) {
+  switch (tier) {
+    case engine::QualityTier::Low: return {512, 0, 0.7f};
+    case engine::QualityTier::Medium: return {1024, 2, 0.85f};
+    case engine::QualityTier::High: return {};
+  }
+  return {};
+}
 
 struct Renderer::Impl {
   Window* window = nullptr;
@@ -317,21 +397,41 @@ struct Renderer::Impl {
   GLuint shadowProgram = 0;
   GLuint postProgram = 0;
   SceneUniforms scene{};
-  GLint shadowModel = -1, shadowBlend = -1, shadowLightViewProj = -1;
-  GLint postScene = -1, postSaturation = -1, postVignette = -1;
+  GLint shadowLightViewProj = -1;
+  GLint postScene = -1, postScaled = -1, postSaturation = -1, postVignette = -1;
 
   GLuint shadowFbo = 0;
   GLuint shadowTexture = 0;
   int shadowSize = 0;
 
+  int maxSamples = 0;
   int samples = 0;
   glm::ivec2 targetSize{0};
+  int targetSamples = -1;
   GLuint msaaFbo = 0, msaaColor = 0, msaaDepth = 0;
   GLuint resolveFbo = 0, resolveTexture = 0, resolveDepth = 0;
   GLuint emptyVao = 0;
+  GLuint instanceBuffer = 0;
 
   std::unordered_map<const engine::Mesh*, GpuMesh> meshes;
   std::uint64_t frame = 0;
+  std::uint64_t rankStamp = 0;
+
+  // Per-frame lists, kept to reuse their storage.
+  std::vector<Prepared> prepared;
+  std::vector<std::uint32_t> order;
+  std::vector<std::uint32_t> standing, lying;  // opaque items that cast shadows, and those that do not
+  std::vector<Instance> instances;
+  std::vector<Batch> shadowBatches, opaqueBatches, transparentBatches;
+  struct Unit {
+    int order;
+    float depth;
+    std::uint32_t first, count;  // into `order`
+  };
+  std::vector<Unit> units;
+  std::vector<std::uint32_t> unitOrder;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> keyed;  // (unit, prepared index)
+  std::unordered_map<std::uint32_t, std::uint32_t> groupUnits;
 
   ~Impl() {
     for (auto& [mesh, gpu] : meshes) DestroyGpuMesh(gpu);
@@ -339,9 +439,37 @@ struct Renderer::Impl {
     glDeleteFramebuffers(1, &shadowFbo);
     glDeleteTextures(1, &shadowTexture);
     glDeleteVertexArrays(1, &emptyVao);
+    glDeleteBuffers(1, &instanceBuffer);
     glDeleteProgram(sceneProgram);
     glDeleteProgram(shadowProgram);
     glDeleteProgram(postProgram);
+  }
+
+  bool EnsureShadowMap(int size) {
+    size = std::clamp(size, 256, 4096);
+    if (size == shadowSize && shadowFbo) return true;
+    glDeleteFramebuffers(1, &shadowFbo);
+    glDeleteTextures(1, &shadowTexture);
+    shadowSize = size;
+    glGenTextures(1, &shadowTexture);
+    glBindTexture(GL_TEXTURE_2D, shadowTexture);
+    glTexStorage2D(GL_TEXTURE_2D, 1, GL_DEPTH_COMPONENT24, shadowSize, shadowSize);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &shadowFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture, 0);
+    const GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!ok) engine::Log::Error("Renderer: the shadow framebuffer is incomplete");
+    return ok;
   }
 
   void DestroyTargets() {
@@ -352,12 +480,15 @@ struct Renderer::Impl {
     glDeleteTextures(1, &resolveTexture);
     msaaFbo = msaaColor = msaaDepth = resolveFbo = resolveTexture = resolveDepth = 0;
     targetSize = glm::ivec2(0);
+    targetSamples = -1;
   }
 
   bool EnsureTargets(glm::ivec2 size) {
-    if (size == targetSize && resolveFbo) return true;
+    samples = options.msaaSamples > 1 ? std::min(options.msaaSamples, maxSamples) : 0;
+    if (size == targetSize && samples == targetSamples && resolveFbo) return true;
     DestroyTargets();
     targetSize = size;
+    targetSamples = samples;
     // sRGB storage keeps the linear colours' dark end from banding; blending stays linear.
     glGenTextures(1, &resolveTexture);
     glBindTexture(GL_TEXTURE_2D, resolveTexture);
@@ -414,14 +545,103 @@ struct Renderer::Impl {
       }
     }
   }
+
+  void Append(const DrawItem& item) {
+    instances.push_back({item.model, item.baseColor, item.emission, BlendOf(item)});
+  }
+
+  // Turns `order` (prepared indices, already in draw order) into instances and batches appended
+  // to `out`: a run of the same mesh is one batch.
+  void Batches(std::vector<Batch>& out) {
+    for (const std::uint32_t i : order) {
+      const Prepared& p = prepared[i];
+      if (out.empty() || out.back().gpu != p.gpu) out.push_back({p.gpu, instances.size(), 0});
+      Append(*p.item);
+      ++out.back().count;
+    }
+  }
+
+  // Opaque and shadow passes: every mesh once, where its first item is in `order`, its items
+  // in the order they came.
+  void GroupByMesh() {
+    ++rankStamp;
+    std::uint32_t next = 0;
+    for (const std::uint32_t i : order) {
+      GpuMesh& gpu = *prepared[i].gpu;
+      if (gpu.rankStamp != rankStamp) {
+        gpu.rankStamp = rankStamp;
+        gpu.rank = next++;
+      }
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return prepared[a].gpu->rank < prepared[b].gpu->rank; });
+  }
+
+  // Transparent items: units (a lone item, or every item of one group) by order, then back to
+  // front; inside a unit its items back to front.
+  void SortTransparent() {
+    units.clear();
+    keyed.clear();
+    groupUnits.clear();
+    for (const std::uint32_t i : order) {
+      const DrawItem& item = *prepared[i].item;
+      auto u = static_cast<std::uint32_t>(units.size());
+      if (item.group != 0) u = groupUnits.try_emplace(item.group, u).first->second;
+      if (u == units.size()) units.push_back({item.order, 0.0f, 0, 0});
+      units[u].depth += prepared[i].depth;
+      ++units[u].count;
+      keyed.emplace_back(u, i);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::uint32_t at = 0;
+    for (Unit& unit : units) {
+      unit.first = at;
+      at += unit.count;
+      unit.depth /= static_cast<float>(unit.count);
+      const auto begin = keyed.begin() + unit.first;
+      std::stable_sort(begin, begin + unit.count,
+                       [&](const auto& a, const auto& b) { return prepared[a.second].depth > prepared[b.second].depth; });
+    }
+    unitOrder.resize(units.size());
+    for (std::uint32_t u = 0; u < units.size(); ++u) unitOrder[u] = u;
+    std::stable_sort(unitOrder.begin(), unitOrder.end(), [&](std::uint32_t a, std::uint32_t b) {
+      if (units[a].order != units[b].order) return units[a].order < units[b].order;
+      return units[a].depth > units[b].depth;
+    });
+    order.clear();
+    for (const std::uint32_t u : unitOrder) {
+      for (std::uint32_t k = 0; k < units[u].count; ++k) order.push_back(keyed[units[u].first + k].second);
+    }
+  }
+
+  void DrawBatches(const std::vector<Batch>& batches, RenderStats& stats, bool scenePass) {
+    for (const Batch& b : batches) {
+      glBindVertexArray(b.gpu->vao);
+      const std::size_t base = b.first * sizeof(Instance);
+      for (GLuint a = 0; a < kInstanceAttributes; ++a) {
+        glVertexAttribPointer(kFirstInstanceAttribute + a, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                              reinterpret_cast<void*>(base + sizeof(glm::vec4) * a));
+      }
+      glDrawElementsInstanced(GL_TRIANGLES, b.gpu->indexCount, GL_UNSIGNED_INT, nullptr,
+                              static_cast<GLsizei>(b.count));
+      ++stats.drawCalls;
+      if (scenePass) {
+        stats.instances += b.count;
+        stats.triangles += static_cast<std::size_t>(b.gpu->indexCount / 3) * b.count;
+      } else {
+        ++stats.shadowDrawCalls;
+        stats.shadowInstances += b.count;
+      }
+    }
+  }
 };
 
-Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
+Renderer::Renderer() : _impl(std::make_unique<Impl>()) {}
 Renderer::~Renderer() = default;
 
 std::unique_ptr<Renderer> Renderer::Create(Window& window, const RendererOptions& options, std::string* error) {
   std::unique_ptr<Renderer> r(new Renderer());
-  Impl& s = *r->impl_;
+  Impl& s = *r->_impl;
   s.window = &window;
   s.options = options;
   std::string log;
@@ -433,44 +653,23 @@ std::unique_ptr<Renderer> Renderer::Create(Window& window, const RendererOptions
     return nullptr;
   }
   const auto u = [&](const char* name) { return glGetUniformLocation(s.sceneProgram, name); };
-  s.scene = {u("uModel"),     u("uBlend"),     u("uViewProj"),       u("uLightViewProj"), u("uNormalMatrix"),
-             u("uNormalOffset"), u("uBaseColor"), u("uEmission"),    u("uToLight"),       u("uSunColor"),
-             u("uSky"),       u("uGround"),    u("uShadowStrength"), u("uShadowOn"),      u("uShadowTexel"),
-             u("uShadowMap"), u("uCameraPos"), u("uFogColor"),       u("uFog")};
-  s.shadowModel = glGetUniformLocation(s.shadowProgram, "uModel");
-  s.shadowBlend = glGetUniformLocation(s.shadowProgram, "uBlend");
+  s.scene = {u("uViewProj"),   u("uLightViewProj"), u("uNormalOffset"), u("uToLight"),
+             u("uSunColor"),   u("uSky"),           u("uGround"),       u("uShadowStrength"),
+             u("uShadowOn"),   u("uShadowTexel"),   u("uShadowMap"),    u("uCameraPos"),
+             u("uFogColor"),   u("uFog")};
   s.shadowLightViewProj = glGetUniformLocation(s.shadowProgram, "uLightViewProj");
   s.postScene = glGetUniformLocation(s.postProgram, "uScene");
+  s.postScaled = glGetUniformLocation(s.postProgram, "uScaled");
   s.postSaturation = glGetUniformLocation(s.postProgram, "uSaturation");
   s.postVignette = glGetUniformLocation(s.postProgram, "uVignette");
 
-  s.shadowSize = std::clamp(options.shadowMapSize, 256, 4096);
-  glGenTextures(1, &s.shadowTexture);
-  glBindTexture(GL_TEXTURE_2D, s.shadowTexture);
-  glTexStorage2D(GL_TEXTURE_2D, 1, GL_DEPTH_COMPONENT24, s.shadowSize, s.shadowSize);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-  glGenFramebuffers(1, &s.shadowFbo);
-  glBindFramebuffer(GL_FRAMEBUFFER, s.shadowFbo);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, s.shadowTexture, 0);
-  const GLenum none = GL_NONE;
-  glDrawBuffers(1, &none);
-  glReadBuffer(GL_NONE);
-  const bool shadowOk = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  if (!shadowOk) {
+  if (!s.EnsureShadowMap(options.shadowMapSize)) {
     if (error) *error = "Renderer: shadow framebuffer incomplete";
     return nullptr;
   }
-
-  GLint maxSamples = 0;
-  glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-  s.samples = options.msaaSamples > 1 ? std::min(options.msaaSamples, static_cast<int>(maxSamples)) : 0;
+  glGetIntegerv(GL_MAX_SAMPLES, &s.maxSamples);
   glGenVertexArrays(1, &s.emptyVao);
+  glGenBuffers(1, &s.instanceBuffer);
   if (!s.EnsureTargets(window.DrawableSize())) {
     if (error) *error = "Renderer: scene framebuffer incomplete";
     return nullptr;
@@ -478,12 +677,19 @@ std::unique_ptr<Renderer> Renderer::Create(Window& window, const RendererOptions
   return r;
 }
 
+void Renderer::SetOptions(const RendererOptions& options) { _impl->options = options; }
+
+const RendererOptions& Renderer::options() const { return _impl->options; }
+
 void Renderer::Render(const RenderFrame& frame) {
-  Impl& s = *impl_;
-  stats_ = RenderStats{};
+  Impl& s = *_impl;
+  _stats = RenderStats{};
   ++s.frame;
   const glm::ivec2 size = s.window->DrawableSize();
-  if (size.x <= 0 || size.y <= 0 || !s.EnsureTargets(size)) return;
+  if (size.x <= 0 || size.y <= 0) return;
+  const float scale = std::clamp(s.options.renderScale, 0.25f, 1.0f);
+  const glm::ivec2 sceneSize = glm::max(glm::ivec2(glm::round(glm::vec2(size) * scale)), glm::ivec2(1));
+  if (!s.EnsureShadowMap(s.options.shadowMapSize) || !s.EnsureTargets(sceneSize)) return;
 
   const glm::mat4 view = frame.camera.View();
   const glm::mat4 proj = frame.camera.Projection(static_cast<float>(size.x) / static_cast<float>(size.y));
@@ -491,15 +697,19 @@ void Renderer::Render(const RenderFrame& frame) {
   const glm::vec3 forward = frame.camera.Forward();
 
   // Gather items, upload what changed, and measure the shadow casters.
-  std::vector<Prepared> opaque, transparent;
+  s.prepared.clear();
   glm::vec3 castLo(1e30f), castHi(-1e30f);
   bool anyCaster = false;
   for (const DrawItem& item : frame.items) {
     if (!item.mesh || item.mesh->Empty()) continue;
-    GpuMesh* gpu = s.Acquire(*item.mesh, item.meshVersion, stats_.uploads);
-    const glm::vec3 centre(item.model * glm::vec4((gpu->lo + gpu->hi) * 0.5f, 1.0f));
-    const Prepared p{&item, gpu, glm::dot(centre - frame.camera.position, forward)};
-    (item.transparent ? transparent : opaque).push_back(p);
+    GpuMesh* gpu = s.Acquire(*item.mesh, item.meshVersion, _stats.uploads);
+    const glm::vec3 restCentre(item.model * glm::vec4((gpu->lo + gpu->hi) * 0.5f, 1.0f));
+    // World box of the local box: centre moved, half-size through the absolute rotation-scale.
+    const glm::mat3 m(item.model);
+    const glm::vec3 reachCentre(item.model * glm::vec4((gpu->reachLo + gpu->reachHi) * 0.5f, 1.0f));
+    const glm::vec3 half = (gpu->reachHi - gpu->reachLo) * 0.5f;
+    const glm::vec3 extent = glm::abs(m[0]) * half.x + glm::abs(m[1]) * half.y + glm::abs(m[2]) * half.z;
+    s.prepared.push_back({&item, gpu, reachCentre, extent, glm::dot(restCentre - frame.camera.position, forward)});
     if (item.castShadow) {
       anyCaster = true;
       for (int c = 0; c < 8; ++c) {
@@ -511,8 +721,6 @@ void Renderer::Render(const RenderFrame& frame) {
       }
     }
   }
-  std::sort(transparent.begin(), transparent.end(),
-            [](const Prepared& a, const Prepared& b) { return a.depth > b.depth; });
 
   // The sun's view: an orthographic box around the shadow area, snapped to whole texels so
   // shadows do not crawl as the area follows the camera.
@@ -540,6 +748,52 @@ void Renderer::Render(const RenderFrame& frame) {
     lightViewProj = lightProj * lightView;
   }
 
+  // What each pass sees, as instances: the shadow map's casters, then the camera's opaque and
+  // transparent items. GL would clip whatever lies outside a pass's volume anyway.
+  s.instances.clear();
+  if (shadowsOn) {
+    const Frustum sunView = Frustum::FromMatrix(lightViewProj);
+    s.order.clear();
+    for (std::uint32_t i = 0; i < s.prepared.size(); ++i) {
+      const Prepared& p = s.prepared[i];
+      if (p.item->castShadow && sunView.Intersects(p.centre, p.extent)) s.order.push_back(i);
+    }
+    s.GroupByMesh();
+  }
+  s.shadowBatches.clear();
+  if (shadowsOn) s.Batches(s.shadowBatches);
+  // Opaque items near to far, so what hides the ground is drawn before it and the ground hidden
+  // behind them is never shaded. Items that cast no shadow are the flat ground things stand on
+  // (the arena floor, its decor, water beds): they go after what stands on them.
+  const Frustum cameraView = Frustum::FromMatrix(viewProj);
+  s.standing.clear();
+  s.lying.clear();
+  s.order.clear();
+  for (std::uint32_t i = 0; i < s.prepared.size(); ++i) {
+    const Prepared& p = s.prepared[i];
+    if (!cameraView.Intersects(p.centre, p.extent)) {
+      ++_stats.culled;
+    } else if (p.item->transparent) {
+      s.order.push_back(i);
+    } else {
+      (p.item->castShadow ? s.standing : s.lying).push_back(i);
+    }
+  }
+  s.SortTransparent();
+  s.transparentBatches.clear();
+  s.Batches(s.transparentBatches);
+  s.opaqueBatches.clear();
+  for (std::vector<std::uint32_t>* list : {&s.standing, &s.lying}) {
+    std::swap(s.order, *list);
+    std::stable_sort(s.order.begin(), s.order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return s.prepared[a].depth < s.prepared[b].depth; });
+    s.GroupByMesh();
+    s.Batches(s.opaqueBatches);
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, s.instanceBuffer);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.instances.size() * sizeof(Instance)), s.instances.data(),
+               GL_STREAM_DRAW);
+
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_STENCIL_TEST);
   glEnable(GL_DEPTH_TEST);
@@ -552,36 +806,21 @@ void Renderer::Render(const RenderFrame& frame) {
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   for (int sIdx = 0; sIdx < kMaxBlendShapes; ++sIdx) glVertexAttrib3f(static_cast<GLuint>(3 + sIdx), 0, 0, 0);
 
-  const auto blendOf = [](const DrawItem& item) {
-    return glm::clamp(glm::vec4(item.blendWeights[0], item.blendWeights[1], item.blendWeights[2],
-                                item.blendWeights[3]) / 100.0f, 0.0f, 1.0f);
-  };
-
   // Shadow pass: back faces only, so the depth stored sits behind every lit face.
-  glBindFramebuffer(GL_FRAMEBUFFER, s.shadowFbo);
-  glViewport(0, 0, s.shadowSize, s.shadowSize);
-  glClear(GL_DEPTH_BUFFER_BIT);
   if (shadowsOn) {
+    glBindFramebuffer(GL_FRAMEBUFFER, s.shadowFbo);
+    glViewport(0, 0, s.shadowSize, s.shadowSize);
+    glClear(GL_DEPTH_BUFFER_BIT);
     glCullFace(GL_FRONT);
     glUseProgram(s.shadowProgram);
     glUniformMatrix4fv(s.shadowLightViewProj, 1, GL_FALSE, &lightViewProj[0][0]);
-    for (const std::vector<Prepared>* list : {&opaque, &transparent}) {
-      for (const Prepared& p : *list) {
-        if (!p.item->castShadow) continue;
-        const glm::vec4 blend = blendOf(*p.item);
-        glUniformMatrix4fv(s.shadowModel, 1, GL_FALSE, &p.item->model[0][0]);
-        glUniform4fv(s.shadowBlend, 1, &blend[0]);
-        glBindVertexArray(p.gpu->vao);
-        glDrawElements(GL_TRIANGLES, p.gpu->indexCount, GL_UNSIGNED_INT, nullptr);
-        ++stats_.drawCalls;
-      }
-    }
+    s.DrawBatches(s.shadowBatches, _stats, false);
     glCullFace(GL_BACK);
   }
 
   // Scene pass.
   glBindFramebuffer(GL_FRAMEBUFFER, s.samples > 1 ? s.msaaFbo : s.resolveFbo);
-  glViewport(0, 0, size.x, size.y);
+  glViewport(0, 0, sceneSize.x, sceneSize.y);
   glClearColor(frame.clearColor.r, frame.clearColor.g, frame.clearColor.b, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glCullFace(GL_BACK);
@@ -610,26 +849,12 @@ void Renderer::Render(const RenderFrame& frame) {
   glBindTexture(GL_TEXTURE_2D, s.shadowTexture);
   glUniform1i(u.shadowMap, 0);
 
-  const auto draw = [&](const Prepared& p) {
-    const DrawItem& item = *p.item;
-    const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(item.model)));
-    const glm::vec4 blend = blendOf(item);
-    glUniformMatrix4fv(u.model, 1, GL_FALSE, &item.model[0][0]);
-    glUniformMatrix3fv(u.normalMatrix, 1, GL_FALSE, &normalMatrix[0][0]);
-    glUniform4fv(u.blend, 1, &blend[0]);
-    glUniform4fv(u.baseColor, 1, &item.baseColor[0]);
-    glUniform4fv(u.emission, 1, &item.emission[0]);
-    glBindVertexArray(p.gpu->vao);
-    glDrawElements(GL_TRIANGLES, p.gpu->indexCount, GL_UNSIGNED_INT, nullptr);
-    ++stats_.drawCalls;
-    stats_.triangles += static_cast<std::size_t>(p.gpu->indexCount / 3);
-  };
-  for (const Prepared& p : opaque) draw(p);
-  if (!transparent.empty()) {
+  s.DrawBatches(s.opaqueBatches, _stats, true);
+  if (!s.transparentBatches.empty()) {
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    for (const Prepared& p : transparent) draw(p);
+    s.DrawBatches(s.transparentBatches, _stats, true);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
   }
@@ -638,13 +863,13 @@ void Renderer::Render(const RenderFrame& frame) {
   if (s.samples > 1) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, s.msaaFbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s.resolveFbo);
-    glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBlitFramebuffer(0, 0, sceneSize.x, sceneSize.y, 0, 0, sceneSize.x, sceneSize.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     // Tiled mobile GPUs can then skip writing the multisampled buffers back to memory.
     const GLenum discard[] = {GL_COLOR_ATTACHMENT0, GL_DEPTH_ATTACHMENT};
     glInvalidateFramebuffer(GL_READ_FRAMEBUFFER, 2, discard);
   }
 
-  // Colour adjustment into the window.
+  // Colour adjustment into the window, scaled up when the scene was drawn smaller.
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, size.x, size.y);
   glDisable(GL_DEPTH_TEST);
@@ -653,6 +878,7 @@ void Renderer::Render(const RenderFrame& frame) {
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, s.resolveTexture);
   glUniform1i(s.postScene, 0);
+  glUniform1f(s.postScaled, sceneSize == size ? 0.0f : 1.0f);
   glUniform1f(s.postSaturation, 1.0f + glm::clamp(frame.saturation, -100.0f, 100.0f) / 100.0f);
   glUniform1f(s.postVignette, glm::clamp(frame.vignette, 0.0f, 1.0f));
   glBindVertexArray(s.emptyVao);
@@ -661,28 +887,30 @@ void Renderer::Render(const RenderFrame& frame) {
   glUseProgram(0);
 
   s.EvictStale();
-  stats_.cachedMeshes = s.meshes.size();
+  _stats.cachedMeshes = s.meshes.size();
 }
 
 void Renderer::BeginUi() {
-  if (!impl_->window->ui()) return;
+  if (!_impl->window->ui()) return;
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
   ImGui::NewFrame();
 }
 
 void Renderer::EndUi() {
-  if (!impl_->window->ui()) return;
+  if (!_impl->window->ui()) return;
   ImGui::Render();
-  const glm::ivec2 size = impl_->window->DrawableSize();
+  const glm::ivec2 size = _impl->window->DrawableSize();
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, size.x, size.y);
-  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  ImDrawData* data = ImGui::GetDrawData();
+  ImGui_ImplOpenGL3_RenderDrawData(data);
+  for (int i = 0; i < data->CmdListsCount; ++i) _stats.uiDrawCalls += data->CmdLists[i]->CmdBuffer.Size;
 }
 
 Image Renderer::ReadPixels() const {
   Image image;
-  const glm::ivec2 size = impl_->window->DrawableSize();
+  const glm::ivec2 size = _impl->window->DrawableSize();
   if (size.x <= 0 || size.y <= 0) return image;
   image.width = size.x;
   image.height = size.y;
@@ -720,10 +948,10 @@ bool Renderer::SaveScreenshot(const std::string& path) const {
 }
 
 void Renderer::ForgetMesh(const engine::Mesh* mesh) {
-  const auto it = impl_->meshes.find(mesh);
-  if (it == impl_->meshes.end()) return;
+  const auto it = _impl->meshes.find(mesh);
+  if (it == _impl->meshes.end()) return;
   DestroyGpuMesh(it->second);
-  impl_->meshes.erase(it);
+  _impl->meshes.erase(it);
 }
 
 }  // namespace render

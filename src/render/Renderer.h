@@ -9,16 +9,24 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/type_precision.hpp>
 
+#include "engine/graphics/GraphicsQuality.h"
 #include "render/RenderFrame.h"
 
 namespace render {
 
 class Window;
 
-/// Quality knobs fixed when the renderer is made.
+/// Quality knobs; the defaults are the High tier.
 struct RendererOptions {
   int shadowMapSize = 2048;  ///< Texels per side of the sun's shadow map; clamped to 256..4096.
   int msaaSamples = 4;       ///< Multisampling of the scene; 0 or 1 turns it off, clamped to the GPU's limit.
+  float renderScale = 1.0f;  ///< Scene resolution as a fraction of the window's, 0.25..1; scaled up to fill it.
+
+  /// The knobs of one quality tier: High is the full picture, Medium halves the shadow map and
+  /// the multisampling and draws at 85 %, Low turns multisampling off, uses a 512 shadow map and
+  /// draws at 70 %.
+  static RendererOptions ForTier(engine::QualityTier tier);
+  bool operator==(const RendererOptions&) const = default;
 };
 
 /// An RGBA8 picture, top row first.
@@ -36,15 +44,22 @@ struct Image {
 
 /// Counters of the last Render call.
 struct RenderStats {
-  int drawCalls = 0;         ///< Scene and shadow draws, post pass excluded.
-  std::size_t triangles = 0;  ///< Scene triangles (shadow pass not counted).
-  std::size_t uploads = 0;    ///< Meshes sent to the GPU this frame.
+  int drawCalls = 0;            ///< Scene and shadow draws, post pass excluded.
+  int shadowDrawCalls = 0;      ///< The shadow pass's share of drawCalls.
+  std::size_t triangles = 0;    ///< Scene triangles, every instance counted (shadow pass not counted).
+  std::size_t instances = 0;    ///< Items drawn in the scene pass.
+  std::size_t shadowInstances = 0;  ///< Items drawn into the shadow map.
+  std::size_t culled = 0;       ///< Items outside the camera's view, left out of the scene pass.
+  int uiDrawCalls = 0;          ///< Dear ImGui's draws over the scene (EndUi), not in drawCalls.
+  std::size_t uploads = 0;      ///< Meshes sent to the GPU this frame.
   std::size_t cachedMeshes = 0;
 };
 
 /// Draws a RenderFrame into the window: sun shadow map, lit flat-shaded meshes, transparent
 /// items, then a colour-adjustment pass; Dear ImGui goes on top between BeginUi and EndUi.
-/// Needs the window's GL context current on the calling thread.
+/// Items sharing a mesh go to the GPU as one instanced draw with their own transform, colours
+/// and blend weights; items outside the camera's view (or, for the shadow map, the sun's) are
+/// not drawn at all. Needs the window's GL context current on the calling thread.
 class Renderer {
  public:
   /// Builds shaders and targets; null (and `error` filled) if the GPU refuses them.
@@ -53,6 +68,10 @@ class Renderer {
   ~Renderer();
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
+
+  /// Changes the quality knobs; the shadow map and scene targets are rebuilt at the next Render.
+  void SetOptions(const RendererOptions& options);
+  [[nodiscard]] const RendererOptions& options() const;
 
   /// Renders the frame over the whole drawable. Meshes are uploaded on first sight and again when
   /// their version (or vertex/index count) changes; uploads unused for a few seconds are freed.
@@ -70,13 +89,13 @@ class Renderer {
   /// the same address is not mistaken for it).
   void ForgetMesh(const engine::Mesh* mesh);
 
-  [[nodiscard]] const RenderStats& stats() const { return stats_; }
+  [[nodiscard]] const RenderStats& stats() const { return _stats; }
 
  private:
   struct Impl;
   Renderer();
-  std::unique_ptr<Impl> impl_;
-  RenderStats stats_;
+  std::unique_ptr<Impl> _impl;
+  RenderStats _stats;
 };
 
 }  // namespace render

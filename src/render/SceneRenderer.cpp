@@ -140,8 +140,9 @@ void SceneRenderer::Build(const engine::Scene& scene, glm::vec2 viewport, Render
   }
 
   const double now = scene.time().unscaledTime();
+  std::uint32_t group = 0;
   for (engine::ParticleEffect* p : scene.FindObjectsOfType<engine::ParticleEffect>()) {
-    if (p->isPlaying()) AppendParticles(*p, now, view, frame.items);
+    if (p->isPlaying()) AppendParticles(*p, now, view, frame.items, ++group);
   }
   BuildTrails(scene, view, frame);
   BuildArrows(scene, view, viewport);
@@ -159,7 +160,7 @@ void SceneRenderer::ReleaseUnused(const std::function<void(const engine::Mesh*)>
 }
 
 void SceneRenderer::AppendParticles(const engine::ParticleEffect& effect, double now, const CameraView& camera,
-                                    std::vector<DrawItem>& out) const {
+                                    std::vector<DrawItem>& out, std::uint32_t group) const {
   const float duration = std::max(effect.duration, 0.05f);
   double age = now - effect.startedAt();
   if (age < 0.0) return;
@@ -187,6 +188,7 @@ void SceneRenderer::AppendParticles(const engine::ParticleEffect& effect, double
     item.emission = glm::vec4(colour, glow);
     item.castShadow = false;
     item.transparent = true;
+    item.group = group;
     out.push_back(item);
   };
   const auto billboard = [&](float spin) { return camera.rotation * glm::angleAxis(spin, glm::vec3(0, 0, 1)); };
@@ -296,6 +298,13 @@ void SceneRenderer::AppendParticles(const engine::ParticleEffect& effect, double
 
 void SceneRenderer::BuildTrails(const engine::Scene& scene, const CameraView& camera, RenderFrame& frame) {
   const double now = scene.time().time();
+  struct Streak {
+    const Trail* trail;
+    const engine::TrailRenderer* renderer;
+    float depth;
+  };
+  std::vector<Streak> streaks;
+  const glm::vec3 forward = camera.Forward();
   for (engine::TrailRenderer* tr : scene.FindObjectsOfType<engine::TrailRenderer>()) {
     Trail& trail = _trails[tr->GetInstanceID()];
     trail.seen = _frame;
@@ -313,23 +322,45 @@ void SceneRenderer::BuildTrails(const engine::Scene& scene, const CameraView& ca
       }
     }
     if (trail.points.size() < 2) continue;
+    const glm::vec3 middle = (trail.points.front().position + trail.points.back().position) * 0.5f;
+    streaks.push_back({&trail, tr, glm::dot(middle - camera.position, forward)});
+  }
+  std::erase_if(_trails, [this](const auto& entry) { return entry.second.seen != _frame; });
 
-    float width = tr->width;
-    if (const auto* fx = tr->gameObject().GetComponentInParent<engine::TrailEffect>()) width *= std::max(fx->scale.x, 0.0f);
-    engine::Mesh& m = trail.mesh;
+  // Far streaks first, so the near ones blend over them inside the shared mesh.
+  std::stable_sort(streaks.begin(), streaks.end(), [](const Streak& a, const Streak& b) { return a.depth > b.depth; });
+  for (auto& ribbon : _ribbons) {
+    engine::Mesh& m = ribbon->mesh;
     m.positions.clear();
     m.normals.clear();
     m.colors.clear();
     m.indices.clear();
-    const std::size_t n = trail.points.size();
+  }
+  for (const Streak& streak : streaks) {
+    const engine::TrailRenderer& tr = *streak.renderer;
+    const std::deque<Trail::Point>& points = streak.trail->points;
+    const glm::vec4 color(glm::vec3(tr.color), std::clamp(tr.color.a, 0.0f, 1.0f));
+    auto it = std::find_if(_ribbons.begin(), _ribbons.end(), [&](const auto& r) { return r->color == color; });
+    if (it == _ribbons.end()) {
+      _ribbons.push_back(std::make_unique<Ribbon>());
+      _ribbons.back()->color = color;
+      it = _ribbons.end() - 1;
+    }
+    engine::Mesh& m = (*it)->mesh;
+
+    const float lifetime = std::max(tr.lifetime, 0.01f);
+    float width = tr.width;
+    if (const auto* fx = tr.gameObject().GetComponentInParent<engine::TrailEffect>()) width *= std::max(fx->scale.x, 0.0f);
+    const std::size_t n = points.size();
+    const auto first = static_cast<std::uint32_t>(m.positions.size());
     for (std::size_t i = 0; i < n; ++i) {
-      const glm::vec3 p = trail.points[i].position;
-      const glm::vec3 tangent = trail.points[std::min(i + 1, n - 1)].position - trail.points[i > 0 ? i - 1 : 0].position;
+      const glm::vec3 p = points[i].position;
+      const glm::vec3 tangent = points[std::min(i + 1, n - 1)].position - points[i > 0 ? i - 1 : 0].position;
       const glm::vec3 toCamera = camera.position - p;
       glm::vec3 side = glm::cross(tangent, toCamera);
       side = glm::dot(side, side) > 1e-10f ? glm::normalize(side) : glm::vec3(0, 1, 0);
       // Fresh points are wide and opaque; old ones thin out and fade.
-      const float fresh = std::clamp(1.0f - static_cast<float>(now - trail.points[i].time) / lifetime, 0.0f, 1.0f);
+      const float fresh = std::clamp(1.0f - static_cast<float>(now - points[i].time) / lifetime, 0.0f, 1.0f);
       const float half = 0.5f * width * (0.25f + 0.75f * fresh);
       const glm::vec4 colour(1.0f, 1.0f, 1.0f, fresh * fresh);
       const glm::vec3 normal = glm::dot(toCamera, toCamera) > 1e-10f ? glm::normalize(toCamera) : glm::vec3(0, 1, 0);
@@ -339,24 +370,28 @@ void SceneRenderer::BuildTrails(const engine::Scene& scene, const CameraView& ca
         m.colors.push_back(colour);
       }
       if (i + 1 < n) {
-        const auto b = static_cast<std::uint32_t>(i * 2);
+        const auto b = first + static_cast<std::uint32_t>(i * 2);
         // Both windings: the streak is seen from either side as it sweeps round.
         for (const std::uint32_t idx : {b, b + 1, b + 2, b + 1, b + 3, b + 2, b, b + 2, b + 1, b + 1, b + 2, b + 3}) {
           m.indices.push_back(idx);
         }
       }
     }
+  }
+  for (const auto& ribbon : _ribbons) {
+    if (ribbon->mesh.Empty()) continue;
     DrawItem item;
-    item.mesh = &m;
-    // Versions never repeat across trails, so a new ribbon at a freed one's address is uploaded.
+    item.mesh = &ribbon->mesh;
+    // Versions never repeat, so the renderer sends the ribbon again every frame it changes.
     item.meshVersion = ++_ribbonVersion;
-    item.baseColor = glm::vec4(glm::vec3(tr->color), std::clamp(tr->color.a, 0.0f, 1.0f));
-    item.emission = glm::vec4(glm::vec3(tr->color), 0.6f);
+    item.baseColor = ribbon->color;
+    item.emission = glm::vec4(glm::vec3(ribbon->color), 0.6f);
     item.castShadow = false;
     item.transparent = true;
+    // Streaks hang in the air above everything else that is see-through, so they go last.
+    item.order = 1;
     frame.items.push_back(item);
   }
-  std::erase_if(_trails, [this](const auto& entry) { return entry.second.seen != _frame; });
 }
 
 void SceneRenderer::BuildArrows(const engine::Scene& scene, const CameraView& camera, glm::vec2 viewport) {

@@ -28,7 +28,8 @@ struct EdgeArrow {
 
 /// Turns a running scene into a RenderFrame: the main camera, every visible mesh renderer,
 /// colour adjustment, particle bursts, sword trails and the off-screen waypoint arrows. Keeps
-/// its own small meshes (particle shapes, one ribbon per trail) and reuses their storage.
+/// its own small meshes (particle shapes, and one ribbon mesh holding every trail of a colour,
+/// so all sword trails are one buffer and one draw) and reuses their storage.
 class SceneRenderer {
  public:
   /// Builds the particle shapes; needs no GL context (the Renderer uploads them when drawn).
@@ -51,9 +52,10 @@ class SceneRenderer {
   void ReleaseUnused(const std::function<void(const engine::Mesh*)>& forget);
 
   /// Particles drawn for `effect` at real time `now` (seconds, the clock ParticleEffect plays
-  /// on), appended to `out`; the same effect and time always give the same items.
+  /// on), appended to `out` with `group` as their DrawItem::group; the same effect and time
+  /// always give the same items.
   void AppendParticles(const engine::ParticleEffect& effect, double now, const CameraView& camera,
-                       std::vector<DrawItem>& out) const;
+                       std::vector<DrawItem>& out, std::uint32_t group = 0) const;
 
  private:
   struct Trail {
@@ -62,8 +64,12 @@ class SceneRenderer {
       double time;
     };
     std::deque<Point> points;
-    engine::Mesh mesh;
     std::uint64_t seen = 0;
+  };
+  // Every trail of one colour in one mesh.
+  struct Ribbon {
+    glm::vec4 color{1.0f};
+    engine::Mesh mesh;
   };
   struct Held {
     std::shared_ptr<const engine::Mesh> mesh;
@@ -74,6 +80,7 @@ class SceneRenderer {
 
   engine::Mesh _sphere, _cube, _quad, _diamond;
   std::unordered_map<int, Trail> _trails;
+  std::vector<std::unique_ptr<Ribbon>> _ribbons;  // boxed: the renderer knows a mesh by its address
   std::unordered_map<const engine::Mesh*, Held> _held;
   std::vector<EdgeArrow> _arrows;
   std::uint64_t _frame = 0;

@@ -243,7 +243,7 @@ void UiRenderer::Focus(engine::Scene& scene, engine::InputField* field) {
   if (_focus.Get() == field && _typing == (field != nullptr)) return;
   if (engine::InputField* old = _focus.Get()) {
     engine::Ref<engine::InputField> ref(old);
-    scene.InvokeRealtime(0.0f, [ref] { if (ref) ref->EndEdit(); }, old->lifeToken());
+    scene.InvokeRealtime(0.0f, [ref] { if (ref) ref->EndEdit(); }, old->lifeToken(), true);
   }
   if (_typing) SDL_StopTextInput();
   _focus = engine::Ref<engine::InputField>(field);
@@ -284,9 +284,9 @@ void UiRenderer::BeginPress(engine::Scene& scene, const InputState& input, glm::
   if (_focus && _press.field.Get() != _focus.Get()) Focus(scene, nullptr);
   if (_press.button || _press.field || _press.scroll || blocked) return;
 
-  // Anything else on the lower half of the screen grabs the floating stick.
+  // Anything else on the lower half of the screen (on the stick's side of it) grabs the floating stick.
   auto* stick = scene.FindObjectOfType<engine::Joystick>();
-  if (!stick || pos.y < window.y * 0.5f) return;
+  if (!stick || pos.y < window.y * 0.5f || window.x <= 0.0f || !stick->AcceptsPressAt(pos.x / window.x)) return;
   const engine::Canvas* canvas = CanvasOf(stick->gameObject());
   const CanvasFit fit = UiLayout::Fit(canvas ? canvas->referenceResolution : glm::vec2(720.0f, 1280.0f), window);
   _press.stick = engine::Ref<engine::Joystick>(stick);
@@ -323,7 +323,7 @@ void UiRenderer::HandleInput(engine::Scene& scene, const InputState& input, cons
           const UiNode* n = Find(&b->gameObject());
           if (n && n->box.Contains(pos) && b->interactable) {
             engine::Ref<engine::Button> ref(b);
-            scene.InvokeRealtime(0.0f, [ref] { if (ref) ref->Click(); }, b->lifeToken());
+            scene.InvokeRealtime(0.0f, [ref] { if (ref) ref->Click(); }, b->lifeToken(), true);
           }
         } else if (engine::InputField* f = _press.field.Get()) {
           const UiNode* n = Find(&f->gameObject());
@@ -349,7 +349,7 @@ void UiRenderer::HandleInput(engine::Scene& scene, const InputState& input, cons
       if (next != _editing) {
         _editing = next;
         engine::Ref<engine::InputField> ref(field);
-        scene.InvokeRealtime(0.0f, [ref, next] { if (ref) ref->SetText(next); }, field->lifeToken());
+        scene.InvokeRealtime(0.0f, [ref, next] { if (ref) ref->SetText(next); }, field->lifeToken(), true);
       }
       if (input.returnPressed) Focus(scene, nullptr);
     }
@@ -357,8 +357,8 @@ void UiRenderer::HandleInput(engine::Scene& scene, const InputState& input, cons
     Focus(scene, nullptr);  // the field went away with its scene
   }
 
-  // Keys and the gamepad stick steer when no finger does.
-  if (engine::Joystick* stick = scene.FindObjectOfType<engine::Joystick>(); stick && !_press.stick) {
+  // Keys and the gamepad stick steer when no finger does, and not while the game is paused.
+  if (engine::Joystick* stick = scene.FindObjectOfType<engine::Joystick>(); stick && !_press.stick && !scene.time().paused()) {
     glm::vec2 v = input.leftStick;
     if (!_focus) v += input.move;
     if (glm::dot(v, v) > 1e-6f) {
@@ -425,7 +425,7 @@ void UiRenderer::Draw(const engine::Scene& scene, const CameraView& camera, glm:
   if (!ImGui::GetCurrentContext()) return;
   Layout(scene, camera, window);
   ImDrawList& list = *ImGui::GetForegroundDrawList();
-  const double now = scene.time().unscaledTime();
+  const double now = scene.time().realtime();  // the caret blinks over a paused game too
   // Arrows go over the arena's bars and under the screen's panels.
   for (std::size_t i = 0; i < _nodes.size(); ++i) {
     if (i == _worldNodes) {

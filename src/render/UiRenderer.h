@@ -58,7 +58,8 @@ class UiRenderer {
 
   /// Runs one poll's input against the widgets as laid out now. What widgets do in reply (clicks,
   /// text changes, end of editing) is handed to the scene and runs during its next frame, the
-  /// way the game's own code runs; the joystick and scrolling change at once. `window` is the
+  /// way the game's own code runs (a paused frame too, so a pause menu answers); the joystick
+  /// and scrolling change at once. `window` is the
   /// window size in points, `camera` the view the world canvases are seen through.
   void HandleInput(engine::Scene& scene, const InputState& input, const CameraView& camera, glm::vec2 window);
   /// Draws every active canvas: world ones first, then the waypoint `arrows`, then screen ones by

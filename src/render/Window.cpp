@@ -35,7 +35,7 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
     return nullptr;
   };
   std::unique_ptr<Window> w(new Window());
-  w->keysHeld_.assign(SDL_NUM_SCANCODES, false);
+  w->_keysHeld.assign(SDL_NUM_SCANCODES, false);
 
   SDL_SetHint(SDL_HINT_ORIENTATIONS, "Portrait PortraitUpsideDown");
   // We link libGLESv2 directly, so let SDL create the context through EGL everywhere.
@@ -47,7 +47,7 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
     flags = SDL_INIT_VIDEO | SDL_INIT_EVENTS;  // no gamepads is no reason to stop
     if (SDL_InitSubSystem(flags) != 0) return fail("SDL_Init");
   }
-  w->initFlags_ = flags;
+  w->_initFlags = flags;
 
   SDL_GL_ResetAttributes();
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
@@ -64,21 +64,21 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
   std::uint32_t windowFlags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.resizable) windowFlags |= SDL_WINDOW_RESIZABLE;
   if (options.hidden) windowFlags |= SDL_WINDOW_HIDDEN;
-  w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+  w->_window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 options.width, options.height, windowFlags);
-  if (!w->window_) return fail("SDL_CreateWindow");
-  w->context_ = SDL_GL_CreateContext(w->window_);
-  if (!w->context_) return fail("SDL_GL_CreateContext (OpenGL ES 3.0)");
-  if (SDL_GL_MakeCurrent(w->window_, w->context_) != 0) return fail("SDL_GL_MakeCurrent");
+  if (!w->_window) return fail("SDL_CreateWindow");
+  w->_context = SDL_GL_CreateContext(w->_window);
+  if (!w->_context) return fail("SDL_GL_CreateContext (OpenGL ES 3.0)");
+  if (SDL_GL_MakeCurrent(w->_window, w->_context) != 0) return fail("SDL_GL_MakeCurrent");
   GLint major = 0;
   glGetIntegerv(GL_MAJOR_VERSION, &major);
   if (major < 3) {
     SDL_SetError("context is OpenGL ES %d, need 3", major);
     return fail("OpenGL ES version");
   }
-  w->vsync_ = options.vsync && SDL_GL_SetSwapInterval(1) == 0;
-  if (!w->vsync_) SDL_GL_SetSwapInterval(0);
-  w->lastDrawable_ = w->DrawableSize();
+  w->_vsync = options.vsync && SDL_GL_SetSwapInterval(1) == 0;
+  if (!w->_vsync) SDL_GL_SetSwapInterval(0);
+  w->_lastDrawable = w->DrawableSize();
 
   if (options.ui) {
     IMGUI_CHECKVERSION();
@@ -86,43 +86,43 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;  // the layout is the game's, not the player's
     io.LogFilename = nullptr;
-    if (!ImGui_ImplSDL2_InitForOpenGL(w->window_, w->context_) || !ImGui_ImplOpenGL3_Init("#version 300 es")) {
+    if (!ImGui_ImplSDL2_InitForOpenGL(w->_window, w->_context) || !ImGui_ImplOpenGL3_Init("#version 300 es")) {
       ImGui::DestroyContext();
       SDL_SetError("Dear ImGui back ends refused the window");
       return fail("Dear ImGui");
     }
-    w->ui_ = true;
+    w->_ui = true;
   }
   return w;
 }
 
 Window::~Window() {
-  if (ui_) {
+  if (_ui) {
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext();
   }
-  for (auto& pad : pads_) SDL_GameControllerClose(static_cast<SDL_GameController*>(pad.second));
-  if (context_) SDL_GL_DeleteContext(context_);
-  if (window_) SDL_DestroyWindow(window_);
-  if (initFlags_) SDL_QuitSubSystem(initFlags_);
+  for (auto& pad : _pads) SDL_GameControllerClose(static_cast<SDL_GameController*>(pad.second));
+  if (_context) SDL_GL_DeleteContext(_context);
+  if (_window) SDL_DestroyWindow(_window);
+  if (_initFlags) SDL_QuitSubSystem(_initFlags);
 }
 
 void Window::EnterBackground(InputState& state) {
-  if (inBackground_) return;
-  inBackground_ = true;
+  if (_inBackground) return;
+  _inBackground = true;
   state.enteredBackground = true;
 }
 
 void Window::EnterForeground(InputState& state) {
-  if (!inBackground_) return;
-  inBackground_ = false;
+  if (!_inBackground) return;
+  _inBackground = false;
   state.enteredForeground = true;
 }
 
 void Window::HandleKey(int scancode, bool down, bool repeat, InputState& state) {
-  if (scancode < 0 || scancode >= static_cast<int>(keysHeld_.size())) return;
-  keysHeld_[static_cast<std::size_t>(scancode)] = down;
+  if (scancode < 0 || scancode >= static_cast<int>(_keysHeld.size())) return;
+  _keysHeld[static_cast<std::size_t>(scancode)] = down;
   if (down && scancode == SDL_SCANCODE_BACKSPACE) state.text += '\b';  // held down, it keeps deleting
   if (!down || repeat) return;
   switch (scancode) {
@@ -150,12 +150,12 @@ InputState Window::PollEvents() {
   InputState state;
   const glm::vec2 size = Size();
   const auto movePointer = [&](glm::vec2 to) {
-    state.pointer.delta += to - pointerPos_;
-    pointerPos_ = to;
+    state.pointer.delta += to - _pointerPos;
+    _pointerPos = to;
   };
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
-    if (ui_) ImGui_ImplSDL2_ProcessEvent(&e);
+    if (_ui) ImGui_ImplSDL2_ProcessEvent(&e);
     switch (e.type) {
       case SDL_QUIT:
       case SDL_APP_TERMINATING:
@@ -181,7 +181,8 @@ InputState Window::PollEvents() {
             break;
           case SDL_WINDOWEVENT_FOCUS_LOST:
             // Keys released while unfocused never reach us; do not leave the hero running.
-            std::fill(keysHeld_.begin(), keysHeld_.end(), false);
+            std::fill(_keysHeld.begin(), _keysHeld.end(), false);
+            state.focusLost = true;
             break;
           default:
             break;
@@ -195,45 +196,45 @@ InputState Window::PollEvents() {
         state.text += e.text.text;
         break;
       case SDL_FINGERDOWN:
-        if (finger_ < 0) {
-          finger_ = e.tfinger.fingerId;
-          pointerPos_ = glm::vec2(e.tfinger.x, e.tfinger.y) * size;
+        if (_finger < 0) {
+          _finger = e.tfinger.fingerId;
+          _pointerPos = glm::vec2(e.tfinger.x, e.tfinger.y) * size;
           state.pointer.pressed = true;
           state.pointer.touch = true;
         }
         break;
       case SDL_FINGERMOTION:
-        if (e.tfinger.fingerId == finger_) {
+        if (e.tfinger.fingerId == _finger) {
           movePointer(glm::vec2(e.tfinger.x, e.tfinger.y) * size);
           state.pointer.touch = true;
         }
         break;
       case SDL_FINGERUP:
-        if (e.tfinger.fingerId == finger_) {
+        if (e.tfinger.fingerId == _finger) {
           movePointer(glm::vec2(e.tfinger.x, e.tfinger.y) * size);
-          finger_ = -1;
+          _finger = -1;
           state.pointer.released = true;
           state.pointer.touch = true;
         }
         break;
       case SDL_MOUSEBUTTONDOWN:
-        if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && finger_ < 0) {
+        if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && _finger < 0) {
           movePointer(glm::vec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
-          mouseDown_ = true;
+          _mouseDown = true;
           state.pointer.pressed = true;
           state.pointer.touch = false;
         }
         break;
       case SDL_MOUSEBUTTONUP:
-        if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && mouseDown_) {
+        if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && _mouseDown) {
           movePointer(glm::vec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
-          mouseDown_ = false;
+          _mouseDown = false;
           state.pointer.released = true;
           state.pointer.touch = false;
         }
         break;
       case SDL_MOUSEMOTION:
-        if (e.motion.which != SDL_TOUCH_MOUSEID && finger_ < 0) {
+        if (e.motion.which != SDL_TOUCH_MOUSEID && _finger < 0) {
           movePointer(glm::vec2(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
           state.pointer.touch = false;
         }
@@ -241,27 +242,27 @@ InputState Window::PollEvents() {
       case SDL_CONTROLLERDEVICEADDED:
         if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) {
           const int id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
-          const bool known = std::any_of(pads_.begin(), pads_.end(), [&](const auto& p) { return p.first == id; });
+          const bool known = std::any_of(_pads.begin(), _pads.end(), [&](const auto& p) { return p.first == id; });
           if (known) {
             SDL_GameControllerClose(pad);  // opening twice only added a reference
           } else {
-            pads_.emplace_back(id, pad);
+            _pads.emplace_back(id, pad);
           }
         }
         break;
       case SDL_CONTROLLERDEVICEREMOVED:
-        for (auto it = pads_.begin(); it != pads_.end(); ++it) {
+        for (auto it = _pads.begin(); it != _pads.end(); ++it) {
           if (it->first == e.cdevice.which) {
             SDL_GameControllerClose(static_cast<SDL_GameController*>(it->second));
-            pads_.erase(it);
+            _pads.erase(it);
             break;
           }
         }
-        if (pads_.empty()) axes_.fill(0.0f);
+        if (_pads.empty()) _axes.fill(0.0f);
         break;
       case SDL_CONTROLLERAXISMOTION:
         if (e.caxis.axis <= SDL_CONTROLLER_AXIS_RIGHTY) {
-          axes_[e.caxis.axis] = std::clamp(static_cast<float>(e.caxis.value) / 32767.0f, -1.0f, 1.0f);
+          _axes[e.caxis.axis] = std::clamp(static_cast<float>(e.caxis.value) / 32767.0f, -1.0f, 1.0f);
         }
         break;
       case SDL_CONTROLLERBUTTONDOWN:
@@ -285,23 +286,23 @@ InputState Window::PollEvents() {
     }
   }
 
-  state.pointer.down = finger_ >= 0 || mouseDown_;
-  state.pointer.position = pointerPos_;
+  state.pointer.down = _finger >= 0 || _mouseDown;
+  state.pointer.position = _pointerPos;
   glm::vec2 move(0.0f);
-  move.x = (Held(keysHeld_, SDL_SCANCODE_D, SDL_SCANCODE_RIGHT) ? 1.0f : 0.0f) -
-           (Held(keysHeld_, SDL_SCANCODE_A, SDL_SCANCODE_LEFT) ? 1.0f : 0.0f);
-  move.y = (Held(keysHeld_, SDL_SCANCODE_W, SDL_SCANCODE_UP) ? 1.0f : 0.0f) -
-           (Held(keysHeld_, SDL_SCANCODE_S, SDL_SCANCODE_DOWN) ? 1.0f : 0.0f);
+  move.x = (Held(_keysHeld, SDL_SCANCODE_D, SDL_SCANCODE_RIGHT) ? 1.0f : 0.0f) -
+           (Held(_keysHeld, SDL_SCANCODE_A, SDL_SCANCODE_LEFT) ? 1.0f : 0.0f);
+  move.y = (Held(_keysHeld, SDL_SCANCODE_W, SDL_SCANCODE_UP) ? 1.0f : 0.0f) -
+           (Held(_keysHeld, SDL_SCANCODE_S, SDL_SCANCODE_DOWN) ? 1.0f : 0.0f);
   state.move = glm::length(move) > 1.0f ? glm::normalize(move) : move;
-  state.leftStick = ShapeStick(axes_[SDL_CONTROLLER_AXIS_LEFTX], axes_[SDL_CONTROLLER_AXIS_LEFTY]);
-  state.rightStick = ShapeStick(axes_[SDL_CONTROLLER_AXIS_RIGHTX], axes_[SDL_CONTROLLER_AXIS_RIGHTY]);
-  state.gamepadConnected = !pads_.empty();
-  state.inBackground = inBackground_;
+  state.leftStick = ShapeStick(_axes[SDL_CONTROLLER_AXIS_LEFTX], _axes[SDL_CONTROLLER_AXIS_LEFTY]);
+  state.rightStick = ShapeStick(_axes[SDL_CONTROLLER_AXIS_RIGHTX], _axes[SDL_CONTROLLER_AXIS_RIGHTY]);
+  state.gamepadConnected = !_pads.empty();
+  state.inBackground = _inBackground;
   state.windowSize = Size();
   const glm::ivec2 drawable = DrawableSize();
-  state.resized = drawable != lastDrawable_;
-  lastDrawable_ = drawable;
-  if (ui_) {
+  state.resized = drawable != _lastDrawable;
+  _lastDrawable = drawable;
+  if (_ui) {
     const ImGuiIO& io = ImGui::GetIO();
     state.uiWantsPointer = io.WantCaptureMouse;
     state.uiWantsKeyboard = io.WantCaptureKeyboard;
@@ -309,17 +310,17 @@ InputState Window::PollEvents() {
   return state;
 }
 
-void Window::Present() { SDL_GL_SwapWindow(window_); }
+void Window::Present() { SDL_GL_SwapWindow(_window); }
 
 glm::ivec2 Window::Size() const {
   int w = 0, h = 0;
-  SDL_GetWindowSize(window_, &w, &h);
+  SDL_GetWindowSize(_window, &w, &h);
   return {w, h};
 }
 
 glm::ivec2 Window::DrawableSize() const {
   int w = 0, h = 0;
-  SDL_GL_GetDrawableSize(window_, &w, &h);
+  SDL_GL_GetDrawableSize(_window, &w, &h);
   return {w, h};
 }
 

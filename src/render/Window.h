@@ -25,6 +25,11 @@ struct WindowOptions {
   /// and return, with no real-time waiting.
   std::string screenshot;
   int frames = 180;  ///< RunWindowed only: frames before the screenshot.
+  /// RunWindowed only: at exit, print what the frames cost as one JSON line (FrameStats::ToJson).
+  bool stats = false;
+  /// RunWindowed only: "low", "medium", "high" or "auto". Empty is auto, except for a screenshot,
+  /// which then holds the default tier so the picture does not depend on the machine's speed.
+  std::string quality;
 };
 
 /// Touch or mouse, whichever the player uses: the first finger down, else the left button.
@@ -55,6 +60,7 @@ struct InputState {
   bool enteredBackground = false;  ///< App hidden (phone home button, window minimised).
   bool enteredForeground = false;  ///< App back on screen after enteredBackground.
   bool inBackground = false;       ///< Still hidden at the end of the poll.
+  bool focusLost = false;          ///< The window lost the keyboard focus (another window came up).
   bool resized = false;            ///< The drawable size changed.
   bool uiWantsPointer = false;     ///< Dear ImGui is using the pointer: do not steer with it.
   bool uiWantsKeyboard = false;    ///< Dear ImGui has keyboard focus.
@@ -82,11 +88,11 @@ class Window {
   /// Framebuffer size in pixels (larger than Size on high-density screens).
   [[nodiscard]] glm::ivec2 DrawableSize() const;
   /// True when vsync was granted.
-  [[nodiscard]] bool vsync() const { return vsync_; }
+  [[nodiscard]] bool vsync() const { return _vsync; }
   /// True when the Dear ImGui context and back ends are up.
-  [[nodiscard]] bool ui() const { return ui_; }
+  [[nodiscard]] bool ui() const { return _ui; }
   /// The SDL window, for code that needs SDL directly.
-  [[nodiscard]] SDL_Window* sdlWindow() const { return window_; }
+  [[nodiscard]] SDL_Window* sdlWindow() const { return _window; }
 
  private:
   Window() = default;
@@ -94,21 +100,21 @@ class Window {
   void EnterBackground(InputState& state);
   void EnterForeground(InputState& state);
 
-  SDL_Window* window_ = nullptr;
-  void* context_ = nullptr;
-  std::uint32_t initFlags_ = 0;
-  bool vsync_ = false;
-  bool ui_ = false;
-  bool inBackground_ = false;
-  std::vector<bool> keysHeld_;
-  glm::ivec2 lastDrawable_{0};
+  SDL_Window* _window = nullptr;
+  void* _context = nullptr;
+  std::uint32_t _initFlags = 0;
+  bool _vsync = false;
+  bool _ui = false;
+  bool _inBackground = false;
+  std::vector<bool> _keysHeld;
+  glm::ivec2 _lastDrawable{0};
   // Pointer tracking: the finger that owns the pointer, or -1 for none.
-  std::int64_t finger_ = -1;
-  bool mouseDown_ = false;
-  glm::vec2 pointerPos_{0.0f};
+  std::int64_t _finger = -1;
+  bool _mouseDown = false;
+  glm::vec2 _pointerPos{0.0f};
   // Gamepads by SDL instance id, and their last axis values (-32768..32767 scaled to -1..1).
-  std::vector<std::pair<int, void*>> pads_;
-  std::array<float, 4> axes_{};
+  std::vector<std::pair<int, void*>> _pads;
+  std::array<float, 4> _axes{};
 };
 
 }  // namespace render

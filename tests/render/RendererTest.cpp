@@ -13,6 +13,7 @@
 #include <stb/stb_image.h>
 
 #include "engine/graphics/MeshFactory.h"
+#include "render/Frustum.h"
 #include "render/Window.h"
 #include "support/OffscreenWindow.h"
 
@@ -331,3 +332,170 @@ TEST_F(RendererTest, UiDrawsOverTheScene) {
 }
 
 }  // namespace
+
+namespace {
+
+// Copies of a scene's items where every item gets a mesh of its own, so nothing shares a draw.
+struct OwnMeshes {
+  std::vector<std::unique_ptr<Mesh>> meshes;
+  RenderFrame Split(RenderFrame f) {
+    for (DrawItem& item : f.items) {
+      meshes.push_back(std::make_unique<Mesh>(*item.mesh));
+      item.mesh = meshes.back().get();
+    }
+    return f;
+  }
+};
+
+// Largest channel difference and how many pixels differ by more than `tolerance`.
+std::pair<int, int> Difference(const Image& a, const Image& b, int tolerance) {
+  int largest = 0, over = 0;
+  for (std::size_t i = 0; i < a.rgba.size(); ++i) {
+    const int d = std::abs(static_cast<int>(a.rgba[i]) - static_cast<int>(b.rgba[i]));
+    largest = std::max(largest, d);
+    over += d > tolerance ? 1 : 0;
+  }
+  return {largest, over};
+}
+
+}  // namespace
+
+TEST_F(RendererTest, InstancedCratesLookLikeCratesDrawnOneByOne) {
+  // One crate mesh, many crates: each its own colour, turn, squash, glow and blend weight.
+  RenderFrame f = scene_->Frame();
+  f.items.resize(1);  // the ground
+  for (int i = 0; i < 24; ++i) {
+    DrawItem item;
+    item.mesh = (i % 3 == 2) ? &scene_->morph : &scene_->crate;
+    const glm::vec3 at(-3.2f + 1.3f * static_cast<float>(i % 6), 0.75f, 0.5f + 1.6f * static_cast<float>(i / 6));
+    item.model = At(at) * glm::rotate(glm::mat4(1.0f), 0.4f * static_cast<float>(i), {0, 1, 0}) *
+                 glm::scale(glm::mat4(1.0f), {0.5f + 0.05f * static_cast<float>(i % 5), 0.6f, 0.45f});
+    item.baseColor = {0.2f + 0.03f * static_cast<float>(i), 0.9f - 0.03f * static_cast<float>(i), 0.4f, 1.0f};
+    if (i % 4 == 0) item.emission = {1.0f, 0.5f, 0.1f, 0.5f};
+    item.blendWeights[0] = 10.0f * static_cast<float>(i % 5);
+    f.items.push_back(item);
+  }
+  const Image instanced = Draw(f);
+  const render::RenderStats shared = renderer_->stats();
+  OwnMeshes own;
+  const RenderFrame single = own.Split(f);
+  const Image oneByOne = Draw(single);
+  const render::RenderStats apart = renderer_->stats();
+
+  EXPECT_EQ(shared.instances, 25u) << "every crate in view";
+  EXPECT_EQ(apart.instances, 25u);
+  EXPECT_EQ(shared.drawCalls - shared.shadowDrawCalls, 3) << "ground, crates, morphing crates";
+  EXPECT_EQ(apart.drawCalls - apart.shadowDrawCalls, 25);
+  EXPECT_EQ(shared.shadowDrawCalls, 2);
+  EXPECT_EQ(apart.shadowDrawCalls, 24);
+  EXPECT_EQ(shared.triangles, apart.triangles);
+  const auto [largest, over] = Difference(instanced, oneByOne, 2);
+  EXPECT_LE(over, 40) << "instanced crates differ from single draws (largest channel step " << largest << ")";
+  for (auto& m : own.meshes) renderer_->ForgetMesh(m.get());
+}
+
+TEST_F(RendererTest, OnlyWhatAPassCanSeeIsDrawn) {
+  const RenderFrame base = scene_->Frame();
+  const render::Frustum view = render::Frustum::FromMatrix(base.camera.Projection(720.0f / 1280.0f) * base.camera.View());
+  // A box that slides 6 m along +x at full blend weight.
+  Mesh slider = MeshFactory::Box({1.5f, 1.5f, 1.5f}, {0.9f, 0.06f, 0.08f, 1.0f});
+  slider.blendShapes.push_back({"slide", std::vector<glm::vec3>(slider.VertexCount(), {6.0f, 0.0f, 0.0f})});
+  // Where the left edge of the picture meets the ground.
+  const glm::mat4 toWorld = glm::inverse(base.camera.Projection(720.0f / 1280.0f) * base.camera.View());
+  glm::vec4 nearEdge = toWorld * glm::vec4(-1, -0.2f, -1, 1), farEdge = toWorld * glm::vec4(-1, -0.2f, 1, 1);
+  const glm::vec3 a = glm::vec3(nearEdge) / nearEdge.w, b = glm::vec3(farEdge) / farEdge.w;
+  const glm::vec3 leftEdge = a + (b - a) * (a.y / (a.y - b.y));
+
+  struct Case {
+    const char* name;
+    const Mesh* mesh;
+    glm::mat4 model;
+    float blend;
+    std::size_t sceneItems;   // the ground counts as one
+    std::size_t shadowItems;
+  };
+  const Case cases[] = {
+      {"in the middle of the view", &scene_->crate, At({0, 0.75f, 3}), 0, 2, 1},
+      {"far behind the camera", &scene_->crate, At({0, 0.75f, -30}), 0, 1, 0},
+      {"half across the picture's edge", &scene_->crate, At(leftEdge + glm::vec3(0, 0.75f, 0)), 0, 2, 1},
+      {"beside the view, casting its shadow into it", &scene_->pillar,
+       At({-9, 0, 3}) * glm::scale(glm::mat4(1.0f), {1, 5.3f, 1}), 0, 1, 1},
+      {"out of view at rest, slid into it", &slider, At({-9, 0.75f, 3}), 100, 2, 1},
+      {"out of view wherever it slides", &slider, At({-12, 0.75f, -30}), 100, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RenderFrame f = base;
+    f.items.resize(1);
+    DrawItem item;
+    item.mesh = c.mesh;
+    item.model = c.model;
+    item.blendWeights[0] = c.blend;
+    f.items.push_back(item);
+    const Image image = Draw(f);
+    const render::RenderStats& s = renderer_->stats();
+    EXPECT_EQ(s.instances, c.sceneItems);
+    EXPECT_EQ(s.culled, 2 - c.sceneItems);
+    EXPECT_EQ(s.shadowInstances, c.shadowItems);
+    if (c.mesh == &scene_->pillar) {
+      // Off screen itself, yet its shadow darkens the grass in view.
+      ASSERT_FALSE(view.Intersects(glm::vec3(c.model * glm::vec4(0, 1.5f, 0, 1)), glm::vec3(0.85f, 8.0f, 0.85f)));
+      f.items[1].castShadow = false;
+      const Image unshadowed = Draw(f);
+      const glm::vec3 shadowTip(-9.0f + 0.45f * 12.0f, 0.0f, 3.0f + 0.35f * 12.0f);
+      EXPECT_GT(Luma(ColourAt(unshadowed, f, shadowTip)), Luma(ColourAt(image, f, shadowTip)) * 1.2f)
+          << "the shadow of an object outside the view went missing";
+    }
+    if (c.mesh == &slider && s.instances == 2) {
+      EXPECT_GT(ColourAt(image, f, {-3.0f, 1.5f, 3.0f}).r, 0.5f) << "the slid box is not where its blend put it";
+    }
+  }
+  renderer_->ForgetMesh(&slider);
+}
+
+TEST_F(RendererTest, AParticleBurstIsOneDrawWhateverLiesBetweenItsPieces) {
+  RenderFrame f = scene_->Frame();
+  f.items.resize(1);
+  // Two bursts whose pieces are interleaved in depth, plus a lone see-through crate among them.
+  const auto piece = [&](const Mesh& mesh, glm::vec3 at, std::uint32_t group) {
+    DrawItem item;
+    item.mesh = &mesh;
+    item.model = At(at) * glm::scale(glm::mat4(1.0f), glm::vec3(0.3f));
+    item.baseColor = {1.0f, 0.8f, 0.2f, 0.6f};
+    item.transparent = true;
+    item.castShadow = false;
+    item.group = group;
+    f.items.push_back(item);
+  };
+  for (int i = 0; i < 16; ++i) {
+    const float z = static_cast<float>(i) * 0.5f;
+    piece(scene_->gem, {-1.0f, 1.0f, z}, 1);
+    piece(scene_->crate, {1.0f, 1.0f, z + 0.25f}, 2);
+  }
+  piece(scene_->crate, {0.0f, 1.0f, 3.0f}, 0);
+  Draw(f);
+  const render::RenderStats& s = renderer_->stats();
+  EXPECT_EQ(s.instances, 34u);
+  EXPECT_EQ(s.drawCalls - s.shadowDrawCalls, 4) << "ground, one draw per burst, the lone crate";
+}
+
+TEST_F(RendererTest, EveryQualityTierDrawsTheSamePlaces) {
+  const RenderFrame f = scene_->Frame();
+  const Image high = Draw(f);
+  for (const engine::QualityTier tier : {engine::QualityTier::Low, engine::QualityTier::Medium, engine::QualityTier::High}) {
+    SCOPED_TRACE(engine::GraphicsQuality::Name(tier));
+    renderer_->SetOptions(render::RendererOptions::ForTier(tier));
+    const Image image = Draw(f);
+    ASSERT_EQ(image.width, 720);
+    ASSERT_EQ(image.height, 1280);
+    const glm::vec3 red = ColourAt(image, f, kRedCrate + glm::vec3(0, 1.5f, 0));
+    EXPECT_GT(red.r, red.g + 0.3f) << "the red crate moved";
+    const glm::vec3 lightStep = f.light.direction / -f.light.direction.y;
+    const glm::vec3 inShadow = kPillar + glm::vec3(lightStep.x, 0, lightStep.z) * (kPillarHeight * 0.6f);
+    EXPECT_NEAR(Luma(ColourAt(image, f, inShadow)), Luma(ColourAt(high, f, inShadow)), 0.04f) << "the shadow changed";
+    // Only the edges may change: lower tiers draw fewer samples, not other colours.
+    const auto [largest, over] = Difference(image, high, 40);
+    EXPECT_LT(over, static_cast<int>(image.rgba.size()) / 50) << "largest channel step " << largest;
+  }
+  EXPECT_EQ(renderer_->options(), render::RendererOptions{});
+}

@@ -265,6 +265,61 @@ TEST_F(SceneRendererTest, TrailsFollowEmittingObjectsAndFadeAway) {
   EXPECT_TRUE(trailItems(f).empty());
 }
 
+TEST_F(SceneRendererTest, TrailsOfOneColourShareOneRibbonAndBurstsKeepTheirPiecesTogether) {
+  // Three swords sweeping round, two of them with the same streak colour.
+  std::vector<engine::TrailRenderer*> trails;
+  for (int k = 0; k < 3; ++k) {
+    GameObject& tip = scene_->CreateGameObject("SwordTip" + std::to_string(k));
+    auto& trail = tip.AddComponent<engine::TrailRenderer>();
+    trail.color = k == 2 ? glm::vec4(1.0f, 0.3f, 0.2f, 0.6f) : glm::vec4(1.0f, 1.0f, 1.0f, 0.55f);
+    trails.push_back(&trail);
+  }
+  for (const glm::vec3 at : {glm::vec3(-3, 0, 2), glm::vec3(3, 0, 2)}) {
+    GameObject& fx = scene_->CreateGameObject("Fx");
+    fx.transform().SetPosition(at);
+    auto& effect = fx.AddComponent<engine::ParticleEffect>();
+    effect.preset = engine::ParticleEffect::Preset::Explosion;
+    effect.particleCount = 12;
+    effect.Play();
+  }
+  RenderFrame f;
+  for (int i = 0; i < 8; ++i) {
+    const float a = static_cast<float>(i) * 0.3f;
+    for (int k = 0; k < 3; ++k) {
+      trails[static_cast<std::size_t>(k)]->transform().SetPosition(
+          {2.0f * std::cos(a) + 5.0f * static_cast<float>(k), 1.0f, 2.0f * std::sin(a)});
+    }
+    engine_.StepFrames(1);
+    f = Build();
+  }
+  std::vector<const DrawItem*> ribbons;
+  std::set<std::uint32_t> groups;
+  std::size_t pieces = 0;
+  for (const DrawItem& i : f.items) {
+    if (i.order == 1) {
+      ribbons.push_back(&i);
+    } else {
+      ++pieces;
+      groups.insert(i.group);
+      EXPECT_NE(i.group, 0u) << "a particle without its burst's group";
+    }
+  }
+  ASSERT_EQ(ribbons.size(), 2u) << "one ribbon per streak colour";
+  EXPECT_EQ(groups.size(), 2u) << "one group per burst";
+  EXPECT_GT(pieces, 2u);
+  const DrawItem& white = ribbons[0]->baseColor.g > 0.9f ? *ribbons[0] : *ribbons[1];
+  const DrawItem& red = &white == ribbons[0] ? *ribbons[1] : *ribbons[0];
+  EXPECT_EQ(white.baseColor, glm::vec4(1.0f, 1.0f, 1.0f, 0.55f));
+  EXPECT_EQ(red.baseColor, glm::vec4(1.0f, 0.3f, 0.2f, 0.6f));
+  EXPECT_EQ(white.mesh->VertexCount(), 2 * red.mesh->VertexCount()) << "both white streaks in one mesh";
+  EXPECT_EQ(white.mesh->indices.size(), 2 * red.mesh->indices.size());
+  for (const DrawItem* r : ribbons) {
+    EXPECT_TRUE(r->transparent);
+    EXPECT_FALSE(r->castShadow);
+    for (const std::uint32_t idx : r->mesh->indices) ASSERT_LT(idx, r->mesh->VertexCount());
+  }
+}
+
 TEST_F(SceneRendererTest, WaypointArrowsPointAtObjectsOffScreen) {
   GameObject& near = scene_->CreateGameObject("Near");
   near.AddComponent<engine::WaypointIndicator>();

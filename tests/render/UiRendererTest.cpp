@@ -336,6 +336,33 @@ TEST_F(UiRendererTest, JoystickFloatsWhereTheFingerLandsOnTheLowerHalf) {
   EXPECT_EQ(playClicks_, 0) << "a press that began on the button is no stick, and slid off it no click";
 }
 
+TEST_F(UiRendererTest, TheStickStartsOnlyFromItsSideOfTheScreen) {
+  hud_->SetActive(true);
+  using Side = engine::Joystick::Side;
+  struct Case {
+    Side side;
+    float x;  // canvas x of a press on the lower half
+    bool grabs;
+  };
+  const Case cases[] = {
+      {Side::Either, 100, true}, {Side::Either, 620, true}, {Side::Left, 100, true},  {Side::Left, 359, true},
+      {Side::Left, 620, false},  {Side::Right, 100, false}, {Side::Right, 361, true}, {Side::Right, 620, true},
+  };
+  for (const glm::vec2 window : {glm::vec2(720, 1280), glm::vec2(1280, 720)}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "side " << static_cast<int>(c.side) << " at x " << c.x << " in " << window.x << "x"
+                                      << window.y);
+      stick_->side = c.side;
+      // Landscape: the halves are the window's, wider than the portrait canvas.
+      glm::vec2 at = At({c.x, 400}, window);
+      if (window.x > window.y) at.x = c.x / 720.0f * window.x;
+      PressAt(at, window);
+      EXPECT_EQ(stick_->pressed(), c.grabs);
+      ReleaseAt(at, window);
+    }
+  }
+}
+
 TEST_F(UiRendererTest, KeysAndGamepadSteerWithoutFightingOtherSources) {
   hud_->SetActive(true);
   InputState keys;

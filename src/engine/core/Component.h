@@ -32,6 +32,10 @@ class Component : public Object {
   [[nodiscard]] const std::string& name() const;
   [[nodiscard]] bool CompareTag(std::string_view tag) const;
 
+  /// Keeps getting Start, Update and LateUpdate while the clock is paused: the menus shown over
+  /// a paused game. Every other component, routine, physics step and system waits meanwhile.
+  bool updateWhilePaused = false;
+
   [[nodiscard]] bool enabled() const { return _enabled; }
   void SetEnabled(bool enabled);
   /// Enabled and on an object active in the hierarchy.

@@ -60,7 +60,7 @@ void EventLog::Emit(std::string_view ev, const Fields& fields) {
   line["ev"] = ev;
   line["frame"] = _time ? _time->frameCount() : 0;
   line["t"] = _time ? Round4(_time->time()) : 0.0;
-  line["rt"] = _time ? Round4(_time->unscaledTime()) : 0.0;
+  line["rt"] = _time ? Round4(_time->realtime()) : 0.0;
   if (fields.is_object()) {
     for (auto it = fields.begin(); it != fields.end(); ++it) line[it.key()] = it.value();
   }

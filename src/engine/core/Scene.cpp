@@ -93,19 +93,25 @@ void Scene::QueueStart(Component& c) {
   _pendingStart.emplace_back(&c);
 }
 
-void Scene::RunPendingStarts() {
+void Scene::RunPendingStarts(bool pausedFrame) {
+  std::vector<Ref<Component>> waiting;
   while (!_pendingStart.empty()) {
     std::vector<Ref<Component>> pending;
     pending.swap(_pendingStart);
     for (auto& ref : pending) {
       Component* c = ref.Get();
       if (!c) continue;
+      if (pausedFrame && !c->updateWhilePaused) {
+        waiting.push_back(ref);
+        continue;
+      }
       c->_startQueued = false;
       if (c->_started || c->destroyPending() || !c->isActiveAndEnabled()) continue;
       c->_started = true;
       c->Start();
     }
   }
+  _pendingStart = std::move(waiting);
 }
 
 void Scene::ActivationChanged(GameObject& root, bool /*wasActive*/) {
@@ -217,8 +223,9 @@ void Scene::DestroyEverything() {
   while (!_systems.empty()) _systems.pop_back();
 }
 
-void Scene::InvokeRealtime(float seconds, std::function<void()> fn, const LifeToken& link) {
-  _delayed.push_back(DelayedCall{time().unscaledTime() + seconds, std::move(fn), link, link != nullptr});
+void Scene::InvokeRealtime(float seconds, std::function<void()> fn, const LifeToken& link, bool whilePaused) {
+  const double now = whilePaused ? time().realtime() : time().unscaledTime();
+  _delayed.push_back(DelayedCall{now + seconds, std::move(fn), link, link != nullptr, whilePaused});
 }
 
 GameObject* Scene::FindWithTag(std::string_view tag) const {
@@ -253,6 +260,10 @@ void Scene::ForEachLiveComponent(const std::vector<Component*>& list, Fn&& fn) {
 
 void Scene::Frame() {
   Time& t = time();
+  if (t.paused()) {
+    PausedFrame();
+    return;
+  }
   RunPendingStarts();
 
   _fixedAccumulator += t.deltaTime();
@@ -271,27 +282,45 @@ void Scene::Frame() {
   RunPendingStarts();
   ForEachLiveComponent(_updaters, [](Component& c) { c.Update(); });
   _routines.ResumeReady();
-  _tweens->Update(dt, t.unscaledDeltaTime());
+  _tweens->Update(dt, t.unscaledDeltaTime(), t.realDeltaTime());
   for (std::size_t i = 0; i < _systems.size(); ++i) _systems[i].second->AfterUpdate(dt);
   ForEachLiveComponent(_lateUpdaters, [](Component& c) { c.LateUpdate(); });
+  RunDelayedCalls(false);
+  ProcessDestroyQueue();
+}
 
-  if (!_delayed.empty()) {
-    const double now = t.unscaledTime();
-    std::vector<DelayedCall> due;
-    for (auto it = _delayed.begin(); it != _delayed.end();) {
-      if (it->at <= now + kDelayEpsilon) {
-        due.push_back(std::move(*it));
-        it = _delayed.erase(it);
-      } else {
-        ++it;
-      }
-    }
-    for (auto& call : due) {
-      if (call.linked && call.link.expired()) continue;
-      call.fn();
+void Scene::PausedFrame() {
+  // No fixed steps, systems or routines: the world stays exactly as it was left.
+  Time& t = time();
+  RunPendingStarts(true);
+  ForEachLiveComponent(_updaters, [](Component& c) {
+    if (c.updateWhilePaused) c.Update();
+  });
+  _tweens->Update(0.0f, 0.0f, t.realDeltaTime());
+  ForEachLiveComponent(_lateUpdaters, [](Component& c) {
+    if (c.updateWhilePaused) c.LateUpdate();
+  });
+  RunDelayedCalls(true);
+  ProcessDestroyQueue();
+}
+
+void Scene::RunDelayedCalls(bool pausedFrame) {
+  if (_delayed.empty()) return;
+  const Time& t = time();
+  std::vector<DelayedCall> due;
+  for (auto it = _delayed.begin(); it != _delayed.end();) {
+    const double now = it->whilePaused ? t.realtime() : t.unscaledTime();
+    if ((!pausedFrame || it->whilePaused) && it->at <= now + kDelayEpsilon) {
+      due.push_back(std::move(*it));
+      it = _delayed.erase(it);
+    } else {
+      ++it;
     }
   }
-  ProcessDestroyQueue();
+  for (auto& call : due) {
+    if (call.linked && call.link.expired()) continue;
+    call.fn();
+  }
 }
 
 void Scene::BroadcastApplicationPause(bool paused) {

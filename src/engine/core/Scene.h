@@ -80,8 +80,11 @@ class Scene {
   [[nodiscard]] const std::vector<std::unique_ptr<GameObject>>& objects() const { return _objects; }
 
   /// Calls `fn` after `seconds` of real time, in the delayed-call pass after LateUpdate.
-  /// With a `link`, the call is dropped if the linked object is gone by then.
-  void InvokeRealtime(float seconds, std::function<void()> fn, const LifeToken& link = nullptr);
+  /// With a `link`, the call is dropped if the linked object is gone by then. The wait is on
+  /// the game's unscaled clock, which stands still while paused; `whilePaused` calls (the
+  /// replies to taps on a pause menu) run on the real clock, paused or not.
+  void InvokeRealtime(float seconds, std::function<void()> fn, const LifeToken& link = nullptr,
+                      bool whilePaused = false);
 
   /// The scene-wide system of type S, created on first use.
   template <class S>
@@ -124,7 +127,12 @@ class Scene {
   void EnableComponent(Component& c);
   void DisableComponent(Component& c, bool stopRoutines);
   void QueueStart(Component& c);
-  void RunPendingStarts();
+  /// Runs the queued Starts; in a paused frame only those of components that update while
+  /// paused (the rest stay queued for the first frame after the pause).
+  void RunPendingStarts(bool pausedFrame = false);
+  /// A frame of a paused clock: only what updates while paused, pause-proof tweens and calls.
+  void PausedFrame();
+  void RunDelayedCalls(bool pausedFrame);
   void ActivationChanged(GameObject& root, bool wasActive);
   void ProcessDestroyQueue();
   void DestroyNow(GameObject& object);
@@ -160,6 +168,7 @@ class Scene {
     std::function<void()> fn;
     WeakLifeToken link;
     bool linked;
+    bool whilePaused;  // `at` is on the real clock, and the call runs while paused
   };
   std::vector<DelayedCall> _delayed;
   std::vector<std::pair<const void*, std::unique_ptr<SceneSystem>>> _systems;

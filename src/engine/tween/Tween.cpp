@@ -239,6 +239,11 @@ TweenHandle& TweenHandle::SetDelay(float seconds) {
   return *this;
 }
 
+TweenHandle& TweenHandle::SetUpdateWhilePaused() {
+  if (const std::shared_ptr<Tween> tween = _tween.lock()) tween->SetWhilePaused(true);
+  return *this;
+}
+
 TweenHandle& TweenHandle::SetUpdate(bool unscaled) {
   if (const std::shared_ptr<Tween> tween = _tween.lock()) tween->SetUnscaled(unscaled);
   return *this;

@@ -64,8 +64,11 @@ class Tween {
   void SetLoops(int count, LoopType type);
   /// Seconds to wait before starting; ignored once the tween has started. Negative means 0.
   void SetDelay(float seconds);
-  /// True: advanced by the unscaled (real) clock; false (default): by scaled game time.
+  /// True: advanced by the unscaled clock (no time scale, still stopped by a pause); false
+  /// (default): by scaled game time.
   void SetUnscaled(bool unscaled) { _unscaled = unscaled; }
+  /// True: advanced by the real clock, paused or not (menus over a paused game).
+  void SetWhilePaused(bool whilePaused) { _whilePaused = whilePaused; }
   /// Name for TweenManager::IsTweening / Kill; an empty id matches nothing.
   void SetId(std::string id);
   /// Runs after every value write, the final one included.
@@ -76,6 +79,7 @@ class Tween {
   void SetLink(std::weak_ptr<const void> token);
 
   [[nodiscard]] bool unscaled() const { return _unscaled; }
+  [[nodiscard]] bool whilePaused() const { return _whilePaused; }
   [[nodiscard]] const std::string& id() const { return _id; }
 
   /// Still running or waiting on its delay: not killed, not completed, link (if any) alive.
@@ -113,6 +117,7 @@ class Tween {
   LoopType _loopType = LoopType::Restart;
   Ease _ease = Ease::OutQuad;
   bool _unscaled = false;
+  bool _whilePaused = false;
   bool _linked = false;
   bool _started = false;
   bool _finishing = false;
@@ -148,8 +153,11 @@ class TweenHandle {
   TweenHandle& SetLoops(int count, LoopType type = LoopType::Restart);
   /// Seconds before the tween starts and captures its start value; only before it starts.
   TweenHandle& SetDelay(float seconds);
-  /// True: runs on unscaled time (pause menus); false (default): on scaled game time.
+  /// True: runs on unscaled time (slow motion's own dip); false (default): on scaled game time.
+  /// Either way it stops while the game is paused.
   TweenHandle& SetUpdate(bool unscaled);
+  /// Runs on the real clock and keeps running while the game is paused (pause menus).
+  TweenHandle& SetUpdateWhilePaused();
   /// Name used by TweenManager::IsTweening and Kill.
   TweenHandle& SetId(std::string id);
   /// Runs after every value write.

@@ -127,7 +127,7 @@ TweenHandle TweenManager::DelayedCall(float seconds, std::function<void()> fn, b
   return Add(std::move(tween));
 }
 
-void TweenManager::Update(float scaledDt, float unscaledDt) {
+void TweenManager::Update(float scaledDt, float unscaledDt, float realDt) {
   if (_updating) return;
   _updating = true;
   ++_busy;
@@ -136,7 +136,7 @@ void TweenManager::Update(float scaledDt, float unscaledDt) {
   const std::size_t count = _tweens.size();
   for (std::size_t i = 0; i < count; ++i) {
     Tween& tween = *_tweens[i];
-    tween.Advance(tween.unscaled() ? unscaledDt : scaledDt);
+    tween.Advance(tween.whilePaused() ? realDt : tween.unscaled() ? unscaledDt : scaledDt);
   }
   --_busy;
   _updating = false;

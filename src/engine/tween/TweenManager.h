@@ -81,9 +81,12 @@ class TweenManager {
   /// Calls `fn` once after `seconds` (as OnComplete; killing the handle cancels it).
   TweenHandle DelayedCall(float seconds, std::function<void()> fn, bool unscaled = false);
 
-  /// Advances every tween by the clock it runs on, in creation order. Calls made from inside
-  /// a tween callback are ignored (a tween never moves twice in one frame).
-  void Update(float scaledDt, float unscaledDt);
+  /// Advances every tween by the clock it runs on, in creation order: scaled, unscaled, or the
+  /// real frame time for tweens that run while paused (`realDt`, the unscaled time when not
+  /// given). Calls made from inside a tween callback are ignored (a tween never moves twice in
+  /// one frame).
+  void Update(float scaledDt, float unscaledDt, float realDt);
+  void Update(float scaledDt, float unscaledDt) { Update(scaledDt, unscaledDt, unscaledDt); }
 
   /// True when a tween with this id is running or waiting on its delay. Empty ids never match.
   [[nodiscard]] bool IsTweening(std::string_view id) const;

@@ -10,7 +10,23 @@ namespace engine {
 /// gamepad, the headless autopilot), sets the stick. Values run from -1 to 1 on each axis.
 class Joystick : public Component {
  public:
+  /// Which half of the screen a finger may grab the floating stick from (left-handed players
+  /// keep it on the left).
+  enum class Side { Either, Left, Right };
+
   float radius = 110.0f;  ///< Drag distance for full deflection, reference pixels.
+  Side side = Side::Either;
+
+  /// True when a press at `across` (0 at the screen's left edge, 1 at its right) may grab the
+  /// stick; the middle line belongs to both halves.
+  [[nodiscard]] bool AcceptsPressAt(float across) const {
+    switch (side) {
+      case Side::Left: return across <= 0.5f;
+      case Side::Right: return across >= 0.5f;
+      case Side::Either: break;
+    }
+    return true;
+  }
 
   [[nodiscard]] float Horizontal() const { return _value.x; }
   [[nodiscard]] float Vertical() const { return _value.y; }

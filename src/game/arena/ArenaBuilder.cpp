@@ -31,6 +31,7 @@
 #include "game/services/HapticManager.h"
 #include "game/ui/CameraEffects.h"
 #include "game/ui/HudFactory.h"
+#include "game/ui/PauseMenuFactory.h"
 #include "game/ui/UIManager.h"
 
 namespace game {
@@ -293,6 +294,9 @@ void ArenaBuilder::Build(Scene& scene, const ArenaData& arena, const HeroHook& o
   cameraEffects.virtualCameraGameplayZooms = {engine::Ref<engine::VirtualCamera>(&nearPreset),
                                               engine::Ref<engine::VirtualCamera>(&farPreset)};
   cameraEffects.postProcessVolume = engine::Ref<engine::PostProcessVolume>(&postProcess);
+
+  // Pause and settings last: objects made before them keep their instance numbers.
+  PauseMenuFactory::Build(scene);
 
   scene.GetSystem<engine::NavigationSystem>().Bake(nav);
 }

@@ -29,6 +29,7 @@ const char* OutcomeReasonName(OutcomeReason reason) {
     case OutcomeReason::HeroDied: return "hero_died";
     case OutcomeReason::LastStanding: return "last_standing";
     case OutcomeReason::Timer: return "timer";
+    case OutcomeReason::GaveUp: return "gave_up";
   }
   return "timer";
 }

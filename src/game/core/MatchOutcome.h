@@ -3,7 +3,7 @@
 namespace game {
 
 /// Why a match ended, for the event log.
-enum class OutcomeReason { HeroDied, LastStanding, Timer };
+enum class OutcomeReason { HeroDied, LastStanding, Timer, GaveUp };
 const char* OutcomeReasonName(OutcomeReason reason);
 
 /// The first outcome of a match, as it was paid.

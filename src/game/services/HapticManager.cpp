@@ -2,6 +2,7 @@
 
 #include "engine/core/Scene.h"
 #include "game/core/MatchEvents.h"
+#include "game/core/SettingsStore.h"
 
 namespace game {
 
@@ -30,7 +31,8 @@ void HapticManager::OnHitLanded(const HitLanded& hit) {
 void HapticManager::Start() { _isHapticSupported = HapticBackend::Current().IsSupported(); }
 
 void HapticManager::Play(HapticBackend::Preset preset) {
-  if (_isHapticSupported) HapticBackend::Current().Play(preset);
+  // Asked only when the device could play it, so headless runs never open the settings.
+  if (_isHapticSupported && scene().GetSystem<SettingsStore>().current().vibrationOn) HapticBackend::Current().Play(preset);
 }
 
 }  // namespace game

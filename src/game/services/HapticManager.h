@@ -24,7 +24,8 @@ class HapticManager : public engine::Component {
   /// Asks the device whether it supports presets; until then every Play* does nothing.
   void Start() override;
 
-  // Each plays its preset when the device supports presets, else nothing.
+  // Each plays its preset when the device supports presets and the player left vibration on,
+  // else nothing.
   void PlayRigidHaptic() { Play(HapticBackend::Preset::RigidImpact); }
   /// The light preset, as the hero's hurt by a mob asks for it (not the soft one).
   void PlaySoftHaptic() { Play(HapticBackend::Preset::LightImpact); }

@@ -100,6 +100,21 @@ GameObject& HudFactory::Widget(Scene& scene, Transform& parent, std::string name
   return go;
 }
 
+engine::Image& HudFactory::AddImageTo(GameObject& go, glm::vec4 color, engine::Image::Shape shape) {
+  return AddImage(go, color, shape);
+}
+
+engine::Text& HudFactory::AddTextTo(GameObject& go, std::string text, float size, glm::vec4 color,
+                                    engine::Text::Align align) {
+  return AddText(go, std::move(text), size, color, align);
+}
+
+engine::Button& HudFactory::AddTextButton(Scene& scene, Transform& parent, std::string name, std::string label,
+                                          glm::vec2 anchor, glm::vec2 offset, glm::vec2 size, glm::vec4 color,
+                                          float fontSize) {
+  return AddButton(scene, parent, std::move(name), std::move(label), anchor, offset, size, color, fontSize);
+}
+
 engine::Template HudFactory::CharacterBarTemplate() {
   return [](Scene& scene) -> GameObject& {
     BarParts parts = BuildBarFrame(scene, "CharacterUi", 2.1f);

@@ -5,6 +5,9 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/Scene.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 
 namespace game {
 
@@ -30,6 +33,16 @@ class HudFactory {
   /// A child object with a UIRect placed at `anchor` (0..1 of the parent, y up) plus `offset`.
   static engine::GameObject& Widget(engine::Scene& scene, engine::Transform& parent, std::string name, glm::vec2 anchor,
                                     glm::vec2 offset, glm::vec2 size);
+  /// A coloured shape on `go`, in the HUD's style.
+  static engine::Image& AddImageTo(engine::GameObject& go, glm::vec4 color,
+                                   engine::Image::Shape shape = engine::Image::Shape::Rounded);
+  /// A text on `go`, in the HUD's style (outlined).
+  static engine::Text& AddTextTo(engine::GameObject& go, std::string text, float size, glm::vec4 color,
+                                 engine::Text::Align align = engine::Text::Align::Center);
+  /// A raised button with a centred label, as the menu's.
+  static engine::Button& AddTextButton(engine::Scene& scene, engine::Transform& parent, std::string name,
+                                       std::string label, glm::vec2 anchor, glm::vec2 offset, glm::vec2 size,
+                                       glm::vec4 color, float fontSize);
 };
 
 /// Colours the game's UI uses, so screens stay consistent.

@@ -37,7 +37,7 @@ class SliceServiceInBothModes : public ::testing::TestWithParam<SliceService::Mo
 
 INSTANTIATE_TEST_SUITE_P(Modes, SliceServiceInBothModes,
                          ::testing::Values(SliceService::Mode::Worker, SliceService::Mode::Inline),
-                         [](const auto& info) { return info.param == SliceService::Mode::Worker ? "Worker" : "Inline"; });
+                         [](const auto& tested) { return tested.param == SliceService::Mode::Worker ? "Worker" : "Inline"; });
 
 TEST_P(SliceServiceInBothModes, HandsResultsOutInSubmissionOrderInALaterFrame) {
   SliceService service(GetParam());

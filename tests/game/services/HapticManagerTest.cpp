@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/GameObject.h"
+#include "game/core/SettingsStore.h"
 #include "game/services/HapticManager.h"
 #include "game/support/ArenaFixture.h"
 #include "game/support/GameTestSupport.h"
@@ -108,6 +109,27 @@ TEST(HapticManager, ArenaHitsPlayHeavyWhenTheHeroIsHitAndLightWhenItHits) {
   haptics.fake->played.clear();
   rivals[1]->TakeDamage(5, &hero);
   EXPECT_EQ(haptics.fake->played, std::vector<Preset>{Preset::LightImpact});
+}
+
+TEST(HapticManager, VibrationTurnedOffInTheSettingsPlaysNothing) {
+  InstalledHaptics installed;
+  FakeHaptics* fake = installed.fake.get();
+  test::SceneFixture world([](engine::Scene& s) { s.CreateGameObject("Haptics").AddComponent<HapticManager>(); });
+  world.engine.StepFrames(1);
+  HapticManager& haptics = *HapticManager::Instance();
+  SettingsStore& store = world.scene().GetSystem<SettingsStore>();
+  haptics.PlayHeavyHaptic();
+  GameSettings off = store.current();
+  off.vibrationOn = false;
+  store.Change(off);
+  haptics.PlayHeavyHaptic();
+  haptics.PlayLightHaptic();
+  EXPECT_EQ(fake->played.size(), 1u) << "only the preset before vibration was turned off";
+  GameSettings on = off;
+  on.vibrationOn = true;
+  store.Change(on);
+  haptics.PlayLightHaptic();
+  EXPECT_EQ(fake->played.size(), 2u);
 }
 
 }  // namespace
