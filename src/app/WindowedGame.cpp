@@ -12,9 +12,14 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/ui/Button.h"
 #include "engine/platform/HapticBackend.h"
+#include "engine/prefs/Preferences.h"
 #include "game/sim/GameSession.h"
+#include "app/CardPortraits.h"
+#include "game/ui/HudFactory.h"
 #include "game/ui/MenuFlow.h"
+#include "game/ui/UIManager.h"
 #include "render/AudioBridge.h"
 #include "render/GamepadHaptics.h"
 #include "render/Renderer.h"
@@ -32,8 +37,34 @@ using render::Renderer;
 using render::RendererOptions;
 using render::SceneRenderer;
 using render::UiRenderer;
+using render::UiRendererOptions;
 using render::Window;
+using render::WindowGeometry;
 using render::WindowOptions;
+
+namespace {
+
+// Where the last session's window was, stored with the progress.
+constexpr const char* kWindowKeys[] = {"WindowX", "WindowY", "WindowWidth", "WindowHeight"};
+
+std::optional<WindowGeometry> LoadWindowGeometry(const engine::Preferences& prefs) {
+  for (const char* key : kWindowKeys) {
+    if (!prefs.HasKey(key)) return std::nullopt;
+  }
+  return WindowGeometry{{prefs.GetInt(kWindowKeys[0]), prefs.GetInt(kWindowKeys[1])},
+                        {prefs.GetInt(kWindowKeys[2]), prefs.GetInt(kWindowKeys[3])}};
+}
+
+void StoreWindowGeometry(engine::Preferences& prefs, const WindowGeometry& g) {
+  if (g.size.x <= 0 || g.size.y <= 0) return;
+  prefs.SetInt(kWindowKeys[0], g.position.x);
+  prefs.SetInt(kWindowKeys[1], g.position.y);
+  prefs.SetInt(kWindowKeys[2], g.size.x);
+  prefs.SetInt(kWindowKeys[3], g.size.y);
+  prefs.Save();
+}
+
+}  // namespace
 
 bool CanOpenWindow() {
   WindowOptions probe;
@@ -57,8 +88,19 @@ std::unique_ptr<WindowedGame> WindowedGame::Create(engine::Engine& engine, const
   g->_renderer = Renderer::Create(*g->_window, RendererOptions::ForTier(g->_tier), error);
   if (!g->_renderer) return nullptr;
   // Fonts go into Dear ImGui before its first frame builds the font texture.
-  g->_ui = std::make_unique<UiRenderer>();
+  UiRendererOptions uiOptions;
+  uiOptions.pixelDensity = g->_window->PixelDensity();
+  g->_ui = std::make_unique<UiRenderer>(uiOptions);
   g->_scene = std::make_unique<SceneRenderer>();
+  // The hero cards' portraits, drawn once by the same renderers before the first frame.
+  const std::vector<render::Image> portraits =
+      CardPortraits::Render(*g->_renderer, *g->_scene, g->_window->DrawableSize());
+  for (std::size_t i = 0; i < portraits.size(); ++i) {
+    const unsigned texture = g->_renderer->UploadTexture(portraits[i]);
+    if (texture == 0) continue;
+    g->_textures.push_back(texture);
+    g->_ui->SetImage(game::HudFactory::PortraitId(static_cast<int>(i)), texture);
+  }
   g->_audio = std::make_unique<Audio>(audio);
   g->_bridge = std::make_unique<AudioBridge>(*g->_audio);
   g->_settings = std::make_unique<SettingsApplier>(*g->_bridge);
@@ -75,6 +117,9 @@ WindowedGame::~WindowedGame() {
   _bridge.reset();
   _audio.reset();
   _ui.reset();
+  if (_renderer) {
+    for (const unsigned t : _textures) _renderer->DeleteTexture(t);
+  }
   _renderer.reset();
   _window.reset();
 }
@@ -95,14 +140,23 @@ bool WindowedGame::Frame(float dt) {
   }
   if (_engine.quitRequested()) return false;
   if (_input.inBackground) return true;  // nothing to show, nothing to run
+  if (_input.resized) _ui->SetPixelDensity(_window->PixelDensity());  // dragged onto another screen
 
   const glm::vec2 size(_input.windowSize);
   if (engine::Scene* s = _engine.activeScene()) {
     ForwardPauseInput(*s, _input, _ui->focused() != nullptr);
     _ui->HandleInput(*s, _input, _frame.camera, size);
   }
+  const int loadsBefore = _engine.loadCount();
   _engine.Frame(dt);
   _settings->Apply(_engine);
+  // A scene opened at the end of this frame has not run a frame yet: its camera still stands
+  // where it was authored (on the ground) and its bars where they were made. The last picture
+  // stays up until the new scene has placed everything once.
+  if (_engine.loadCount() != loadsBefore) {
+    _bridge->Pump(_engine.loadCount());
+    return !_engine.quitRequested();
+  }
 
   engine::Scene* scene = _engine.activeScene();
   if (scene) {
@@ -125,9 +179,8 @@ bool WindowedGame::Frame(float dt) {
 }
 
 void WindowedGame::Present() {
+  if (!_drawn) return;  // in the background, or a scene just opened: the last picture stays up
   _window->Present();
-  if (!_drawn) return;
-  _drawn = false;
   const double seconds = FrameStats::WallSeconds() - _frameStart;
   _stats.Add(seconds, FrameStats::ProcessCpuSeconds() - _cpuStart, _renderer->stats());
   _governor.Update(seconds);
@@ -152,7 +205,7 @@ int WindowedGame::Run() {
   return 0;
 }
 
-int RunWindowed(game::SessionOptions session, WindowOptions window) {
+int RunWindowed(game::SessionOptions session, WindowOptions window, bool pressUnlock) {
   const bool shot = !window.screenshot.empty();
   AudioOptions audio;
   if (shot) {
@@ -177,6 +230,9 @@ int RunWindowed(game::SessionOptions session, WindowOptions window) {
   }
   engine::GraphicsQuality::SetTier(tier);
   game::GameSession gameSession(std::move(session));
+  const bool remember = window.remember && !shot;
+  if (!shot) window.fitToDisplay = true;  // a screenshot's picture may be any size; a real window must fit
+  if (remember) window.restore = LoadWindowGeometry(gameSession.engine().preferences());
   std::string error;
   std::unique_ptr<WindowedGame> game = WindowedGame::Create(gameSession.engine(), window, audio, &error);
   if (!game) {
@@ -199,6 +255,7 @@ int RunWindowed(game::SessionOptions session, WindowOptions window) {
   gameSession.Boot();
   if (!shot) {
     const int result = game->Run();
+    if (remember) StoreWindowGeometry(gameSession.engine().preferences(), game->window().Geometry());
     printStats();
     return eventsFailed() ? 1 : result;
   }
@@ -210,7 +267,14 @@ int RunWindowed(game::SessionOptions session, WindowOptions window) {
   for (int i = 0; i < frames; ++i) {
     if (!game->Frame(1.0f / 60.0f)) break;
     engine::Scene* scene = gameSession.engine().activeScene();
-    if (showMatch && !played && scene && scene->buildIndex() == 1 && ++arenaFrames >= 2) {
+    if (scene && scene->buildIndex() == 1) ++arenaFrames;
+    if (pressUnlock && arenaFrames == 2) {
+      // The menu is up: buy a card, as a tap on the unlock button would.
+      if (auto* ui = scene->FindObjectOfType<game::UIManager>(); ui && ui->openCharacterButton) {
+        ui->openCharacterButton->Click();
+      }
+    }
+    if (showMatch && !played && arenaFrames >= 2) {
       // Everything in the arena has had its first frame: press play as a player would.
       if (auto* flow = scene->FindObjectOfType<game::MenuFlow>()) flow->Play();
       played = true;

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/graphics/GraphicsQuality.h"
 #include "game/sim/GameSession.h"
@@ -48,10 +49,11 @@ class WindowedGame {
 
   /// One frame of `dt` seconds: input (background and foreground pause the engine, a quit request
   /// quits it, the pause keys and a lost focus reach the pause panel), the player's settings,
-  /// engine frame, scene, UI, sound. Nothing is shown until Present. False once the
+  /// engine frame, scene, UI, sound. Nothing is shown until Present. A frame at whose end a scene
+  /// was opened draws nothing: the new scene first shows after its first frame. False once the
   /// engine was asked to quit.
   bool Frame(float dt);
-  /// Shows the frame drawn by the last Frame.
+  /// Shows the frame drawn by the last Frame (nothing when it drew nothing).
   void Present();
   /// Runs in real time until quit: Frame with the measured frame time, then Present. Returns 0.
   int Run();
@@ -71,6 +73,8 @@ class WindowedGame {
   [[nodiscard]] render::AudioBridge& audio() { return *_bridge; }
   /// What puts the player's settings into sound and graphics.
   [[nodiscard]] SettingsApplier& settings() { return *_settings; }
+  /// True when the last Frame drew a picture.
+  [[nodiscard]] bool drawn() const { return _drawn; }
 
  private:
   explicit WindowedGame(engine::Engine& engine);
@@ -90,6 +94,7 @@ class WindowedGame {
   double _frameStart = 0.0;  // wall clock and process CPU clock at the start of the frame being drawn
   double _cpuStart = 0.0;
   bool _drawn = false;       // the frame since the last Present was drawn (not skipped in the background)
+  std::vector<unsigned> _textures;  // the card portraits
 };
 
 /// The whole game in a window: a game session on its first scene, then the real-time loop until
@@ -98,6 +103,7 @@ class WindowedGame {
 /// frames are asked for, so the match shows), saves the picture and returns. Returns 0 on
 /// success, 1 when no window could be opened or the picture not saved. `window.quality` and
 /// `window.stats` choose the quality tier and print the frame statistics at exit.
-int RunWindowed(game::SessionOptions session, render::WindowOptions window);
+/// With `pressUnlock` (screenshots of the card row) the unlock button is pressed once the menu is up.
+int RunWindowed(game::SessionOptions session, render::WindowOptions window, bool pressUnlock = false);
 
 }  // namespace app

@@ -46,6 +46,9 @@ struct Options {
   bool stats = false;
   std::string quality;
   int matches = 1;
+  bool pressUnlock = false;
+  int windowWidth = 0;  // 0: the game picks (the last size, or one fitting the display)
+  int windowHeight = 0;
 };
 
 const char* kUsage = R"(Whirl Arena — spin, grow, and be the last one standing.
@@ -63,8 +66,11 @@ Usage: whirl [options]
   --speed               report simulated seconds per real second (headless)
   --screenshot FILE     render FILE (PNG) after --frames N frames and exit (window layer)
   --frames N            frames before the screenshot (default 180)
+  --window WxH          window size in points, e.g. 1280x720 (default: the last size, or
+                        portrait fitted to the display)
   --quality TIER        low, medium, high or auto (default: auto, or $WHIRL_QUALITY)
   --stats               at exit, print draw calls and frame times as one JSON line
+  --press-unlock        with --screenshot: buy a hero card once the menu is up
   --help                this text
 )";
 
@@ -135,6 +141,17 @@ std::optional<Options> Parse(int argc, char** argv) {
         return std::nullopt;
       }
       o.frames = static_cast<int>(n);
+    } else if (a == "--window") {
+      auto v = value("--window");
+      const std::size_t x = v ? v->find('x') : std::string::npos;
+      long long w = 0, h = 0;
+      if (x == std::string::npos || !ParseInt(v->substr(0, x), w) || !ParseInt(v->substr(x + 1), h) || w < 64 ||
+          h < 64 || w > 16384 || h > 16384) {
+        std::cerr << "whirl: --window takes a size like 720x1280 (64 to 16384 each way)\n";
+        return std::nullopt;
+      }
+      o.windowWidth = static_cast<int>(w);
+      o.windowHeight = static_cast<int>(h);
     } else if (a == "--quality") {
       auto v = value("--quality");
       std::optional<engine::QualityTier> tier;
@@ -143,6 +160,8 @@ std::optional<Options> Parse(int argc, char** argv) {
         return std::nullopt;
       }
       o.quality = *v;
+    } else if (a == "--press-unlock") {
+      o.pressUnlock = true;
     } else if (a == "--prefs" || a == "--events" || a == "--arena" || a == "--check-arena" || a == "--screenshot") {
       auto v = value(a.c_str());
       if (!v) return std::nullopt;
@@ -306,9 +325,16 @@ int main(int argc, char** argv) {
   render::WindowOptions window;
   window.screenshot = o.screenshot;
   window.frames = o.frames;
+  window.remember = o.windowWidth == 0;  // a size asked for is used once, not stored
+  if (o.windowWidth > 0) {
+    window.width = o.windowWidth;
+    window.height = o.windowHeight;
+  }
   window.stats = o.stats;
   window.quality = o.quality;
   if (const char* env = std::getenv("WHIRL_QUALITY"); window.quality.empty() && env) window.quality = env;
+  // The card-row screenshot drives the desktop loop itself.
+  if (o.pressUnlock) return app::RunWindowed(std::move(session), window, true);
   return app::RunGameLoop(std::move(session), window);
 #else
   std::cerr << "whirl: built without the window layer; use --headless\n";

@@ -947,6 +947,30 @@ bool Renderer::SaveScreenshot(const std::string& path) const {
   return std::fclose(file) == 0 && written;
 }
 
+unsigned Renderer::UploadTexture(const Image& image) {
+  if (image.width <= 0 || image.height <= 0 ||
+      image.rgba.size() < static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4) {
+    return 0;
+  }
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return texture;
+}
+
+void Renderer::DeleteTexture(unsigned texture) {
+  if (texture == 0) return;
+  const GLuint t = texture;
+  glDeleteTextures(1, &t);
+}
+
 void Renderer::ForgetMesh(const engine::Mesh* mesh) {
   const auto it = _impl->meshes.find(mesh);
   if (it == _impl->meshes.end()) return;

@@ -89,6 +89,12 @@ class Renderer {
   /// the same address is not mistaken for it).
   void ForgetMesh(const engine::Mesh* mesh);
 
+  /// Uploads `image` (rows top first, straight alpha) as a texture the UI can draw by its id
+  /// (a Dear ImGui texture id); 0 when it cannot. Free it with DeleteTexture.
+  [[nodiscard]] unsigned UploadTexture(const Image& image);
+  /// Frees a texture made by UploadTexture (0 is ignored).
+  void DeleteTexture(unsigned texture);
+
   [[nodiscard]] const RenderStats& stats() const { return _stats; }
 
  private:

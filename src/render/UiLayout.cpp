@@ -15,6 +15,14 @@ CanvasFit UiLayout::Fit(glm::vec2 reference, glm::vec2 window) {
   return fit;
 }
 
+CanvasFit UiLayout::Expand(glm::vec2 reference, glm::vec2 window) {
+  CanvasFit fit = Fit(reference, window);
+  if (reference.x <= 0.0f || reference.y <= 0.0f || window.x <= 0.0f || window.y <= 0.0f) return fit;
+  fit.reference = window / fit.scale;
+  fit.offset = glm::vec2(0.0f);
+  return fit;
+}
+
 UiBox UiLayout::Place(const UiBox& parent, glm::vec2 anchor, glm::vec2 pivot, glm::vec2 anchoredPosition,
                       glm::vec2 size) {
   const glm::vec2 at = parent.min + anchor * parent.Size() + anchoredPosition;
@@ -65,6 +73,38 @@ std::optional<UiLayout::EdgePoint> UiLayout::EdgeArrow(glm::vec2 viewport, glm::
   e.position = centre + d * std::min(tx, ty);
   e.angle = std::atan2(d.y, d.x);
   return e;
+}
+
+}  // namespace render
+
+namespace render {
+
+glm::vec2 UiLayout::KeepArrowClear(glm::vec2 viewport, glm::vec2 position, const std::vector<UiBox>& keepClear,
+                                   float radius) {
+  const glm::vec2 centre = viewport * 0.5f;
+  const glm::vec2 d = position - centre;
+  float t = 1.0f;  // along centre -> position
+  for (const UiBox& raw : keepClear) {
+    const UiBox box{raw.min - glm::vec2(radius), raw.max + glm::vec2(radius)};
+    if (box.Contains(centre)) continue;
+    // Where the line from the centre enters the box (slabs), if it does before the arrow.
+    float enter = 0.0f, leave = t;
+    bool misses = false;
+    for (int axis = 0; axis < 2 && !misses; ++axis) {
+      if (std::abs(d[axis]) < 1e-6f) {
+        misses = centre[axis] < box.min[axis] || centre[axis] > box.max[axis];
+        continue;
+      }
+      float a = (box.min[axis] - centre[axis]) / d[axis];
+      float b = (box.max[axis] - centre[axis]) / d[axis];
+      if (a > b) std::swap(a, b);
+      enter = std::max(enter, a);
+      leave = std::min(leave, b);
+      misses = enter > leave;
+    }
+    if (!misses) t = std::min(t, enter);
+  }
+  return centre + d * t;
 }
 
 }  // namespace render

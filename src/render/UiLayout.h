@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -64,6 +65,9 @@ class UiLayout {
   /// Fits `reference` into `window` (both in their own units), keeping its aspect, centred. A
   /// degenerate size gives scale 1 at the origin.
   static CanvasFit Fit(glm::vec2 reference, glm::vec2 window);
+  /// Scales `reference` (the least room a layout needs) as Fit does, but the canvas covers the
+  /// whole window: its size in canvas units grows along the window's longer side, no bands.
+  static CanvasFit Expand(glm::vec2 reference, glm::vec2 window);
   /// Places a child rectangle in `parent` (canvas units, y up): `anchor` is a point of the parent
   /// (0..1 each way), `anchoredPosition` the offset of the child's pivot from it, `pivot` the point
   /// of the child (0..1) that sits there, `size` its extent.
@@ -85,6 +89,11 @@ class UiLayout {
     float angle = 0.0f;
   };
   static std::optional<EdgePoint> EdgeArrow(glm::vec2 viewport, glm::vec2 target, bool behind, float margin);
+  /// An edge arrow at `position` pulled in towards the viewport's centre, along its own line,
+  /// until a disc of `radius` round it stays clear of every box in `keepClear` (window points):
+  /// it points the same way and never covers those panels. A box holding the centre is ignored.
+  static glm::vec2 KeepArrowClear(glm::vec2 viewport, glm::vec2 position, const std::vector<UiBox>& keepClear,
+                                  float radius);
 };
 
 }  // namespace render

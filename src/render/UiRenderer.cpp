@@ -64,33 +64,31 @@ const engine::Canvas* CanvasOf(const engine::GameObject& object) {
   return object.GetComponentInParent<engine::Canvas>();
 }
 
-// Removes the last UTF-8 code point (a stray continuation byte goes on its own).
-void PopCodePoint(std::string& s) {
-  if (s.empty()) return;
-  std::size_t i = s.size() - 1;
-  int back = 0;
-  while (i > 0 && back < 3 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) {
-    --i;
-    ++back;
-  }
-  s.erase(i);
-}
-
 }  // namespace
 
-UiRenderer::UiRenderer(const UiRendererOptions& options) {
+UiRenderer::UiRenderer(const UiRendererOptions& options)
+    : _fontPath(options.fontPath), _density(std::clamp(options.pixelDensity, 1.0f, 4.0f)) {
+  LoadFonts();
+}
+
+void UiRenderer::LoadFonts() {
   if (!ImGui::GetCurrentContext()) return;
   std::error_code ec;
-  if (!std::filesystem::exists(options.fontPath, ec)) {
-    engine::Log::Warning("UI font " + options.fontPath + " is missing; text falls back to Dear ImGui's built-in font");
+  if (!std::filesystem::exists(_fontPath, ec)) {
+    engine::Log::Warning("UI font " + _fontPath + " is missing; text falls back to Dear ImGui's built-in font");
     return;
   }
   ImGuiIO& io = ImGui::GetIO();
+  if (!_fonts.empty()) {
+    io.Fonts->Clear();
+    _fonts.clear();
+  }
   for (const float size : kFontSizes) {
     ImFontConfig config;
-    config.OversampleH = size >= 48.0f ? 1 : 2;  // big glyphs need no sub-pixel copies
+    const float pixels = size * _density;  // glyphs drawn `size` points high cover this many pixels
+    config.OversampleH = pixels >= 48.0f ? 1 : 2;  // big glyphs need no sub-pixel copies
     config.OversampleV = 1;
-    if (ImFont* font = io.Fonts->AddFontFromFileTTF(options.fontPath.c_str(), size, &config)) {
+    if (ImFont* font = io.Fonts->AddFontFromFileTTF(_fontPath.c_str(), pixels, &config)) {
       _fonts.push_back({font, size});
     }
   }
@@ -99,6 +97,13 @@ UiRenderer::UiRenderer(const UiRendererOptions& options) {
     ImGui_ImplOpenGL3_DestroyFontsTexture();
     ImGui_ImplOpenGL3_CreateFontsTexture();
   }
+}
+
+void UiRenderer::SetPixelDensity(float density) {
+  density = std::clamp(density, 1.0f, 4.0f);
+  if (std::abs(density - _density) < 0.01f) return;
+  _density = density;
+  LoadFonts();
 }
 
 UiRenderer::~UiRenderer() {
@@ -130,15 +135,39 @@ const std::vector<UiNode>& UiRenderer::Layout(const engine::Scene& scene, const 
       roots.emplace_back((view * glm::vec4(child->position(), 1.0f)).z, &child->gameObject());
     }
     std::stable_sort(roots.begin(), roots.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (const auto& [depth, object] : roots) VisitWorld(*object, camera, window, false);
+    for (const auto& [depth, object] : roots) {
+      const std::size_t first = _nodes.size();
+      VisitWorld(*object, camera, window, false);
+      KeepLegible(first, camera, window, object->transform().position());
+    }
   }
   _worldNodes = _nodes.size();
   const UiBox windowBox{glm::vec2(0.0f), window};
   for (const engine::Canvas* c : screen) {
-    const CanvasFit fit = UiLayout::Fit(c->referenceResolution, window);
-    Visit(c->gameObject(), fit.Root(), fit, windowBox, false, false, glm::vec2(0.0f), nullptr);
+    const bool expand = c->scaleMode == engine::Canvas::ScaleMode::Expand;
+    const CanvasFit fit = expand ? UiLayout::Expand(c->referenceResolution, window)
+                                 : UiLayout::Fit(c->referenceResolution, window);
+    // An expanding canvas is the whole window, whatever its own rectangle says.
+    const UiBox root = fit.Root();
+    Visit(c->gameObject(), root, fit, windowBox, false, false, glm::vec2(0.0f), expand ? &root : nullptr);
   }
   return _nodes;
+}
+
+void UiRenderer::SetImage(const std::string& imageId, std::uintptr_t texture) {
+  if (texture == 0) {
+    _images.erase(imageId);
+  } else {
+    _images[imageId] = texture;
+  }
+}
+
+std::vector<UiBox> UiRenderer::KeepClearBoxes() const {
+  std::vector<UiBox> boxes;
+  for (std::size_t i = _worldNodes; i < _nodes.size(); ++i) {
+    if (_nodes[i].object->CompareTag(engine::Canvas::kKeepClearTag)) boxes.push_back(_nodes[i].box.Intersect(_nodes[i].clip));
+  }
+  return boxes;
 }
 
 void UiRenderer::Visit(const engine::GameObject& object, const UiBox& parentCanvasBox, const CanvasFit& fit, UiBox clip,
@@ -148,14 +177,25 @@ void UiRenderer::Visit(const engine::GameObject& object, const UiBox& parentCanv
   UiBox box = parentCanvasBox;
   if (forced) {
     box = *forced;
+  } else if (rect && rect->stretch) {
+    box = parentCanvasBox;
   } else if (rect) {
     box = UiLayout::Place(parentCanvasBox, rect->anchor, rect->pivot, rect->anchoredPosition, rect->size);
   }
+  // A widget's scale (a pulse, a punch) grows it and everything on it about its centre.
+  const Zoom outer = _zoom;
+  const glm::vec3 s = object.transform().localScale();
+  if (rect && (s.x != 1.0f || s.y != 1.0f) && s.x > 0.0f && s.y > 0.0f) {
+    const float k = 0.5f * (s.x + s.y);
+    const glm::vec2 c = box.Center();
+    _zoom.k = outer.k * k;
+    _zoom.t = outer.k * (c - c * k) + outer.t;
+  }
   UiNode node;
   node.object = const_cast<engine::GameObject*>(&object);
-  node.box = fit.ToWindow(box);
+  node.box = fit.ToWindow(Zoomed(box));
   node.clip = clip;
-  node.scale = fit.scale;
+  node.scale = fit.scale * _zoom.k;
   node.canvasOffset = fit.offset;
   glm::vec2 childShift = shift;
   if (const auto* button = object.GetComponent<engine::Button>(); Enabled(button)) {
@@ -177,11 +217,12 @@ void UiRenderer::Visit(const engine::GameObject& object, const UiBox& parentCanv
     for (const engine::Transform* child : object.transform().children()) {
       Visit(child->gameObject(), box, fit, clip, disabled, pressed, childShift, nullptr);
     }
+    _zoom = outer;
     return;
   }
   // Scroll content: items in a row (or column) from the scroll view's own rectangle, cut to it.
   const UiBox view = &scroll->gameObject() == &object ? box : parentCanvasBox;
-  const UiBox childClip = clip.Intersect(fit.ToWindow(view));
+  const UiBox childClip = clip.Intersect(fit.ToWindow(Zoomed(view)));
   const bool across = scroll->horizontal;
   float extent = scroll->spacing;
   for (const engine::Transform* child : object.transform().children()) {
@@ -208,6 +249,7 @@ void UiRenderer::Visit(const engine::GameObject& object, const UiBox& parentCanv
     }
     Visit(item, placed, fit, childClip, disabled, pressed, childShift, &placed);
   }
+  _zoom = outer;
 }
 
 void UiRenderer::VisitWorld(const engine::GameObject& object, const CameraView& camera, glm::vec2 window, bool disabled) {
@@ -229,6 +271,25 @@ void UiRenderer::VisitWorld(const engine::GameObject& object, const CameraView& 
   for (const engine::Transform* child : object.transform().children()) VisitWorld(child->gameObject(), camera, window, disabled);
 }
 
+void UiRenderer::KeepLegible(std::size_t first, const CameraView& camera, glm::vec2 window, glm::vec3 anchor) {
+  if (first >= _nodes.size()) return;
+  const std::optional<glm::vec3> at = UiLayout::Project(camera, window, anchor);
+  if (!at) return;
+  // A bar seen from far away (a grown hero's camera, a wide window) would shrink below reading
+  // size with the arena: below a floor it keeps its size on screen, growing away from its owner.
+  const float floor = kWorldPointsPerUnitFloor * std::min(window.x, window.y);
+  const float boost = floor / std::max(_nodes[first].scale, 1e-4f);
+  if (boost <= 1.0f) return;
+  const glm::vec2 origin(at->x, at->y);
+  for (std::size_t i = first; i < _nodes.size(); ++i) {
+    UiNode& n = _nodes[i];
+    const glm::vec2 centre = origin + (n.box.Center() - origin) * boost;
+    const glm::vec2 half = n.box.Size() * 0.5f * boost;
+    n.box = {centre - half, centre + half};
+    n.scale *= boost;
+  }
+}
+
 const UiNode* UiRenderer::Find(const engine::GameObject* object) const {
   for (const UiNode& n : _nodes) {
     if (n.object == object) return &n;
@@ -248,7 +309,8 @@ void UiRenderer::Focus(engine::Scene& scene, engine::InputField* field) {
   if (_typing) SDL_StopTextInput();
   _focus = engine::Ref<engine::InputField>(field);
   _typing = field != nullptr;
-  _editing = field ? field->text() : std::string();
+  _edit = field ? engine::TextEdit(field->text(), field->characterLimit) : engine::TextEdit();
+  if (field) _nav.Focus(field);  // keys go on from the field being typed into
   if (field) SDL_StartTextInput();  // brings up the on-screen keyboard on phones
 }
 
@@ -297,10 +359,98 @@ void UiRenderer::BeginPress(engine::Scene& scene, const InputState& input, glm::
   _keysSteer = false;
 }
 
+// The scroll view holding `object` somewhere above it, or null.
+static const engine::ScrollView* UiRendererScrollAbove(const engine::GameObject& object) {
+  for (const engine::Transform* t = object.transform().parent(); t; t = t->parent()) {
+    if (const engine::ScrollView* sv = ScrollContentOf(t->gameObject())) return sv;
+  }
+  return nullptr;
+}
+
+void UiRenderer::CollectFocusTargets() {
+  const auto under = [](const engine::GameObject* object, const engine::GameObject* root) {
+    for (const engine::Transform* t = &object->transform(); t; t = t->parent()) {
+      if (&t->gameObject() == root) return true;
+    }
+    return false;
+  };
+  std::vector<engine::FocusNavigator::Target> targets;
+  for (std::size_t i = _worldNodes; i < _nodes.size(); ++i) {
+    const UiNode& n = _nodes[i];
+    if (n.disabled) continue;
+    engine::Component* widget = nullptr;
+    if (auto* b = n.object->GetComponent<engine::Button>(); Enabled(b) && b->interactable) {
+      widget = b;
+    } else if (auto* f = n.object->GetComponent<engine::InputField>(); Enabled(f)) {
+      widget = f;
+    }
+    if (!widget) continue;
+    const glm::vec2 c = n.box.Center();
+    const bool inStrip = UiRendererScrollAbove(*n.object) != nullptr;  // may be scrolled into view
+    if (!inStrip && !n.clip.Contains(c)) continue;
+    // Something drawn over its middle (a panel, another button) takes the taps there: skip it.
+    bool covered = false;
+    for (std::size_t j = i + 1; j < _nodes.size() && !covered; ++j) {
+      const UiNode& above = _nodes[j];
+      if (under(above.object, n.object) || !above.box.Contains(c) || !above.clip.Contains(c)) continue;
+      const auto* img = above.object->GetComponent<engine::Image>();
+      covered = Enabled(above.object->GetComponent<engine::Button>()) ||
+                (Enabled(img) && img->raycastTarget);
+    }
+    if (!covered) targets.push_back({widget, n.box.min, n.box.max});
+  }
+  _nav.SetTargets(std::move(targets));
+}
+
+void UiRenderer::RevealFocused() {
+  const engine::Component* widget = _nav.focused();
+  const UiNode* n = widget ? Find(&widget->gameObject()) : nullptr;
+  if (!n) return;
+  const engine::ScrollView* sv = UiRendererScrollAbove(*n->object);
+  if (!sv) return;
+  auto* view = const_cast<engine::ScrollView*>(sv);  // the layout only reads them; the scroll is ours to move
+  const float margin = 12.0f * n->scale;
+  float shift = 0.0f;  // window points the content must move back (positive: scroll on)
+  const float lo = view->horizontal ? n->box.min.x - n->clip.min.x : n->box.min.y - n->clip.min.y;
+  const float hi = view->horizontal ? n->box.max.x - n->clip.max.x : n->box.max.y - n->clip.max.y;
+  if (lo < 0.0f) shift = lo - margin;
+  if (hi > 0.0f) shift = hi + margin;
+  if (shift == 0.0f) return;
+  float max = 0.0f;
+  for (const auto& [v, m] : _scrollMax) {
+    if (v == sv) max = m;
+  }
+  view->scroll = std::clamp(view->scroll + shift / std::max(n->scale, 1e-3f), 0.0f, max);
+}
+
+void UiRenderer::HandleKeys(engine::Scene& scene, const InputState& input) {
+  if (_typing) return;  // while a field is typed into, the keys are its own
+  // In a running match the arrows and the stick steer the hero; elsewhere (a paused match too)
+  // they walk the buttons.
+  const bool steering = scene.FindObjectOfType<engine::Joystick>() != nullptr && !scene.time().paused();
+  if (input.navigate != glm::ivec2(0) && !steering && _nav.Move(input.navigate)) RevealFocused();
+  if (input.confirmPressed) {
+    engine::Component* target = _nav.ConfirmTarget();
+    if (auto* b = dynamic_cast<engine::Button*>(target); b && b->interactable) {
+      engine::Ref<engine::Button> ref(b);
+      scene.InvokeRealtime(0.0f, [ref] { if (ref) ref->Click(); }, b->lifeToken(), true);  // keys work a pause menu too
+    } else if (auto* f = dynamic_cast<engine::InputField*>(target)) {
+      Focus(scene, f);
+    }
+  }
+}
+
 void UiRenderer::HandleInput(engine::Scene& scene, const InputState& input, const CameraView& camera, glm::vec2 window) {
   Layout(scene, camera, window);
   const PointerInput& pointer = input.pointer;
-  if (pointer.pressed) BeginPress(scene, input, window);
+  if (pointer.pressed) {
+    _nav.visible = false;  // a finger or the mouse is in charge: no keyboard highlight
+    BeginPress(scene, input, window);
+  }
+  CollectFocusTargets();
+  const bool wasTyping = _typing;
+  HandleKeys(scene, input);
+  const bool keyOpenedField = !wasTyping && _typing;  // Return or A opened it: that key is not typed in
 
   if (_press.active) {
     const glm::vec2 pos = pointer.position;
@@ -338,20 +488,14 @@ void UiRenderer::HandleInput(engine::Scene& scene, const InputState& input, cons
   if (engine::InputField* field = _focus.Get()) {
     if (!field->isActiveAndEnabled()) {
       Focus(scene, nullptr);  // the field was hidden: that ends the edit too
-    } else {
-      std::string next = _editing;
-      for (std::size_t i = 0; i < input.text.size();) {
-        const std::size_t stop = std::min(input.text.find('\b', i), input.text.size());
-        next = field->Limit(next + input.text.substr(i, stop - i));
-        if (stop < input.text.size()) PopCodePoint(next);
-        i = stop + 1;
-      }
-      if (next != _editing) {
-        _editing = next;
+    } else if (!keyOpenedField) {
+      const std::string before = _edit.text();
+      _edit.Apply(input.text);
+      if (_edit.text() != before) {
         engine::Ref<engine::InputField> ref(field);
-        scene.InvokeRealtime(0.0f, [ref, next] { if (ref) ref->SetText(next); }, field->lifeToken(), true);
+        scene.InvokeRealtime(0.0f, [ref, next = _edit.text()] { if (ref) ref->SetText(next); }, field->lifeToken(), true);
       }
-      if (input.returnPressed) Focus(scene, nullptr);
+      if (input.returnPressed || input.backPressed) Focus(scene, nullptr);  // Return or Escape: done
     }
   } else if (_typing) {
     Focus(scene, nullptr);  // the field went away with its scene
@@ -426,15 +570,18 @@ void UiRenderer::Draw(const engine::Scene& scene, const CameraView& camera, glm:
   Layout(scene, camera, window);
   ImDrawList& list = *ImGui::GetForegroundDrawList();
   const double now = scene.time().realtime();  // the caret blinks over a paused game too
-  // Arrows go over the arena's bars and under the screen's panels.
+  // Arrows go over the arena's bars and under the screen's panels, and keep off the panels.
+  const std::vector<UiBox> clear = KeepClearBoxes();
+  std::vector<EdgeArrow> placed = arrows;
+  for (EdgeArrow& a : placed) a.position = UiLayout::KeepArrowClear(window, a.position, clear, kArrowRadius);
   for (std::size_t i = 0; i < _nodes.size(); ++i) {
     if (i == _worldNodes) {
-      for (const EdgeArrow& a : arrows) DrawArrow(list, a);
+      for (const EdgeArrow& a : placed) DrawArrow(list, a);
     }
     DrawNode(list, _nodes[i], window, now);
   }
   if (_worldNodes >= _nodes.size()) {
-    for (const EdgeArrow& a : arrows) DrawArrow(list, a);
+    for (const EdgeArrow& a : placed) DrawArrow(list, a);
   }
 }
 
@@ -456,7 +603,14 @@ void UiRenderer::DrawNode(ImDrawList& list, const UiNode& node, glm::vec2 window
   list.PushClipRect(V(node.clip.min), V(node.clip.max), true);
   const glm::vec2 size = box.Size();
 
-  if (const auto* img = o.GetComponent<engine::Image>(); Enabled(img) && img->color.a > 0.0f) {
+  const auto* picture = o.GetComponent<engine::Image>();
+  const auto texture = picture && !picture->imageId.empty() ? _images.find(picture->imageId) : _images.end();
+  if (texture != _images.end() && Enabled(picture) && picture->color.a > 0.0f) {
+    // A picture: drawn whole, tinted (a dark tint leaves its silhouette).
+    const float rounding = std::min(std::min(size.x, size.y) * 0.2f, 16.0f * unit);
+    list.AddImageRounded(reinterpret_cast<ImTextureID>(texture->second), V(box.min), V(box.max), ImVec2(0, 0),
+                         ImVec2(1, 1), Col(tint(picture->color)), rounding);
+  } else if (const auto* img = picture; Enabled(img) && img->color.a > 0.0f) {
     const glm::vec4 c = tint(img->color);
     const bool partial = img->fillAmount < 0.999f;
     if (partial) {
@@ -576,12 +730,20 @@ void UiRenderer::DrawNode(ImDrawList& list, const UiNode& node, glm::vec2 window
   }
 
   if (const auto* field = o.GetComponent<engine::InputField>(); Enabled(field)) {
-    const bool focused = _focus.Get() == field;
-    const std::string& shown = focused ? _editing : field->text();
+    const bool focused = _focus.Get() == field && _typing;
+    const std::string& shown = focused ? _edit.text() : field->text();
     const float px = size.y * 0.5f;
     const float pad = size.y * 0.25f;
     const UiBox inner{box.min + glm::vec2(pad, 0), box.max - glm::vec2(pad, 0)};
     const int left = static_cast<int>(engine::Text::Align::Left);
+    ImFont* font = FontFor(px);
+    if (focused && _edit.allSelected()) {
+      // Select-all shows as a highlight behind the text: typing replaces it.
+      const float w = std::min(font->CalcTextSizeA(px, FLT_MAX, 0.0f, shown.c_str()).x, inner.Size().x);
+      list.AddRectFilled(ImVec2(inner.min.x - 2.0f, box.min.y + size.y * 0.2f),
+                         ImVec2(inner.min.x + w + 2.0f, box.max.y - size.y * 0.2f), Col({0.45f, 0.7f, 1.0f, 0.55f}),
+                         3.0f * unit);
+    }
     if (shown.empty() && !focused) {
       DrawText(list, field->placeholder, inner, px, {0.45f, 0.45f, 0.52f, 1.0f}, left, false);
     } else {
@@ -590,11 +752,22 @@ void UiRenderer::DrawNode(ImDrawList& list, const UiNode& node, glm::vec2 window
     if (focused) {
       list.AddRect(V(box.min), V(box.max), Col({1.0f, 0.8f, 0.2f, 1.0f}), std::min(size.y * 0.3f, 20.0f * unit), 0,
                    std::max(2.0f, 3.0f * unit));
-      if (std::fmod(now, 1.0) < 0.6) {
-        const float w = std::min(FontFor(px)->CalcTextSizeA(px, FLT_MAX, 0.0f, shown.c_str()).x, inner.Size().x);
-        const float x = inner.min.x + w + 2.0f;
+      if (std::fmod(now, 1.0) < 0.6 && !_edit.allSelected()) {
+        const std::size_t caret = std::min(_edit.caret(), shown.size());
+        const char* text = shown.c_str();
+        const float w = std::min(font->CalcTextSizeA(px, FLT_MAX, 0.0f, text, text + caret).x, inner.Size().x);
+        const float x = inner.min.x + w + 1.0f;
         list.AddLine(ImVec2(x, box.min.y + size.y * 0.22f), ImVec2(x, box.max.y - size.y * 0.22f),
                      Col({0.12f, 0.1f, 0.2f, 1.0f}), std::max(1.5f, 2.0f * unit));
+      }
+      if (_edit.atLimit()) {
+        // Under the field: why the letters stopped coming.
+        const std::string note = std::to_string(_edit.limit()) + " letters at most";
+        const float notePx = std::max(12.0f, size.y * 0.36f);
+        const UiBox noteBox{{box.min.x, box.max.y + 4.0f * unit}, {box.max.x, box.max.y + 4.0f * unit + notePx * 1.1f}};
+        DrawText(list, note, noteBox, notePx, _edit.refused() ? glm::vec4(1.0f, 0.55f, 0.35f, 1.0f)
+                                                              : glm::vec4(1.0f, 0.85f, 0.4f, 1.0f),
+                 left, true);
       }
     }
   }
@@ -615,6 +788,16 @@ void UiRenderer::DrawNode(ImDrawList& list, const UiNode& node, glm::vec2 window
     list.AddCircleFilled(V(c + offset + glm::vec2(0, 4.0f * unit)), knobR, Col(glm::vec4(0, 0, 0, 0.25f)), 32);
     list.AddCircleFilled(V(c + offset), knobR, Col(glm::vec4(1, 1, 1, 0.92f)), 32);
     list.AddCircleFilled(V(c + offset), knobR * 0.62f, Col(glm::vec4(0.86f, 0.9f, 1.0f, 1.0f)), 32);
+  }
+
+  // The keyboard and gamepad focus: a bright, gently pulsing ring around the widget.
+  if (const engine::Component* f = _nav.focused(); _nav.visible && f && &f->gameObject() == &o && !_typing) {
+    const float grow = 6.0f * unit;
+    const UiBox ring{box.min - glm::vec2(grow), box.max + glm::vec2(grow)};
+    const float rounding = std::min(ring.Size().y * 0.35f, 28.0f * unit);
+    const float pulse = 0.8f + 0.2f * static_cast<float>(std::sin(now * 6.0));
+    list.AddRect(V(ring.min), V(ring.max), Col(kInk, 0.75f), rounding, 0, std::max(5.0f, 8.0f * unit));
+    list.AddRect(V(ring.min), V(ring.max), Col({1.0f, 0.9f, 0.25f, pulse}), rounding, 0, std::max(3.0f, 4.5f * unit));
   }
   list.PopClipRect();
 }

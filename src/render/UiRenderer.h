@@ -1,11 +1,15 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <glm/glm.hpp>
 
 #include "engine/core/Object.h"
+#include "engine/ui/FocusNavigator.h"
+#include "engine/ui/TextEdit.h"
 #include "render/RenderFrame.h"
 #include "render/SceneRenderer.h"
 #include "render/UiLayout.h"
@@ -28,6 +32,9 @@ namespace render {
 /// Where the UI's font comes from.
 struct UiRendererOptions {
   std::string fontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+  /// Pixels per window point: the font atlas is rasterised this much finer so text stays sharp
+  /// on high-density screens (clamped to 1..4).
+  float pixelDensity = 1.0f;
 };
 
 /// One widget object as laid out for the current window.
@@ -62,18 +69,41 @@ class UiRenderer {
   /// and scrolling change at once. `window` is the
   /// window size in points, `camera` the view the world canvases are seen through.
   void HandleInput(engine::Scene& scene, const InputState& input, const CameraView& camera, glm::vec2 window);
-  /// Draws every active canvas: world ones first, then the waypoint `arrows`, then screen ones by
-  /// sorting order. Call between Renderer::BeginUi and Renderer::EndUi.
+  /// Draws every active canvas: world ones first, then the waypoint `arrows` (pulled in off the
+  /// panels tagged Canvas::kKeepClearTag), then screen ones by sorting order. Call between
+  /// Renderer::BeginUi and Renderer::EndUi.
   void Draw(const engine::Scene& scene, const CameraView& camera, glm::vec2 window,
             const std::vector<EdgeArrow>& arrows = {});
   /// Lays the widgets out in draw order (inactive objects left out) and returns them; the list
   /// is reused by the next call.
   const std::vector<UiNode>& Layout(const engine::Scene& scene, const CameraView& camera, glm::vec2 window);
 
+  /// Screen panels of the last Layout that the off-screen arrows keep clear of (window points):
+  /// the widgets whose object carries the tag Canvas::kKeepClearTag, cut to what shows of them.
+  [[nodiscard]] std::vector<UiBox> KeepClearBoxes() const;
+  /// Least window points per metre a world-canvas widget is drawn at, as a share of the
+  /// window's shorter side: bars and numbers stay readable however far the camera pulls back.
+  static constexpr float kWorldPointsPerUnitFloor = 0.1f;
+  /// Half the extent of a drawn waypoint arrow, window points.
+  static constexpr float kArrowRadius = 28.0f;
+
+  /// Lets Image widgets with `imageId` show `texture` (a Dear ImGui texture id); 0 forgets it.
+  void SetImage(const std::string& imageId, std::uintptr_t texture);
+
   /// The input field being typed into, or null.
   [[nodiscard]] engine::InputField* focused() const { return _focus.Get(); }
+  /// Keyboard and gamepad focus over the buttons and fields on screen.
+  [[nodiscard]] const engine::FocusNavigator& navigator() const { return _nav; }
+  /// The text being typed, with its caret.
+  [[nodiscard]] const engine::TextEdit& editing() const { return _edit; }
   /// True when the font loaded (text is drawn).
   [[nodiscard]] bool fontsLoaded() const { return !_fonts.empty(); }
+  /// Rasterises the fonts again for `density` pixels per point when it changed (the window
+  /// moved to another screen). Call outside a UI frame.
+  void SetPixelDensity(float density);
+  [[nodiscard]] float pixelDensity() const { return _density; }
+  /// The font used for text `pixels` points high, and the size it was rasterised at (pixels).
+  [[nodiscard]] ImFont* FontFor(float pixels) const;
 
  private:
   struct Press {
@@ -99,22 +129,40 @@ class UiRenderer {
   void Visit(const engine::GameObject& object, const UiBox& parentCanvasBox, const CanvasFit& fit, UiBox clip,
              bool disabled, bool pressed, glm::vec2 shift, const UiBox* forced);
   void VisitWorld(const engine::GameObject& object, const CameraView& camera, glm::vec2 window, bool disabled);
+  /// Scales the world nodes from `first` on (one bar) up about its owner's point `anchor` when
+  /// they would be drawn smaller than the floor.
+  void KeepLegible(std::size_t first, const CameraView& camera, glm::vec2 window, glm::vec3 anchor);
   void Focus(engine::Scene& scene, engine::InputField* field);
   void BeginPress(engine::Scene& scene, const InputState& input, glm::vec2 window);
+  void CollectFocusTargets();
+  void RevealFocused();
+  void HandleKeys(engine::Scene& scene, const InputState& input);
   const UiNode* Find(const engine::GameObject* object) const;
-  [[nodiscard]] ImFont* FontFor(float pixels) const;
+  void LoadFonts();
   void DrawNode(ImDrawList& list, const UiNode& node, glm::vec2 window, double now);
   void DrawText(ImDrawList& list, const std::string& text, const UiBox& box, float pixels, glm::vec4 color,
                 int align, bool outline) const;
   void DrawArrow(ImDrawList& list, const EdgeArrow& arrow) const;
 
+  // Canvas point p is drawn at k * p + t: the widget scales met on the way down the tree.
+  struct Zoom {
+    float k = 1.0f;
+    glm::vec2 t{0.0f};
+  };
+  [[nodiscard]] UiBox Zoomed(const UiBox& b) const { return {b.min * _zoom.k + _zoom.t, b.max * _zoom.k + _zoom.t}; }
+
+  Zoom _zoom;
+  std::unordered_map<std::string, std::uintptr_t> _images;
+  std::string _fontPath;
+  float _density = 1.0f;
   std::vector<Font> _fonts;
   std::vector<UiNode> _nodes;
   std::size_t _worldNodes = 0;  // the first this many nodes are on world canvases
   std::vector<std::pair<const engine::ScrollView*, float>> _scrollMax;  // content overflow, canvas units
   Press _press;
   engine::Ref<engine::InputField> _focus;
-  std::string _editing;  // the focused field's text as typed
+  engine::TextEdit _edit;  // the focused field's text as typed, with its caret
+  engine::FocusNavigator _nav;
   bool _typing = false;  // SDL text input is on for a field
   bool _keysSteer = false;  // the keyboard or gamepad moved the stick last poll
 };

@@ -9,6 +9,8 @@
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
 
+#include "engine/ui/TextEdit.h"
+
 namespace render {
 namespace {
 
@@ -28,6 +30,28 @@ bool Held(const std::vector<bool>& keys, SDL_Scancode a, SDL_Scancode b) {
 }
 
 }  // namespace
+
+WindowGeometry PlaceWindow(glm::ivec2 wanted, const std::optional<WindowGeometry>& saved,
+                           const std::vector<DisplayArea>& displays) {
+  if (saved && saved->size.x > 0 && saved->size.y > 0) {
+    for (const DisplayArea& d : displays) {
+      const glm::ivec2 end = saved->position + saved->size;
+      // The title bar sits above the client area: it has to be reachable too.
+      const bool inside = saved->position.x >= d.origin.x && saved->position.y - kTitleBarRoom >= d.origin.y &&
+                          end.x <= d.origin.x + d.size.x && end.y <= d.origin.y + d.size.y;
+      if (inside) return *saved;
+    }
+    wanted = saved->size;
+  }
+  wanted = glm::max(wanted, glm::ivec2(1));
+  if (displays.empty()) return {glm::ivec2(0), wanted};
+  const DisplayArea& d = displays.front();
+  const glm::vec2 room(std::max(1, d.size.x), std::max(1, d.size.y - kTitleBarRoom));
+  const float shrink = std::min({1.0f, room.x / static_cast<float>(wanted.x), room.y / static_cast<float>(wanted.y)});
+  const glm::ivec2 size = glm::max(glm::ivec2(glm::floor(glm::vec2(wanted) * shrink)), glm::ivec2(1));
+  const glm::ivec2 free = glm::ivec2(room) - size;
+  return {d.origin + glm::ivec2(free.x / 2, kTitleBarRoom + free.y / 2), size};
+}
 
 std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string* error) {
   const auto fail = [&](const std::string& what) -> std::unique_ptr<Window> {
@@ -64,8 +88,17 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
   std::uint32_t windowFlags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.resizable) windowFlags |= SDL_WINDOW_RESIZABLE;
   if (options.hidden) windowFlags |= SDL_WINDOW_HIDDEN;
-  w->_window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                options.width, options.height, windowFlags);
+  WindowGeometry place{{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED}, {options.width, options.height}};
+  if (options.fitToDisplay) {
+    std::vector<DisplayArea> displays;
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+      SDL_Rect r;
+      if (SDL_GetDisplayUsableBounds(i, &r) == 0 && r.w > 0 && r.h > 0) displays.push_back({{r.x, r.y}, {r.w, r.h}});
+    }
+    place = PlaceWindow({options.width, options.height}, options.restore, displays);
+  }
+  w->_window = SDL_CreateWindow(options.title.c_str(), place.position.x, place.position.y, place.size.x,
+                                place.size.y, windowFlags);
   if (!w->_window) return fail("SDL_CreateWindow");
   w->_context = SDL_GL_CreateContext(w->_window);
   if (!w->_context) return fail("SDL_GL_CreateContext (OpenGL ES 3.0)");
@@ -120,11 +153,46 @@ void Window::EnterForeground(InputState& state) {
   state.enteredForeground = true;
 }
 
-void Window::HandleKey(int scancode, bool down, bool repeat, InputState& state) {
+void Window::HandleKey(int scancode, int modifiers, bool down, bool repeat, InputState& state) {
   if (scancode < 0 || scancode >= static_cast<int>(_keysHeld.size())) return;
   _keysHeld[static_cast<std::size_t>(scancode)] = down;
-  if (down && scancode == SDL_SCANCODE_BACKSPACE) state.text += '\b';  // held down, it keeps deleting
-  if (!down || repeat) return;
+  if (!down) return;
+  // Editing keys go in the typed stream, in their place among the letters; held down, they repeat.
+  const bool ctrl = (modifiers & (KMOD_CTRL | KMOD_GUI)) != 0;
+  switch (scancode) {
+    case SDL_SCANCODE_BACKSPACE:
+      state.text += ctrl ? engine::TextEdit::kDeleteWord : engine::TextEdit::kBackspace;
+      break;
+    case SDL_SCANCODE_DELETE:
+      state.text += engine::TextEdit::kDelete;
+      break;
+    case SDL_SCANCODE_LEFT:
+      state.text += engine::TextEdit::kLeft;
+      state.navigate.x = -1;
+      break;
+    case SDL_SCANCODE_RIGHT:
+      state.text += engine::TextEdit::kRight;
+      state.navigate.x = 1;
+      break;
+    case SDL_SCANCODE_UP:
+      state.navigate.y = -1;
+      break;
+    case SDL_SCANCODE_DOWN:
+      state.navigate.y = 1;
+      break;
+    case SDL_SCANCODE_HOME:
+      state.text += engine::TextEdit::kHome;
+      break;
+    case SDL_SCANCODE_END:
+      state.text += engine::TextEdit::kEnd;
+      break;
+    case SDL_SCANCODE_A:
+      if (ctrl) state.text += engine::TextEdit::kSelectAll;
+      break;
+    default:
+      break;
+  }
+  if (repeat) return;
   switch (scancode) {
     case SDL_SCANCODE_RETURN:
     case SDL_SCANCODE_KP_ENTER:
@@ -135,6 +203,9 @@ void Window::HandleKey(int scancode, bool down, bool repeat, InputState& state) 
       state.confirmPressed = true;
       break;
     case SDL_SCANCODE_ESCAPE:
+      state.backPressed = true;
+      state.pausePressed = true;
+      break;
     case SDL_SCANCODE_AC_BACK:
       state.backPressed = true;
       break;
@@ -190,7 +261,7 @@ InputState Window::PollEvents() {
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP:
-        HandleKey(e.key.keysym.scancode, e.type == SDL_KEYDOWN, e.key.repeat != 0, state);
+        HandleKey(e.key.keysym.scancode, e.key.keysym.mod, e.type == SDL_KEYDOWN, e.key.repeat != 0, state);
         break;
       case SDL_TEXTINPUT:
         state.text += e.text.text;
@@ -277,6 +348,18 @@ InputState Window::PollEvents() {
           case SDL_CONTROLLER_BUTTON_START:
             state.pausePressed = true;
             break;
+          case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            state.navigate.y = -1;
+            break;
+          case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            state.navigate.y = 1;
+            break;
+          case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            state.navigate.x = -1;
+            break;
+          case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            state.navigate.x = 1;
+            break;
           default:
             break;
         }
@@ -296,6 +379,19 @@ InputState Window::PollEvents() {
   state.move = glm::length(move) > 1.0f ? glm::normalize(move) : move;
   state.leftStick = ShapeStick(_axes[SDL_CONTROLLER_AXIS_LEFTX], _axes[SDL_CONTROLLER_AXIS_LEFTY]);
   state.rightStick = ShapeStick(_axes[SDL_CONTROLLER_AXIS_RIGHTX], _axes[SDL_CONTROLLER_AXIS_RIGHTY]);
+  // A flick of the left stick is one focus step; it has to come back near the middle first.
+  const float reach = glm::length(state.leftStick);
+  if (!_stickFlicked && reach > 0.6f) {
+    _stickFlicked = true;
+    const glm::vec2 v = state.leftStick;
+    if (std::abs(v.x) > std::abs(v.y)) {
+      state.navigate.x = v.x > 0.0f ? 1 : -1;
+    } else {
+      state.navigate.y = v.y > 0.0f ? -1 : 1;  // the stick's forward is up the screen
+    }
+  } else if (_stickFlicked && reach < 0.3f) {
+    _stickFlicked = false;
+  }
   state.gamepadConnected = !_pads.empty();
   state.inBackground = _inBackground;
   state.windowSize = Size();
@@ -311,6 +407,19 @@ InputState Window::PollEvents() {
 }
 
 void Window::Present() { SDL_GL_SwapWindow(_window); }
+
+float Window::PixelDensity() const {
+  const glm::ivec2 points = Size(), pixels = DrawableSize();
+  if (points.x <= 0 || pixels.x <= 0) return 1.0f;
+  return static_cast<float>(pixels.x) / static_cast<float>(points.x);
+}
+
+WindowGeometry Window::Geometry() const {
+  WindowGeometry g;
+  SDL_GetWindowPosition(_window, &g.position.x, &g.position.y);
+  g.size = Size();
+  return g;
+}
 
 glm::ivec2 Window::Size() const {
   int w = 0, h = 0;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,29 @@
 struct SDL_Window;
 
 namespace render {
+
+/// A display's usable area (without task bars and docks), in points.
+struct DisplayArea {
+  glm::ivec2 origin{0};
+  glm::ivec2 size{0};
+};
+
+/// A window's client area: top-left corner and size, in points.
+struct WindowGeometry {
+  glm::ivec2 position{0};
+  glm::ivec2 size{0};
+  bool operator==(const WindowGeometry&) const = default;
+};
+
+/// Room kept above a window for its title bar when fitting it to a display, points.
+inline constexpr int kTitleBarRoom = 32;
+
+/// Where a window opens on `displays` (the first is the primary one): `saved` as it was when it
+/// still lies wholly on one display's usable area; otherwise the saved size (or `wanted` without
+/// one) shrunk keeping its aspect to fit the primary display below a title bar, centred there.
+/// Without displays, `wanted` (or the saved size) as it is, at the origin.
+WindowGeometry PlaceWindow(glm::ivec2 wanted, const std::optional<WindowGeometry>& saved,
+                           const std::vector<DisplayArea>& displays);
 
 /// How the game window starts.
 struct WindowOptions {
@@ -21,6 +45,14 @@ struct WindowOptions {
   bool vsync = true;   ///< Falls back to no vsync when the driver refuses.
   bool hidden = false;
   bool ui = true;      ///< Creates the Dear ImGui context and its SDL and OpenGL back ends.
+  /// Opens where PlaceWindow says on the real displays: fitted to the first one (keeping the
+  /// shape), or at `restore` when that still lies on a display. Off: centred at the size asked.
+  bool fitToDisplay = false;
+  /// The previous session's window, tried first when fitting.
+  std::optional<WindowGeometry> restore;
+  /// RunWindowed only: restore the last session's window from the preferences and store it
+  /// when the game ends (off when the size was asked for explicitly).
+  bool remember = false;
   /// RunWindowed only: when set, play `frames` frames of 1/60 s, save the picture there as a PNG
   /// and return, with no real-time waiting.
   std::string screenshot;
@@ -51,10 +83,14 @@ struct InputState {
   bool gamepadConnected = false;
   bool confirmPressed = false;  ///< Space, Enter or gamepad A went down.
   bool backPressed = false;     ///< Escape, Android back or gamepad B / Back went down.
-  bool pausePressed = false;    ///< P or gamepad Start went down.
+  bool pausePressed = false;    ///< Escape, P or gamepad Start went down.
+  /// One step of UI focus: an arrow key press (repeats too), the d-pad, or a flick of the left
+  /// stick; x right, y down, each -1, 0 or 1.
+  glm::ivec2 navigate{0};
   bool returnPressed = false;   ///< Return or keypad Enter went down (ends text entry).
-  /// What was typed, in order: UTF-8 text (while SDL text input is on) with a '\b' for each
-  /// Backspace press, key repeats included.
+  /// What was typed, in order: UTF-8 text (while SDL text input is on) with the editing keys
+  /// among it as engine::TextEdit's codes (Backspace, Ctrl+Backspace, Delete, left and right
+  /// arrows, Home, End, Ctrl+A), key repeats included.
   std::string text;
   bool quitRequested = false;   ///< Window closed or the system asked to quit.
   bool enteredBackground = false;  ///< App hidden (phone home button, window minimised).
@@ -87,6 +123,10 @@ class Window {
   [[nodiscard]] glm::ivec2 Size() const;
   /// Framebuffer size in pixels (larger than Size on high-density screens).
   [[nodiscard]] glm::ivec2 DrawableSize() const;
+  /// Pixels per point (DrawableSize over Size; 1 on ordinary screens, 2 on most phones).
+  [[nodiscard]] float PixelDensity() const;
+  /// Where the window is now and how big (client area, points).
+  [[nodiscard]] WindowGeometry Geometry() const;
   /// True when vsync was granted.
   [[nodiscard]] bool vsync() const { return _vsync; }
   /// True when the Dear ImGui context and back ends are up.
@@ -96,7 +136,7 @@ class Window {
 
  private:
   Window() = default;
-  void HandleKey(int scancode, bool down, bool repeat, InputState& state);
+  void HandleKey(int scancode, int modifiers, bool down, bool repeat, InputState& state);
   void EnterBackground(InputState& state);
   void EnterForeground(InputState& state);
 
@@ -115,6 +155,7 @@ class Window {
   // Gamepads by SDL instance id, and their last axis values (-32768..32767 scaled to -1..1).
   std::vector<std::pair<int, void*>> _pads;
   std::array<float, 4> _axes{};
+  bool _stickFlicked = false;  // the left stick is out past the flick threshold
 };
 
 }  // namespace render

@@ -484,6 +484,44 @@ TEST_F(WindowedGameTest, TheRealArenaAnswersTapsTypingAndTheStick) {
   EXPECT_TRUE(game->SaveScreenshot(path));
 }
 
+TEST_F(WindowedGameTest, ANewSceneFirstShowsOnceItHasPlacedItsCamera) {
+  const game::ArenaLoadResult arena = game::ArenaLoader::LoadFile(game::ArenaLoader::DefaultArenaPath());
+  ASSERT_TRUE(arena.ok()) << arena.error;
+  game::SessionOptions session;
+  session.seed = 2;
+  session.arena = *arena.data;
+  session.loadingTime = 1;
+  game::GameSession gameSession(session);
+  render::WindowOptions options;
+  options.vsync = false;
+  render::AudioOptions audio;
+  audio.enabled = false;
+  std::string error;
+  auto game = app::WindowedGame::Create(gameSession.engine(), options, audio, &error);
+  if (!game) GTEST_SKIP() << "no OpenGL ES 3 window: " << error;
+  engine::Engine& engine = gameSession.engine();
+  gameSession.Boot();
+  int arenaFramesDrawn = 0;
+  bool skippedTheLoad = false;
+  for (int i = 0; i < 300 && arenaFramesDrawn < 3; ++i) {
+    const int loads = engine.loadCount();
+    ASSERT_TRUE(game->Frame(1.0f / 60.0f));
+    game->Present();
+    if (engine.loadCount() != loads) {
+      EXPECT_FALSE(game->drawn()) << "the frame that opened a scene drew it before its first frame";
+      skippedTheLoad = true;
+      continue;
+    }
+    if (engine.activeScene()->buildIndex() != 1) continue;
+    ASSERT_TRUE(game->drawn());
+    ++arenaFramesDrawn;
+    // The view over the arena, not the camera's authored spot on the ground.
+    EXPECT_GT(game->frame().camera.position.y, 4.0f) << "arena frame " << arenaFramesDrawn;
+  }
+  EXPECT_TRUE(skippedTheLoad);
+  EXPECT_EQ(arenaFramesDrawn, 3);
+}
+
 TEST(GamepadHapticsTest, PresetsRumbleHarderTheHeavierTheyAre) {
   using P = engine::HapticBackend::Preset;
   const auto strength = [](P p) {

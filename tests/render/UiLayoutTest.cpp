@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -163,6 +164,54 @@ TEST(UiLayoutTest, EdgeArrowsSitOnTheInsetBorderFacingTheTarget) {
     if (!e) continue;
     ExpectVec(e->position, c.position, 0.01f);
     EXPECT_NEAR(glm::degrees(e->angle), c.angleDegrees, 0.01f);
+  }
+}
+
+TEST(UiLayoutTest, ExpandedCanvasCoversTheWindowAndGrowsAlongItsLongerSide) {
+  struct Case {
+    glm::vec2 window;
+    float scale;
+    glm::vec2 canvas;  // canvas units across the window
+  };
+  const glm::vec2 least(720, 960);
+  for (const Case& c : {Case{{720, 1280}, 1.0f, {720, 1280}}, Case{{1280, 720}, 0.75f, {1706.667f, 960}},
+                        Case{{1080, 2340}, 1.5f, {720, 1560}}, Case{{960, 960}, 1.0f, {960, 960}}}) {
+    SCOPED_TRACE(testing::Message() << c.window.x << "x" << c.window.y);
+    const CanvasFit fit = UiLayout::Expand(least, c.window);
+    EXPECT_NEAR(fit.scale, c.scale, 1e-4f);
+    ExpectVec(fit.reference, c.canvas, 0.01f);
+    ExpectVec(fit.ToWindow(glm::vec2(0.0f, fit.reference.y)), {0, 0}, 0.01f);  // top-left corner
+    ExpectVec(fit.ToWindow(glm::vec2(fit.reference.x, 0.0f)), c.window, 0.01f);  // bottom-right corner
+  }
+}
+
+TEST(UiLayoutTest, ArrowsArePulledInOffThePanelsTheirLineCrosses) {
+  const glm::vec2 viewport(720, 1280);
+  const std::vector<UiBox> panels = {{{275, 25}, {445, 95}}, {{15, 100}, {325, 456}}};  // timer, leaderboard
+  const float radius = 20.0f;
+  struct Case {
+    std::string name;
+    glm::vec2 at;
+    glm::vec2 expected;
+  };
+  const Case cases[] = {
+      {"right edge: nothing in the way", {670, 640}, {670, 640}},
+      {"straight up, under the timer", {360, 50}, {360, 95 + radius}},
+      {"up-left, into the leaderboard's bottom", {50, 90}, {}},
+      {"left edge below the leaderboard", {50, 700}, {50, 700}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const glm::vec2 moved = UiLayout::KeepArrowClear(viewport, c.at, panels, radius);
+    // Still on the line from the centre through the old spot, pointing the same way.
+    const glm::vec2 from = c.at - viewport * 0.5f, to = moved - viewport * 0.5f;
+    EXPECT_NEAR(from.x * to.y - from.y * to.x, 0.0f, 0.5f * glm::length(from));
+    EXPECT_GT(glm::dot(from, to), 0.0f);
+    for (const UiBox& p : panels) {
+      const glm::vec2 nearest = glm::clamp(moved, p.min, p.max);
+      EXPECT_GE(glm::length(moved - nearest), radius - 0.01f) << "covers a panel";
+    }
+    if (c.expected != glm::vec2(0.0f)) ExpectVec(moved, c.expected, 0.01f);
   }
 }
 

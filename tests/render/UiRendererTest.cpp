@@ -470,3 +470,105 @@ TEST_F(UiRendererTest, WorldCanvasWidgetsSitAtTheirObjectsFacingTheCamera) {
 }
 
 }  // namespace
+
+namespace {
+
+using engine::TextEdit;
+
+InputState Nav(int x, int y) {
+  InputState in;
+  in.navigate = {x, y};
+  return in;
+}
+InputState Confirm() {
+  InputState in;
+  in.confirmPressed = true;
+  return in;
+}
+
+TEST_F(UiRendererTest, KeysAndTheGamepadWalkAndPressEveryButtonOnScreen) {
+  EXPECT_FALSE(ui_.navigator().visible);
+  Poll(Nav(0, 1));
+  EXPECT_EQ(ui_.navigator().focused(), play_) << "the first key lands on the main button";
+  EXPECT_TRUE(ui_.navigator().visible);
+  Poll(Confirm());
+  NextFrame();
+  EXPECT_EQ(playClicks_, 1);
+
+  // Up to the cards (the locked button is skipped), then right along them: the strip scrolls
+  // to keep the focused card in view, and confirming presses that card.
+  Poll(Nav(0, -1));
+  auto* card = dynamic_cast<engine::Button*>(ui_.navigator().focused());
+  ASSERT_NE(card, nullptr);
+  EXPECT_NE(card, locked_);
+  EXPECT_NE(std::find(cards_.begin(), cards_.end(), &card->gameObject()), cards_.end()) << "focus went to a card";
+  for (int i = 0; i < 7; ++i) Poll(Nav(1, 0));
+  EXPECT_EQ(ui_.navigator().focused()->gameObject().name(), "Card7");
+  EXPECT_GT(scroll_->scroll, 0.0f) << "the last card was scrolled into view";
+  const UiNode* last = NodeOf(*cards_[7]);
+  ASSERT_NE(last, nullptr);
+  EXPECT_LE(last->box.max.x, last->clip.max.x + 0.5f);
+  Poll(Confirm());
+  NextFrame();
+  EXPECT_EQ(cardClicks_, std::vector<int>{7});
+
+  // Up again to the name field: confirming starts typing there; Space then types, not presses.
+  Poll(Nav(0, -1));
+  EXPECT_EQ(ui_.navigator().focused(), field_);
+  InputState enter = Confirm();
+  enter.returnPressed = true;  // Return both opens the field and, typed into it, would close it
+  Poll(enter);
+  ASSERT_EQ(ui_.focused(), field_) << "the key that opens the field is not typed into it";
+  InputState space = Confirm();
+  space.text = " ";
+  Poll(space);
+  NextFrame();
+  EXPECT_EQ(field_->text(), " ");
+  EXPECT_EQ(cardClicks_.size(), 1u);
+
+  // A tap hands control back to the pointer: the highlight goes.
+  Tap(At({20, 640}));
+  EXPECT_FALSE(ui_.navigator().visible);
+
+  // In a match the arrows steer the hero instead of walking the buttons.
+  hud_->SetActive(true);
+  engine::Component* before = ui_.navigator().focused();
+  Poll(Nav(0, -1));
+  EXPECT_EQ(ui_.navigator().focused(), before);
+}
+
+TEST_F(UiRendererTest, NameEntryEditsAtTheCaretAndSaysWhenItIsFull) {
+  field_->SetTextWithoutNotify("Kim");
+  Tap(At({360, 1080}));
+  ASSERT_EQ(ui_.focused(), field_);
+  struct Step {
+    std::string keys;
+    std::string expected;
+    bool full;
+  };
+  const Step steps[] = {
+      {std::string(1, TextEdit::kHome) + "Jo", "JoKim", true},
+      {std::string(1, TextEdit::kLeft) + TextEdit::kDelete, "JKim", false},
+      {std::string(1, TextEdit::kEnd) + TextEdit::kDeleteWord, "", false},
+      {"Ann", "Ann", false},
+      {std::string(1, TextEdit::kSelectAll) + "Bo", "Bo", false},
+      {"bbyxyz", "Bobby", true},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.expected);
+    Type(s.keys);
+    NextFrame();
+    EXPECT_EQ(field_->text(), s.expected);
+    EXPECT_EQ(ui_.editing().atLimit(), s.full);
+  }
+  EXPECT_TRUE(ui_.editing().refused()) << "the letters past the limit were turned away";
+  InputState escape;
+  escape.backPressed = escape.pausePressed = true;
+  Poll(escape);
+  NextFrame();
+  EXPECT_EQ(ui_.focused(), nullptr) << "Escape ends the typing";
+  ASSERT_FALSE(ended_.empty());
+  EXPECT_EQ(ended_.back(), "Bobby");
+}
+
+}  // namespace

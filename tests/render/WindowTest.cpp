@@ -10,6 +10,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "engine/ui/TextEdit.h"
 #include "support/OffscreenWindow.h"
 
 namespace {
@@ -25,8 +26,9 @@ class WindowTest : public render::test::OffscreenWindow {
     window_->PollEvents();  // start each test from a drained queue
   }
 
-  static void Key(SDL_Scancode code, bool down, bool repeat = false) {
+  static void Key(SDL_Scancode code, bool down, bool repeat = false, std::uint16_t mod = 0) {
     SDL_Event e{};
+    e.key.keysym.mod = mod;
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
     e.key.repeat = repeat ? 1 : 0;
@@ -117,7 +119,7 @@ TEST_F(WindowTest, KeysSteerAndPress) {
   InputState s = window_->PollEvents();
   EXPECT_TRUE(s.confirmPressed);
   EXPECT_TRUE(s.backPressed);
-  EXPECT_FALSE(s.pausePressed);
+  EXPECT_TRUE(s.pausePressed) << "Escape asks for a pause too";
   Key(SDL_SCANCODE_SPACE, true, true);  // auto-repeat is not a new press
   s = window_->PollEvents();
   EXPECT_FALSE(s.confirmPressed);
@@ -160,6 +162,32 @@ TEST_F(WindowTest, TextEntryKeysAndTypedText) {
   s = window_->PollEvents();
   EXPECT_FALSE(s.returnPressed) << "space is no end of typing";
   EXPECT_TRUE(s.text.empty());
+
+  // The editing keys travel with the letters, as the text editor's codes, repeats included.
+  using engine::TextEdit;
+  text("ab");
+  Key(SDL_SCANCODE_LEFT, true);
+  Key(SDL_SCANCODE_LEFT, true, true);
+  Key(SDL_SCANCODE_LEFT, false);
+  Key(SDL_SCANCODE_HOME, true);
+  Key(SDL_SCANCODE_END, true);
+  Key(SDL_SCANCODE_DELETE, true);
+  Key(SDL_SCANCODE_BACKSPACE, true, false, KMOD_LCTRL);
+  Key(SDL_SCANCODE_A, true, false, KMOD_LCTRL);
+  Key(SDL_SCANCODE_A, true);  // a plain A is typed text (SDL sends it as text input), no code
+  Key(SDL_SCANCODE_RIGHT, true);
+  s = window_->PollEvents();
+  const std::string expected = std::string("ab") + TextEdit::kLeft + TextEdit::kLeft + TextEdit::kHome + TextEdit::kEnd +
+                               TextEdit::kDelete + TextEdit::kDeleteWord + TextEdit::kSelectAll + TextEdit::kRight;
+  EXPECT_EQ(s.text, expected);
+  EXPECT_EQ(s.navigate, glm::ivec2(1, 0)) << "arrows also step the focus";
+  for (SDL_Scancode k : {SDL_SCANCODE_HOME, SDL_SCANCODE_END, SDL_SCANCODE_DELETE, SDL_SCANCODE_BACKSPACE,
+                         SDL_SCANCODE_A, SDL_SCANCODE_RIGHT})
+    Key(k, false);
+  Key(SDL_SCANCODE_UP, true);
+  EXPECT_EQ(window_->PollEvents().navigate, glm::ivec2(0, -1));
+  Key(SDL_SCANCODE_UP, false);
+  EXPECT_EQ(window_->PollEvents().navigate, glm::ivec2(0, 0));
 }
 
 TEST_F(WindowTest, MouseAndFirstFingerDriveThePointer) {
@@ -226,6 +254,22 @@ TEST_F(WindowTest, GamepadSticksLoseTheirDeadZone) {
   EXPECT_GT(x, 0.35f);
   EXPECT_LT(x, 0.5f);
   Axis(SDL_CONTROLLER_AXIS_LEFTX, 0);
+  window_->PollEvents();
+
+  // Flicks of the stick step the UI focus once each; it must come back to the middle between them.
+  struct Flick {
+    std::int16_t x, y;
+    glm::ivec2 step;
+  };
+  for (const Flick& f : {Flick{32767, 0, {1, 0}}, Flick{32000, 2000, {0, 0}}, Flick{0, 0, {0, 0}},
+                         Flick{0, -32767, {0, -1}}, Flick{0, 0, {0, 0}}, Flick{-30000, 8000, {-1, 0}}}) {
+    SCOPED_TRACE(testing::Message() << "stick at " << f.x << "," << f.y);
+    Axis(SDL_CONTROLLER_AXIS_LEFTX, f.x);
+    Axis(SDL_CONTROLLER_AXIS_LEFTY, f.y);
+    EXPECT_EQ(window_->PollEvents().navigate, f.step);
+  }
+  Axis(SDL_CONTROLLER_AXIS_LEFTX, 0);
+  Axis(SDL_CONTROLLER_AXIS_LEFTY, 0);
   window_->PollEvents();
 }
 

@@ -173,7 +173,7 @@ async function main() {
   const { browser, close } = await launchChromium();
   let serverUp = true;
   try {
-    const page = await Page.open(browser);
+    let page = await Page.open(browser);
     const url = `http://127.0.0.1:${server.port}/index.html?countdown=25&dpr=1`;
     const portrait = { width: 390, height: 844, landscape: false };
     const landscape = { width: 844, height: 390, landscape: true };
@@ -215,12 +215,19 @@ async function main() {
     // A hidden tab pauses the game (game time stands still while frames go on) and saves.
     await hideAndShow(page);
 
-    // Turned to landscape in place: the canvas follows, and the next match plays there.
+    // Turned to landscape in place: the canvas follows.
     await setPhone(page, landscape);
     await waitFrames(page, 4);
     await canvasFits(page, landscape, 'landscape (rotated)');
-    s = await load(page, url, true);
-    check(s.storedName === 'Kai Tester', `landscape: the stored name survived the reload (${s.storedName})`);
+    // The next visit, in landscape, in a new tab of the same browser (same storage). (A reload
+    // right after emulating the turn can leave headless chromium's compositor without frames:
+    // no screenshots, no touches.)
+    const first = page;
+    page = await Page.open(browser);
+    await first.close();
+    await setPhone(page, landscape);
+    s = await load(page, url);
+    check(s.storedName === 'Kai Tester', `landscape: the stored name is there on the next visit (${s.storedName})`);
     await screenshot(page, 'landscape-menu');
     synced = await syncs(page);
     s = await playMatch(page, landscape, 'landscape');

@@ -47,7 +47,7 @@ SliceService::Ticket SliceService::Submit(Mesh mesh, Plane plane, glm::vec4 capC
     Job& job = _jobs.emplace_back();
     job.ticket = ticket;
     job.userData = userData;
-    job.deliverFromPoll = _polls + 2;  // the same frame either way: the worker is never waited for
+    job.deliverFromPoll = _polls + 2;  // cut inline or on the worker, handed out two frames on
     job.plane = plane;
     job.capColor = capColor;
     if (inlineCut) {

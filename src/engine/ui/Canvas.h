@@ -11,7 +11,14 @@ namespace engine {
 class Canvas : public Component {
  public:
   enum class RenderMode { ScreenSpace, WorldSpace };
+  /// Fit: the reference rectangle is scaled into the window whole and centred, bands left
+  /// over. Expand: the reference is the least room the layout needs; scaled the same way, the
+  /// canvas then grows along the window's longer side, so widgets anchored to an edge reach it.
+  enum class ScaleMode { Fit, Expand };
+  /// Tag of a screen widget that the off-screen waypoint arrows are kept clear of.
+  static constexpr const char* kKeepClearTag = "HudPanel";
   RenderMode renderMode = RenderMode::ScreenSpace;
+  ScaleMode scaleMode = ScaleMode::Fit;
   glm::vec2 referenceResolution{720.0f, 1280.0f};
   int sortingOrder = 0;
 };

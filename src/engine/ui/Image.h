@@ -16,6 +16,9 @@ class Image : public Component {
   float fillAmount = 1.0f;
   Shape shape = Shape::Rounded;
   std::string icon;  ///< Name of a procedural icon when shape is Icon ("coin", "lock", ...).
+  /// A picture the window layer has under this id (a hero portrait), tinted by `color`; while
+  /// it has none the shape is drawn instead.
+  std::string imageId;
   bool raycastTarget = false;
 };
 

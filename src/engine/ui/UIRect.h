@@ -16,6 +16,7 @@ class UIRect : public Component {
   glm::vec2 pivot{0.5f, 0.5f};
   glm::vec2 anchoredPosition{0.0f};
   glm::vec2 size{100.0f, 100.0f};
+  bool stretch = false;  ///< Fills the parent's rectangle; anchor, pivot, position and size are not used.
 };
 
 }  // namespace engine

@@ -19,6 +19,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/slicing/SliceableCharacter.h"
+#include "game/arena/ArenaEdges.h"
 #include "game/arena/Looks.h"
 #include "game/arena/MobFactory.h"
 #include "game/arena/PropFactory.h"
@@ -31,6 +32,8 @@
 #include "game/services/HapticManager.h"
 #include "game/ui/CameraEffects.h"
 #include "game/ui/HudFactory.h"
+#include "game/ui/MenuCamera.h"
+#include "game/ui/OutcomePanel.h"
 #include "game/ui/PauseMenuFactory.h"
 #include "game/ui/UIManager.h"
 
@@ -231,7 +234,9 @@ void ArenaBuilder::Build(Scene& scene, const ArenaData& arena, const HeroHook& o
   auto& postProcess = scene.CreateGameObject("PostProcess").AddComponent<engine::PostProcessVolume>();
 
   // Ground, water, obstacles.
-  GameObject& ground = BuildGround(scene, arena.groundSize, arena.groundColor);
+  std::vector<glm::vec4> sea;
+  for (const ArenaEdges::SeaArea& area : ArenaEdges::SeaAreas(arena)) sea.emplace_back(area.min, area.max);
+  GameObject& ground = BuildGround(scene, arena.groundSize, arena.groundColor, sea);
   ground.SetLayer(Layer("Environment"));
   auto& groundShape = ground.AddComponent<engine::BoxCollider>();
   groundShape.SetSize({arena.groundSize.x, 1.0f, arena.groundSize.y});
@@ -247,6 +252,7 @@ void ArenaBuilder::Build(Scene& scene, const ArenaData& arena, const HeroHook& o
     volume.SetCenter({0.0f, -0.22f, 0.0f});
     nav.AddCarveBox(w.position, glm::vec3(w.size.x * 0.5f, 1.0f, w.size.y * 0.5f));
   }
+  ArenaEdges::Build(scene, arena, nav);  // water or a wall all round: nothing leaves the ground
   for (const ObstacleSpec& o : arena.obstacles) {
     GameObject& obstacle = BuildObstacle(scene, o.kind, o.position, o.size, o.yaw, o.color);
     obstacle.SetLayer(Layer("Environment"));
@@ -295,8 +301,13 @@ void ArenaBuilder::Build(Scene& scene, const ArenaData& arena, const HeroHook& o
                                               engine::Ref<engine::VirtualCamera>(&farPreset)};
   cameraEffects.postProcessVolume = engine::Ref<engine::PostProcessVolume>(&postProcess);
 
+  // Made after every fighter, mob and prop, so none of their instance numbers move.
+  MenuCamera::Build(scene, hero.transform());
+
   // Pause and settings last: objects made before them keep their instance numbers.
   PauseMenuFactory::Build(scene);
+  // The outcome screen's content and entrance join after them for the same reason.
+  OutcomePanel::Build(scene, ui);
 
   scene.GetSystem<engine::NavigationSystem>().Bake(nav);
 }

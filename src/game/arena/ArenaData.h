@@ -32,6 +32,14 @@ struct WaterSpec {
   glm::vec2 size{10.0f, 10.0f};
 };
 
+/// One stretch of the arena's rim and what keeps fighters in there.
+struct EdgeSpec {
+  std::string side;              ///< "north" (+z), "east" (+x), "south" (-z) or "west" (-x).
+  std::string kind = "barrier";  ///< "barrier" (a wall nothing passes) or "water" (fighters drown).
+  float from = 0.0f;             ///< Start along the side, metres: x on north and south, z on east and west.
+  float to = 0.0f;               ///< End along the side, above `from`.
+};
+
 /// One mob's authored stats. A group's `defaults` fill what its mobs leave out.
 struct MobSpec {
   std::string attackType = "melee";  ///< "melee" or "projectile"
@@ -104,6 +112,8 @@ struct ArenaData {
   glm::vec4 groundColor{0.47f, 0.78f, 0.36f, 1.0f};
   std::vector<ObstacleSpec> obstacles;
   std::vector<WaterSpec> water;
+  /// The rim, side by side and in order along each side; empty means a barrier all round.
+  std::vector<EdgeSpec> edges;
   std::vector<glm::vec3> spawnPoints;
 
   // Fighters.

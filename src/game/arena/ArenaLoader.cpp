@@ -7,6 +7,7 @@
 #include "engine/data/JsonDocument.h"
 #include "engine/data/JsonReader.h"
 #include "engine/data/RegularFile.h"
+#include "game/arena/ArenaEdges.h"
 #include "game/arena/ArenaValidator.h"
 #include "game/arena/Looks.h"
 
@@ -157,6 +158,7 @@ ArenaLoadResult ArenaLoader::FromJson(const nlohmann::json& root, const std::str
       w.Finish();
       a.water.push_back(s);
     }
+    ArenaEdges::Read(r, a);
     std::vector<const nlohmann::json*> points = r.Array("spawnPoints", kMaxSpawnPoints);
     for (std::size_t i = 0; i < points.size(); ++i) {
       a.spawnPoints.push_back(r.ToVec3(*points[i], fmt::format("$.spawnPoints[{}]", i), kMaxCoord));

@@ -76,6 +76,7 @@ ArenaData ArenaScaler::Scale(const ArenaData& arena, int copies) {
   out.characterNames = RepeatedNames(arena.characterNames, copies);
   out.obstacles.clear();
   out.water.clear();
+  out.edges.clear();  // walled all round: the tiled ponds no longer line the rim as authored
   out.spawnPoints.clear();
   out.rivals.clear();
   out.mobGroups.clear();

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/graphics/Mesh.h"
 
@@ -74,8 +75,14 @@ engine::GameObject& BuildPropVisual(engine::Scene& scene, engine::Transform& par
 
 /// The arena floor centred on the world origin: grass tiles of about 2.5 units with a gentle
 /// two-tone checker around `color` (linear RGBA), a sandy border about 1.5 wide just outside
-/// `size` (x, z) and a wide darker meadow beyond it so no sky shows. Casts no shadows.
-engine::GameObject& BuildGround(engine::Scene& scene, glm::vec2 size, glm::vec4 color);
+/// `size` (x, z) and a darker meadow beyond it reaching far enough that no camera shows the sky
+/// under the horizon. Casts no shadows. No tufts or bushes grow inside the `bare` rectangles
+/// (x0, z0, x1, z1), where open sea covers the meadow.
+engine::GameObject& BuildGround(engine::Scene& scene, glm::vec2 size, glm::vec4 color,
+                                const std::vector<glm::vec4>& bare = {});
+/// Open sea over the rectangle `min`..`max` (x, z) just above the meadow, deepening away from
+/// the shore it starts at (`outward` points away from the arena), with white wave crests.
+engine::GameObject& BuildSea(engine::Scene& scene, glm::vec2 min, glm::vec2 max, glm::vec3 outward);
 /// A pond centred on `position` with extents `size` (x, z): a deep-blue bed just above the ground,
 /// a rippled translucent surface at about y + 0.04 and a foam rim around it.
 engine::GameObject& BuildWater(engine::Scene& scene, glm::vec3 position, glm::vec2 size);

@@ -59,7 +59,7 @@ void Frame(Mesh& m, float hx, float hz, float width, glm::vec4 color, float piec
 }
 
 // Tufts of grass, flowers and round bushes scattered over the meadow outside the arena.
-Mesh MeadowDecor(float hx, float hz, float inner, float outer, glm::vec4 grass) {
+Mesh MeadowDecor(float hx, float hz, float inner, float outer, glm::vec4 grass, const std::vector<glm::vec4>& bare) {
   Parts parts;
   const std::array<glm::vec4, 4> petals = {Hex(0xFFFFFF), Hex(0xFFE14D), Hex(0xFF8FC8), Hex(0xA8C8FF)};
   const float perimeter = 4.0f * (hx + hz);
@@ -84,6 +84,10 @@ Mesh MeadowDecor(float hx, float hz, float inner, float outer, glm::vec4 grass) 
         p = {-hx - out, 0.0f, along * (hz + out)};
         break;
     }
+    const bool underSea = std::any_of(bare.begin(), bare.end(), [&](const glm::vec4& r) {
+      return p.x > r.x - 1.0f && p.x < r.z + 1.0f && p.z > r.y - 1.0f && p.z < r.w + 1.0f;
+    });
+    if (underSea) continue;
     const float pick = kit::Hash01(u, 3);
     if (pick < 0.5f) {
       for (int k = 0; k < 3; ++k) {
@@ -273,7 +277,8 @@ engine::MeshRenderer& Renderer(engine::GameObject& go, MeshPtr mesh, glm::vec4 c
 
 }  // namespace
 
-engine::GameObject& BuildGround(engine::Scene& scene, glm::vec2 size, glm::vec4 color) {
+engine::GameObject& BuildGround(engine::Scene& scene, glm::vec2 size, glm::vec4 color,
+                                const std::vector<glm::vec4>& bare) {
   size = glm::max(size, glm::vec2(1.0f));
   const float hx = size.x * 0.5f, hz = size.y * 0.5f;
   const int nx = std::max(1, static_cast<int>(std::round(size.x / 2.5f)));
@@ -282,7 +287,9 @@ engine::GameObject& BuildGround(engine::Scene& scene, glm::vec2 size, glm::vec4 
   // The checker is relative, so it shows on pale and dark grass alike.
   const glm::vec4 dark = glm::vec4(glm::vec3(color) * 0.93f, color.a);
   const glm::vec4 light = glm::vec4(glm::min(glm::vec3(color) * 1.07f, glm::vec3(1.0f)), color.a);
-  constexpr float kBorder = 1.5f, kMeadow = 36.0f;
+  // The meadow runs out 160 units: the farthest camera, looking past a corner of a landscape
+  // window, still sees grass down to the bottom of the sky.
+  constexpr float kBorder = 1.5f, kMeadow = 160.0f;
 
   Mesh floor;
   for (int i = 0; i < nx; ++i) {
@@ -296,12 +303,12 @@ engine::GameObject& BuildGround(engine::Scene& scene, glm::vec2 size, glm::vec4 
   }
   Frame(floor, hx, hz, kBorder, Hex(0xEFD9A2), 1.5f, 10);
   const glm::vec4 meadow = glm::vec4(glm::vec3(color) * 0.82f, 1.0f);
-  Frame(floor, hx + kBorder, hz + kBorder, kMeadow, meadow, 6.0f, 20);
+  Frame(floor, hx + kBorder, hz + kBorder, kMeadow, meadow, 8.0f, 20);
 
   engine::GameObject& root = scene.CreateGameObject("Ground");
   Renderer(root, kit::Share(std::move(floor))).castShadows = false;
   engine::GameObject& decor = scene.CreateGameObject("Meadow", &root.transform());
-  Renderer(decor, kit::Share(MeadowDecor(hx, hz, kBorder + 0.4f, kBorder + 12.0f, meadow))).castShadows = false;
+  Renderer(decor, kit::Share(MeadowDecor(hx, hz, kBorder + 0.4f, kBorder + 12.0f, meadow, bare))).castShadows = false;
   return root;
 }
 
@@ -336,7 +343,7 @@ engine::GameObject& BuildWater(engine::Scene& scene, glm::vec3 position, glm::ve
   };
 
   Mesh bed, surface;
-  const glm::vec4 shallow = Hex(0x4CC8E8), deep = Hex(0x1E6FC8);
+  const glm::vec4 shallow = Hex(0x3AAEE0), deep = Hex(0x1A62C0);
   const glm::vec4 sheen = Hex(0xBDF4FF, 0.42f), clear = Hex(0x7FDCFF, 0.5f);
   for (int i = 0; i < nx; ++i) {
     for (int j = 0; j < nz; ++j) {
@@ -373,8 +380,7 @@ engine::GameObject& BuildWater(engine::Scene& scene, glm::vec3 position, glm::ve
     r.transparent = true;
   }
   {
-    // Foam hugging the shore: a white rim with a wobbly inner edge, over grass and water alike,
-    // following the rounded outline.
+    // The shore, following the rounded outline: foam on it and a dark drop-off inside it.
     Mesh foam;
     const glm::vec4 white = Hex(0xF4FDFF);
     const float out = 0.1f;
@@ -400,18 +406,40 @@ engine::GameObject& BuildWater(engine::Scene& scene, glm::vec3 position, glm::ve
       for (int s = 1; s < n; ++s)
         shore.push_back({glm::mix(from, to, static_cast<float>(s) / static_cast<float>(n)), shore.back().outward});
     }
+    // Along the whole shore, inside the foam, the bed drops away into a dark band: the water
+    // reads as deep (and deadly) from the first step, not as a paddling pool.
+    Mesh dropOff;
+    const glm::vec4 abyss = Hex(0x06204F, 0.85f), fade = Hex(0x0E3A80, 0.45f);
+    const float band = std::min(0.9f, 0.3f * std::min(hx, hz));
     for (std::size_t k = 0; k < shore.size(); ++k) {
+      const std::size_t k1 = (k + 1) % shore.size();
       const Shore& p0 = shore[k];
-      const Shore& p1 = shore[(k + 1) % shore.size()];
-      const float w0 = 0.06f + 0.1f * kit::Hash01(7, static_cast<std::uint32_t>(k));
-      const float w1 = 0.06f + 0.1f * kit::Hash01(7, static_cast<std::uint32_t>((k + 1) % shore.size()));
+      const Shore& p1 = shore[k1];
+      // Foam: a wide white rim with a wobbly inner edge, over grass and water alike.
+      const float w0 = 0.12f + 0.14f * kit::Hash01(7, static_cast<std::uint32_t>(k));
+      const float w1 = 0.12f + 0.14f * kit::Hash01(7, static_cast<std::uint32_t>(k1));
       kit::FlatQuad(foam, p0.at + p0.outward * out, p1.at + p1.outward * out, p1.at - p1.outward * w1,
                     p0.at - p0.outward * w0, white);
+      // Broken surf a little farther in: every other stretch, so it reads as lapping waves.
+      if (kit::Hash01(9, static_cast<std::uint32_t>(k)) < 0.55f) {
+        const float d0 = w0 + 0.1f, d1 = w1 + 0.1f;
+        kit::FlatQuad(foam, p0.at - p0.outward * d0, p1.at - p1.outward * d1, p1.at - p1.outward * (d1 + 0.06f),
+                      p0.at - p0.outward * (d0 + 0.06f), Hex(0xDFF6FF));
+      }
+      kit::FlatQuad(dropOff, p0.at, p1.at, p1.at - p1.outward * band, p0.at - p0.outward * band, abyss);
+      kit::FlatQuad(dropOff, p0.at - p0.outward * band, p1.at - p1.outward * band,
+                    p1.at - p1.outward * (band * 1.8f), p0.at - p0.outward * (band * 1.8f), fade);
     }
     engine::GameObject& go = scene.CreateGameObject("Foam", &root.transform());
     // Above the highest wave crest, so the rim is never washed over.
     go.transform().SetLocalPosition({0.0f, 0.058f, 0.0f});
     Renderer(go, kit::Share(std::move(foam))).castShadows = false;
+    engine::GameObject& dropOffObject = scene.CreateGameObject("DropOff", &root.transform());
+    // Over the surface's wave crests (which would pale it) and under the foam.
+    dropOffObject.transform().SetLocalPosition({0.0f, 0.052f, 0.0f});
+    auto& deepRenderer = Renderer(dropOffObject, kit::Share(std::move(dropOff)));
+    deepRenderer.castShadows = false;
+    deepRenderer.transparent = true;
   }
   {
     // Ripple dashes and a lily pad or two drift with the current.
@@ -454,6 +482,48 @@ engine::GameObject& BuildWater(engine::Scene& scene, glm::vec3 position, glm::ve
   }
   auto& ripples = root.AddComponent<WaterRipples>();
   ripples.drift = std::min(0.08f, 0.2f * std::min(hx, hz));
+  return root;
+}
+
+engine::GameObject& BuildSea(engine::Scene& scene, glm::vec2 min, glm::vec2 max, glm::vec3 outward) {
+  Mesh sea;
+  const glm::vec4 nearColor = Hex(0x1E6FC8), farColor = Hex(0x164F96);
+  const glm::vec2 out(outward.x, outward.z);
+  // The shore the sea starts at, along `out`: deep near it, a little darker far out.
+  const float start = std::min(glm::dot(min, out), glm::dot(max, out));
+  const float reach = std::max(1.0f, std::abs(glm::dot(max - min, out)));
+  const glm::vec2 extent = max - min;
+  const int nx = std::clamp(static_cast<int>(extent.x / 8.0f), 1, 64), nz = std::clamp(static_cast<int>(extent.y / 8.0f), 1, 64);
+  for (int i = 0; i < nx; ++i) {
+    for (int j = 0; j < nz; ++j) {
+      const glm::vec2 a = min + extent * glm::vec2(static_cast<float>(i) / nx, static_cast<float>(j) / nz);
+      const glm::vec2 b = min + extent * glm::vec2(static_cast<float>(i + 1) / nx, static_cast<float>(j + 1) / nz);
+      const float far = std::clamp((glm::dot((a + b) * 0.5f, out) - start) / reach, 0.0f, 1.0f);
+      const glm::vec4 c = Tone(glm::mix(nearColor, farColor, std::sqrt(far)),
+                               (kit::Hash01(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j), 31) - 0.5f) * 0.05f);
+      GroundQuad(sea, a.x, a.y, b.x, b.y, 0.0f, c);
+    }
+  }
+  // Wave crests: short white dashes lying along the shore, thicker near it.
+  const bool outAlongX = std::abs(out.x) > 0.5f;
+  const int crests = std::clamp(static_cast<int>(extent.x * extent.y * 0.02f), 4, 900);
+  for (int k = 0; k < crests; ++k) {
+    const auto u = static_cast<std::uint32_t>(k);
+    const float away = std::pow(kit::Hash01(u, 41), 1.8f) * reach;  // distance from the shore
+    const float side = kit::Hash01(u, 42);
+    const float len = 0.5f + 0.9f * kit::Hash01(u, 44);
+    glm::vec2 c;
+    if (outAlongX) {
+      c = {out.x > 0.0f ? min.x + away : max.x - away, glm::mix(min.y, max.y, side)};
+      GroundQuad(sea, c.x - 0.06f, c.y - len * 0.5f, c.x + 0.06f, c.y + len * 0.5f, 0.015f, Hex(0xDDF6FF));
+    } else {
+      c = {glm::mix(min.x, max.x, side), out.y > 0.0f ? min.y + away : max.y - away};
+      GroundQuad(sea, c.x - len * 0.5f, c.y - 0.06f, c.x + len * 0.5f, c.y + 0.06f, 0.015f, Hex(0xDDF6FF));
+    }
+  }
+  engine::GameObject& root = scene.CreateGameObject("Sea");
+  root.transform().SetPosition({0.0f, 0.03f, 0.0f});  // over the meadow and sand it covers
+  Renderer(root, kit::Share(std::move(sea))).castShadows = false;
   return root;
 }
 

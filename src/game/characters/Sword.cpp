@@ -131,6 +131,8 @@ void Sword::OnTriggerEnter(engine::Collider& other) {
   if (!_canDamage || _attackCooldownTimer < _attackCooldown) return;
   Character* c = _character.Get();
   if (!c || &other.gameObject() == &c->gameObject()) return;
+  // A drowned owner keeps its sword in hand (only a cut releases it), but the dead strike nobody.
+  if (c->IsDead()) return;
   if (other.gameObject().layer() != engine::Layers::NameToLayer("Damageable")) return;
   IDamageable* target = other.gameObject().GetComponentInParent<IDamageable>();
   if (!target) return;

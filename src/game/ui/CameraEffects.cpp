@@ -1,6 +1,7 @@
 #include "game/ui/CameraEffects.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -20,6 +21,13 @@ void CameraEffects::Awake() {
   events.OnCameraShake.Subscribe([this] { CameraShake(); }, lifeToken());
   events.OnDeathCamera.Subscribe([this](engine::Transform* target) { SetDeathCamera(target); }, lifeToken());
   events.OnDeathSaturation.Subscribe([this] { DeathSaturation(); }, lifeToken());
+  // A cut hero greys out with the death camera; a drowned hero (never cut) or one felled by a
+  // monster greys out at the death itself, so every loss reads the same.
+  events.OnFighterDied.Subscribe(
+      [this](const FighterDied& died) {
+        if (died.who.isPlayer && std::string_view(died.cause) != "sword") DeathSaturation();
+      },
+      lifeToken());
   // The hero's hits and hurts shake the camera (the rig is set up after the fighters woke).
   _hero = GameManager::Instance().player;
   if (Character* hero = _hero.Get()) {

@@ -27,6 +27,11 @@ engine::TweenHandle GlideTo(engine::TweenManager& tweens, const engine::Ref<engi
 
 }  // namespace
 
+std::string HealthBar::HealthLabel(int current, int max) {
+  // A hit larger than what is left drives the health below zero; the bar shows the empty end.
+  return std::to_string(std::max(current, 0)) + "/" + std::to_string(max);
+}
+
 std::string HealthBar::TweenId() const { return "HW" + std::to_string(gameObject().GetInstanceID()); }
 
 bool HealthBar::Settled(float fraction) const {
@@ -42,7 +47,7 @@ void HealthBar::UpdateHealthFrom(const HealthData& health, const engine::LifeTok
   // to, fresh glides would only hold them there: keep the running ones (their completion can
   // hide nothing while the owner lives) instead of making new tweens each frame.
   if (health.CurrentHealth > 0 && Settled(fraction)) {
-    if (healthText) healthText->text = std::to_string(health.CurrentHealth) + "/" + std::to_string(health.MaxHealth);
+    if (healthText) healthText->text = HealthLabel(health.CurrentHealth, health.MaxHealth);
     return;
   }
   _hasTarget = true;
@@ -57,7 +62,7 @@ void HealthBar::UpdateHealthFrom(const HealthData& health, const engine::LifeTok
   red.OnComplete([owner, record, self] {
     if (!owner.expired() && record->CurrentHealth <= 0 && self) self->SetActive(false);
   });
-  if (healthText) healthText->text = std::to_string(health.CurrentHealth) + "/" + std::to_string(health.MaxHealth);
+  if (healthText) healthText->text = HealthLabel(health.CurrentHealth, health.MaxHealth);
   GlideTo(tweens, healthBarWhite, fraction, 0.5f, id, lifeToken());
 }
 

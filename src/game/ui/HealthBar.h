@@ -22,8 +22,10 @@ class HealthBar : public engine::Component {
  public:
   engine::Ref<engine::Slider> healthBar;       ///< Red fill: the health fraction, reached in 0.3 s.
   engine::Ref<engine::Slider> healthBarWhite;  ///< White fill behind it, reached in 0.5 s.
-  engine::Ref<engine::Text> healthText;        ///< "75/100"; out-of-range health is shown as it is.
+  engine::Ref<engine::Text> healthText;        ///< "75/100"; health below zero reads 0, above the maximum as it is.
 
+  /// The text of a bar: "current/max", with a current below zero shown as 0 (the record keeps it).
+  [[nodiscard]] static std::string HealthLabel(int current, int max);
   /// The tween id of this bar's health fills.
   [[nodiscard]] std::string TweenId() const;
 

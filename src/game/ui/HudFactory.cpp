@@ -79,12 +79,12 @@ BarParts BuildBarFrame(Scene& scene, const char* name, float height) {
 }
 
 void AddHealthParts(Scene& scene, HealthBar& bar, Transform& frame, float y) {
-  GameObject& white = HudFactory::Widget(scene, frame, "HealthWhite", {0.5f, 0.5f}, {0, y}, {1.5f, 0.2f});
+  GameObject& white = HudFactory::Widget(scene, frame, "HealthWhite", {0.5f, 0.5f}, {0, y}, {1.5f, 0.22f});
   bar.healthBarWhite = engine::Ref<engine::Slider>(&AddSlider(white, Palette::HealthWhite, {0.05f, 0.05f, 0.08f, 0.85f}));
-  GameObject& red = HudFactory::Widget(scene, frame, "Health", {0.5f, 0.5f}, {0, y}, {1.5f, 0.2f});
+  GameObject& red = HudFactory::Widget(scene, frame, "Health", {0.5f, 0.5f}, {0, y}, {1.5f, 0.22f});
   bar.healthBar = engine::Ref<engine::Slider>(&AddSlider(red, Palette::HealthRed, {0, 0, 0, 0}));
-  GameObject& text = HudFactory::Widget(scene, frame, "HealthText", {0.5f, 0.5f}, {0, y}, {1.5f, 0.2f});
-  bar.healthText = engine::Ref<engine::Text>(&AddText(text, "100/100", 0.17f));
+  GameObject& text = HudFactory::Widget(scene, frame, "HealthText", {0.5f, 0.5f}, {0, y}, {1.5f, 0.22f});
+  bar.healthText = engine::Ref<engine::Text>(&AddText(text, "100/100", 0.18f));
 }
 
 }  // namespace
@@ -120,17 +120,20 @@ engine::Template HudFactory::CharacterBarTemplate() {
     BarParts parts = BuildBarFrame(scene, "CharacterUi", 2.1f);
     auto& bar = parts.root->AddComponent<CharacterUi>();
     Transform& f = parts.frame->transform();
-    GameObject& name = Widget(scene, f, "Name", {0.5f, 0.5f}, {0, 0.42f}, {2.0f, 0.25f});
-    bar.playerNameText = engine::Ref<engine::Text>(&AddText(name, "", 0.22f));
-    GameObject& level = Widget(scene, f, "Level", {0.5f, 0.5f}, {-0.95f, 0.12f}, {0.4f, 0.22f});
-    AddImage(level, Palette::Accent, engine::Image::Shape::Circle);
-    bar.levelText = engine::Ref<engine::Text>(&AddText(level, "Lvl 1", 0.13f, {0.1f, 0.08f, 0.02f, 1.0f}));
-    AddHealthParts(scene, bar, f, 0.12f);
-    GameObject& xp = Widget(scene, f, "Xp", {0.5f, 0.5f}, {0, -0.08f}, {1.5f, 0.1f});
+    GameObject& name = Widget(scene, f, "Name", {0.5f, 0.5f}, {0, 0.46f}, {2.0f, 0.28f});
+    bar.playerNameText = engine::Ref<engine::Text>(&AddText(name, "", 0.24f));
+    // The level reads as a gold tag left of the health, the experience in numbers under its bar.
+    GameObject& level = Widget(scene, f, "Level", {0.5f, 0.5f}, {-1.1f, 0.07f}, {0.62f, 0.34f});
+    AddImage(level, Palette::Accent, engine::Image::Shape::Rounded);
+    auto& levelText = AddText(level, "Lvl 1", 0.2f, {0.1f, 0.08f, 0.02f, 1.0f});
+    levelText.outline = false;
+    bar.levelText = engine::Ref<engine::Text>(&levelText);
+    AddHealthParts(scene, bar, f, 0.14f);
+    GameObject& xp = Widget(scene, f, "Xp", {0.5f, 0.5f}, {0, -0.06f}, {1.5f, 0.12f});
     bar.xpBar = engine::Ref<engine::Slider>(&AddSlider(xp, Palette::Xp, {0.05f, 0.05f, 0.08f, 0.85f}));
     bar.xpBar->SetValue(0.0f);
-    GameObject& xpText = Widget(scene, f, "XpText", {0.5f, 0.5f}, {0, -0.22f}, {1.5f, 0.14f});
-    bar.xpText = engine::Ref<engine::Text>(&AddText(xpText, "0/100", 0.12f));
+    GameObject& xpText = Widget(scene, f, "XpText", {0.5f, 0.5f}, {0, -0.25f}, {1.5f, 0.2f});
+    bar.xpText = engine::Ref<engine::Text>(&AddText(xpText, "0/100", 0.17f, {0.75f, 0.9f, 1.0f, 1.0f}));
     return *parts.root;
   };
 }
@@ -140,9 +143,9 @@ engine::Template HudFactory::MobBarTemplate() {
     BarParts parts = BuildBarFrame(scene, "MobUi", 2.6f);
     auto& bar = parts.root->AddComponent<MobUi>();
     Transform& f = parts.frame->transform();
-    GameObject& level = Widget(scene, f, "Level", {0.5f, 0.5f}, {-0.95f, 0.0f}, {0.4f, 0.22f});
-    AddImage(level, Palette::Danger, engine::Image::Shape::Circle);
-    bar.levelText = engine::Ref<engine::Text>(&AddText(level, "Lvl 1", 0.13f));
+    GameObject& level = Widget(scene, f, "Level", {0.5f, 0.5f}, {-1.1f, 0.0f}, {0.62f, 0.34f});
+    AddImage(level, Palette::Danger, engine::Image::Shape::Rounded);
+    bar.levelText = engine::Ref<engine::Text>(&AddText(level, "Lvl 1", 0.2f));
     AddHealthParts(scene, bar, f, 0.0f);
     return *parts.root;
   };
@@ -177,15 +180,15 @@ engine::Template HudFactory::LeaderboardRowTemplate() {
     GameObject& row = scene.CreateGameObject("Row");
     row.SetLayer(5);
     auto& rect = row.AddComponent<engine::UIRect>();
-    rect.size = {300.0f, 40.0f};
+    rect.size = {280.0f, 40.0f};
     rect.anchor = {0.0f, 1.0f};
     rect.pivot = {0.0f, 1.0f};
     auto& element = row.AddComponent<LeaderboardElement>();
     element.bgImage = engine::Ref<engine::Image>(&AddImage(row, Palette::Panel));
-    GameObject& name = Widget(scene, row.transform(), "Name", {0.0f, 0.5f}, {105.0f, 0}, {200.0f, 36.0f});
+    GameObject& name = Widget(scene, row.transform(), "Name", {0.0f, 0.5f}, {100.0f, 0}, {186.0f, 36.0f});
     element.characterNameText =
         engine::Ref<engine::Text>(&AddText(name, "", 24.0f, Palette::Text, engine::Text::Align::Left));
-    GameObject& size = Widget(scene, row.transform(), "Size", {1.0f, 0.5f}, {-45.0f, 0}, {90.0f, 36.0f});
+    GameObject& size = Widget(scene, row.transform(), "Size", {1.0f, 0.5f}, {-48.0f, 0}, {84.0f, 36.0f});
     element.sizeText = engine::Ref<engine::Text>(&AddText(size, "", 22.0f, Palette::Accent, engine::Text::Align::Right));
     return row;
   };
@@ -206,12 +209,22 @@ engine::Template HudFactory::CardTemplate(int index, glm::vec4 color, std::strin
     AddImage(face, color);
     card.AddComponent<CharacterCardUI>();
     card.AddComponent<engine::Button>();
-    GameObject& portrait = Widget(scene, card.transform(), "Portrait", {0.5f, 0.6f}, {0, 0}, {90.0f, 90.0f});
-    AddImage(portrait, glm::mix(color, glm::vec4(1.0f), 0.35f), engine::Image::Shape::Circle);
+    // The hero's rendered portrait when the window has one, else a disc in the card's colour.
+    GameObject& portrait = Widget(scene, card.transform(), "Portrait", {0.5f, 0.6f}, {0, 0}, {124.0f, 124.0f});
+    AddImage(portrait, glm::vec4(1.0f), engine::Image::Shape::Circle).imageId = PortraitId(index);
     GameObject& name = Widget(scene, card.transform(), "Name", {0.5f, 0.0f}, {0, 26.0f}, {130.0f, 34.0f});
     AddText(name, label, 22.0f);
     return card;
   };
+}
+
+std::string HudFactory::PortraitId(int look) { return fmt::format("hero-portrait-{}", look); }
+
+void HudFactory::ShowLockedPortrait(GameObject& slot, int index) {
+  GameObject& shade = Widget(slot.scene(), slot.transform(), "Portrait", {0.5f, 0.6f}, {0, 0}, {124.0f, 124.0f});
+  shade.transform().SetSiblingIndex(0);  // under the lock
+  // Without the picture (no window) a dark panel stands in for it.
+  AddImage(shade, {0.04f, 0.05f, 0.09f, 0.9f}, engine::Image::Shape::Rect).imageId = PortraitId(index);
 }
 
 engine::Template HudFactory::EmptyCardTemplate() {
@@ -245,20 +258,27 @@ void HudFactory::Build(Scene& scene, UIManager& ui, int cardCount) {
   // Screen canvas.
   GameObject& canvasObject = scene.CreateGameObject("Canvas");
   canvasObject.SetLayer(5);
-  canvasObject.AddComponent<engine::Canvas>();
+  // The layout needs 720 x 960 at least; a taller or wider window gives it more room, so the
+  // panels sit at the window's edges in portrait and landscape alike.
+  auto& screenCanvas = canvasObject.AddComponent<engine::Canvas>();
+  screenCanvas.scaleMode = engine::Canvas::ScaleMode::Expand;
+  screenCanvas.referenceResolution = {720.0f, 960.0f};
   auto& canvasRect = canvasObject.AddComponent<engine::UIRect>();
   canvasRect.size = {720.0f, 1280.0f};
   Transform& canvas = canvasObject.transform();
 
   GameObject& vignette = Widget(scene, canvas, "DamageVignette", {0.5f, 0.5f}, {0, 0}, {720.0f, 1280.0f});
+  vignette.GetComponent<engine::UIRect>()->stretch = true;
   ui.damageVignette = engine::Ref<engine::Image>(&AddImage(vignette, {0.9f, 0.05f, 0.05f, 0.0f}, engine::Image::Shape::Vignette));
 
   // Top bar: timer in the middle, coins on the right.
   GameObject& timerBack = Widget(scene, canvas, "Timer", {0.5f, 1.0f}, {0, -60.0f}, {170.0f, 70.0f});
   AddImage(timerBack, Palette::Panel);
+  timerBack.SetTag(engine::Canvas::kKeepClearTag);
   ui.timerText = engine::Ref<engine::Text>(&AddText(timerBack, "01:00", 44.0f));
   GameObject& coins = Widget(scene, canvas, "Coins", {1.0f, 1.0f}, {-110.0f, -60.0f}, {190.0f, 64.0f});
   AddImage(coins, Palette::Panel);
+  coins.SetTag(engine::Canvas::kKeepClearTag);
   GameObject& coinIcon = Widget(scene, coins.transform(), "Icon", {0.0f, 0.5f}, {34.0f, 0}, {44.0f, 44.0f});
   AddImage(coinIcon, Palette::Accent, engine::Image::Shape::Icon).icon = "coin";
   GameObject& coinText = Widget(scene, coins.transform(), "Amount", {0.5f, 0.5f}, {24.0f, 0}, {120.0f, 60.0f});
@@ -266,10 +286,13 @@ void HudFactory::Build(Scene& scene, UIManager& ui, int cardCount) {
 
   // Match HUD: leaderboard and joystick, shown when the match starts.
   GameObject& matchHud = Widget(scene, canvas, "MatchHud", {0.5f, 0.5f}, {0, 0}, {720.0f, 1280.0f});
-  GameObject& board = Widget(scene, matchHud.transform(), "Leaderboard", {0.0f, 1.0f}, {170.0f, -250.0f}, {310.0f, 300.0f});
+  matchHud.GetComponent<engine::UIRect>()->stretch = true;
+  // Below the timer in the top-left corner, with room for eight rows; more rows shrink to fit.
+  GameObject& board = Widget(scene, matchHud.transform(), "Leaderboard", {0.0f, 1.0f}, {152.0f, -283.0f}, {280.0f, 356.0f});
+  board.SetTag(engine::Canvas::kKeepClearTag);
   auto& leaderboard = board.AddComponent<LeaderboardUI>();
   leaderboard.rankRowPrefab = LeaderboardRowTemplate();
-  GameObject& rows = Widget(scene, board.transform(), "Rows", {0.0f, 1.0f}, {0, 0}, {310.0f, 300.0f});
+  GameObject& rows = Widget(scene, board.transform(), "Rows", {0.0f, 1.0f}, {0, 0}, {280.0f, 356.0f});
   rows.GetComponent<engine::UIRect>()->pivot = {0.0f, 1.0f};
   auto& rowsScroll = rows.AddComponent<engine::ScrollView>();
   rowsScroll.horizontal = false;
@@ -282,7 +305,9 @@ void HudFactory::Build(Scene& scene, UIManager& ui, int cardCount) {
   matchHud.SetActive(false);
 
   // Menu: name entry, hero cards, unlock, play.
-  GameObject& menu = Widget(scene, canvas, "Menu", {0.5f, 0.0f}, {0, 330.0f}, {720.0f, 660.0f});
+  // Bottom right: the whole width in portrait; in landscape the hero stands clear beside it.
+  GameObject& menu = Widget(scene, canvas, "Menu", {1.0f, 0.0f}, {0, 0}, {720.0f, 660.0f});
+  menu.GetComponent<engine::UIRect>()->pivot = {1.0f, 0.0f};
   GameObject& nameRow = Widget(scene, menu.transform(), "Name", {0.5f, 1.0f}, {0, -40.0f}, {620.0f, 70.0f});
   AddImage(nameRow, Palette::Panel);
   GameObject& nameShown = Widget(scene, nameRow.transform(), "Shown", {0.0f, 0.5f}, {120.0f, 0}, {220.0f, 60.0f});

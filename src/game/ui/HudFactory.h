@@ -29,6 +29,10 @@ class HudFactory {
   static engine::Template LeaderboardRowTemplate();
   static engine::Template CardTemplate(int index, glm::vec4 color, std::string label);
   static engine::Template EmptyCardTemplate();
+  /// Image id of the portrait of hero look `look`, as the window layer registers it.
+  static std::string PortraitId(int look);
+  /// Shows card `index`'s portrait as a dark silhouette on an empty (locked) slot.
+  static void ShowLockedPortrait(engine::GameObject& slot, int index);
 
   /// A child object with a UIRect placed at `anchor` (0..1 of the parent, y up) plus `offset`.
   static engine::GameObject& Widget(engine::Scene& scene, engine::Transform& parent, std::string name, glm::vec2 anchor,

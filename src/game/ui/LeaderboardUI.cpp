@@ -11,6 +11,7 @@
 #include "game/core/GameManager.h"
 #include "game/core/MatchEvents.h"
 #include "game/ui/LeaderboardElement.h"
+#include "game/ui/LeaderboardFit.h"
 
 namespace game {
 namespace {
@@ -30,6 +31,7 @@ void LeaderboardUI::Start() {
     rankRows.emplace_back(element);
     _ranked.push_back(c);
   }
+  if (contentParent) LeaderboardFit::Apply(*contentParent);
   // A fighter with a row loses it when it dies.
   scene().GetSystem<MatchEvents>().OnFighterDied.Subscribe(
       [this](const FighterDied& died) {

@@ -22,9 +22,11 @@
 #include "game/core/SceneErrors.h"
 #include "game/mobs/Mob.h"
 #include "game/props/SliceableObject.h"
+#include "game/ui/CardReveal.h"
 #include "game/ui/CharacterCardUI.h"
 #include "game/ui/CharacterUi.h"
 #include "game/ui/DamageUi.h"
+#include "game/ui/HudFactory.h"
 #include "game/ui/MobUi.h"
 #include "game/ui/SliceableUi.h"
 
@@ -90,12 +92,21 @@ void UIManager::UpdateCoinText() {
 void UIManager::InitTimer() {
   currentTime = static_cast<float>(countdownSeconds);
   UpdateTimerDisplay();
-  StartCoroutine(StartCountdown());
+  // The menu shows the full time; the countdown starts with the match, so time spent picking
+  // a name or a hero never shortens (or cancels) the match's time limit.
+  Match().OnGameStarted.Subscribe([this] {
+    if (!_countdownStarted) {
+      _countdownStarted = true;
+      StartCoroutine(StartCountdown());
+    }
+  }, lifeToken());
 }
 
 engine::Routine UIManager::StartCountdown() {
   while (currentTime > 0.0f) {
     co_await engine::WaitForSeconds{1.0f};
+    // The clock stops at the outcome: the outcome screen keeps the time the match ended at.
+    if (Match().outcome()) co_return;
     currentTime -= 1.0f;
     UpdateTimerDisplay();
   }
@@ -267,6 +278,7 @@ void UIManager::InitCharacterSelection() {
   }
   if (openCharacterButton) openCharacterButton->onClick.Subscribe([this] { OpenRandomCharacter(); }, lifeToken());
   UpdateScrollViewWithAnimations(selectedCardIndex);
+  if (scrollViewContentCharacter) CardReveal::Centre(*scrollViewContentCharacter, selectedCardIndex);  // in view
   if (!AnyCardLocked() && openCharacterButton) openCharacterButton->interactable = false;
 }
 
@@ -281,6 +293,7 @@ void UIManager::OpenRandomCharacter() {
   unlockedCharacters[static_cast<std::size_t>(index)] = true;
   SaveCharacterStates();
   UpdateScrollViewWithAnimations(index);
+  if (scrollViewContentCharacter) CardReveal::Play(*scrollViewContentCharacter, index);  // it may be off to the side
   if (!AnyCardLocked() && openCharacterButton) openCharacterButton->interactable = false;
   GameManager& gm = Match();
   gm.UpdateCoin(-gm.coinCharUnlockAmount);
@@ -329,7 +342,8 @@ void UIManager::UpdateScrollViewWithAnimations(int unlockedIndex) {
       if (index == unlockedIndex) remembered = &card;
       ++unlockedCount;
     } else if (emptyCardPrefab) {
-      scene().Instantiate(emptyCardPrefab, content.position(), glm::quat(1, 0, 0, 0), &content);
+      engine::GameObject& slot = scene().Instantiate(emptyCardPrefab, content.position(), glm::quat(1, 0, 0, 0), &content);
+      HudFactory::ShowLockedPortrait(slot, index);
     }
   }
   if (propertyCountText)

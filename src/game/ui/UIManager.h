@@ -103,9 +103,11 @@ class UIManager : public Singleton<UIManager> {
   /// Shows a card's highlight, its first child.
   void HighlightCard(engine::GameObject& card);
 
+  /// Shows the full time and starts the countdown when GameManager.StartGame runs.
   void InitTimer();
   void UpdateTimerDisplay();
-  /// The routine of the match timer; ranks by total experience when it runs out.
+  /// The routine of the match timer; ranks by total experience when it runs out, and stops
+  /// (its display frozen) once the match has an outcome.
   engine::Routine StartCountdown();
 
   /// The match's outcome once one was delivered.
@@ -121,6 +123,7 @@ class UIManager : public Singleton<UIManager> {
   engine::TweenHandle _vignetteTween;
   float _vignetteRestAlpha = 0.0f;
   bool _vignetteRestKnown = false;
+  bool _countdownStarted = false;  ///< The countdown runs once per scene, from the first StartGame.
 };
 
 }  // namespace game

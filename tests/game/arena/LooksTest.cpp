@@ -585,6 +585,24 @@ TEST_F(LooksFixture, WaterIsATranslucentRippledPond) {
   ASSERT_NE(water.transform().Find("Foam"), nullptr);
   const Bounds foam = WorldBounds(water.transform().Find("Foam")->gameObject());
   EXPECT_GT(foam.size().x, size.x);
+  // Inside the foam, all the way round, a band darker than any of the bed: the drop-off that
+  // tells a player the water is deep before they touch it.
+  engine::Transform* dropOff = water.transform().Find("DropOff");
+  ASSERT_NE(dropOff, nullptr);
+  const Bounds band = WorldBounds(dropOff->gameObject());
+  EXPECT_NEAR(band.size().x, size.x, 0.05f);
+  EXPECT_NEAR(band.size().z, size.y, 0.05f);
+  const auto luma = [](glm::vec4 c) { return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b; };
+  float darkestBed = 1.0f;
+  for (const glm::vec4& c : water.transform().Find("Bed")->gameObject().GetComponent<MeshRenderer>()->mesh->colors)
+    darkestBed = std::min(darkestBed, luma(c));
+  const Mesh& bandMesh = *dropOff->gameObject().GetComponent<MeshRenderer>()->mesh;
+  for (std::size_t i = 0; i < bandMesh.VertexCount(); ++i) {
+    const glm::vec3 p = bandMesh.positions[i];
+    const float fromEdge = std::min(size.x * 0.5f - std::abs(p.x), size.y * 0.5f - std::abs(p.z));
+    EXPECT_LT(fromEdge, 1.4f) << "the band strays into the middle of the pond";
+    EXPECT_LT(luma(bandMesh.colors[i]), darkestBed) << "the band should be darker than the bed";
+  }
   for (MeshRenderer* any : RenderersUnder(water)) {
     EXPECT_FALSE(any->castShadows);
     ExpectFlatAndFacingUp(*any, any->gameObject().name());

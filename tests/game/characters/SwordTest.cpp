@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -113,6 +115,63 @@ TEST(Sword, ReleasedSwordIsLooseSolidAndHarmless) {
   EXPECT_EQ(sword.gameObject().layer(), engine::Layers::NameToLayer("Sliced"));
   EXPECT_FALSE(sword.currentCollider->isTrigger());
   EXPECT_FALSE(sword.GetComponent<engine::Rigidbody>()->isKinematic());
+}
+
+// The hero circles a rival at sword reach, stepping out between stops so every stop is a new
+// contact; the hits the rival's sword landed on the hero are returned.
+int HitsOnHeroWhileCircling(ArenaFixture& arena, Character& rival, glm::vec3 centre) {
+  Character& hero = arena.hero();
+  const int heroId = hero.gameObject().GetInstanceID();
+  const int rivalId = rival.gameObject().GetInstanceID();
+  const std::size_t before = arena.Events("hit").size();
+  for (int i = 0; i < 24 && !hero.IsDead(); ++i) {
+    const float a = static_cast<float>(i) * 0.2618f;  // 15 degrees
+    ArenaFixture::Place(rival, centre);
+    ArenaFixture::Place(hero, centre + glm::vec3(std::cos(a), 0.0f, std::sin(a)) * 1.1f);
+    arena.Simulate(0.15);
+    ArenaFixture::Place(hero, centre + glm::vec3(6.0f, 0.0f, 6.0f));
+    arena.Simulate(0.1);
+  }
+  int hits = 0;
+  auto lines = arena.Events("hit");
+  for (std::size_t i = before; i < lines.size(); ++i) {
+    auto hit = nlohmann::json::parse(lines[i]);
+    if (hit["attacker"]["id"] == rivalId && hit["victim"]["id"] == heroId) ++hits;
+  }
+  return hits;
+}
+
+TEST(Sword, ADrownedOwnersSwordDealsNothingAndEarnsNothing) {
+  struct Case {
+    const char* name;
+    bool drowned;
+  };
+  for (const Case c : {Case{"alive rival strikes", false}, Case{"drowned rival is harmless", true}}) {
+    SCOPED_TRACE(c.name);
+    ArenaFixture arena(test::SmallArena(2));  // water covers x in [-15, -11]
+    arena.StartMatch();
+    Character& rival = *arena.rivals()[0];
+    ArenaFixture::Place(*arena.rivals()[1], {9.0f, 0.0f, 9.0f});  // a third fighter keeps the match going
+    if (c.drowned) {
+      // The pond's trigger reports the rival's arrival, as when a push carries it in.
+      engine::BoxCollider* pond = nullptr;
+      for (auto* box : arena.scene().FindObjectsOfType<engine::BoxCollider>())
+        if (box->gameObject().layer() == engine::Layers::NameToLayer("Water")) pond = box;
+      ASSERT_NE(pond, nullptr);
+      rival.OnTriggerEnter(*pond);
+      ASSERT_TRUE(rival.IsDead());
+      ASSERT_EQ(nlohmann::json::parse(arena.Events("death").back())["cause"], "water");
+    }
+    const int xpBefore = rival.LevelData().XpTotal();
+    const int hits = HitsOnHeroWhileCircling(arena, rival, {-6.0f, 0.0f, 0.0f});
+    if (c.drowned) {
+      EXPECT_EQ(hits, 0);
+      EXPECT_EQ(rival.LevelData().XpTotal(), xpBefore);
+      EXPECT_FALSE(arena.hero().IsDead());
+    } else {
+      EXPECT_GT(hits, 0) << "the circling must bring the hero into the sword's reach";
+    }
+  }
 }
 
 TEST(Sword, ChangingTheLookMovesTheSwordToTheNewSkeleton) {

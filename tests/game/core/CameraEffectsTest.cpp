@@ -1,3 +1,4 @@
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -130,7 +131,7 @@ TEST(DeathCamera, GoesLiveAndTheGreyOutReachesMinusHundredAfterEightTenths) {
   auto* brain = arena.scene().FindObjectOfType<engine::CameraBrain>();
   auto* volume = arena.scene().FindObjectOfType<engine::PostProcessVolume>();
   ASSERT_TRUE(brain && volume);
-  EXPECT_EQ(brain->live(), Cams().virtualCameraGameplay.Get());
+  EXPECT_NE(brain->live(), Cams().virtualCameraDeath.Get());  // the menu's close-up
   EXPECT_FALSE(Cams().virtualCameraDeath->gameObject().activeSelf());
   engine::GameObject& remains = arena.scene().CreateGameObject("Remains");
   remains.transform().SetPosition({4.0f, 0.0f, 3.0f});
@@ -164,6 +165,30 @@ TEST(DeathCamera, TheHerosCutBodyHandsAHalfToTheDeathCameraAndThePictureGreys) {
   EXPECT_TRUE(half->gameObject().name() == "LowerPiece" || half->gameObject().name() == "UpperPiece");
   // The grey-out runs on game time, so the slow-motion dip stretches it.
   EXPECT_TRUE(arena.RunUntil([&] { return volume->saturation == -100.0f; }, 2.0));
+}
+
+TEST(DeathCamera, EveryDeathOfTheHeroGreysThePicture) {
+  struct Case {
+    const char* name;
+    std::function<void(ArenaFixture&)> kill;
+  };
+  const Case cases[] = {
+      {"cut by a sword", [](ArenaFixture& a) { a.hero().TakeDamage(1000, a.rivals()[0]); }},
+      {"drowned", [](ArenaFixture& a) { ArenaFixture::Place(a.hero(), {-13.0f, 0.0f, 0.0f}); }},  // the pond
+      {"felled by a monster",
+       [](ArenaFixture&) { GameManager::Instance().player->TakeDamage(1000, GameManager::Instance().mobs[0].Get(), false); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ArenaFixture arena(test::WithMob(test::SmallArena(), MobSpec{}, {8.0f, 0.0f, 8.0f}));
+    arena.StartMatch();
+    auto* volume = arena.scene().FindObjectOfType<engine::PostProcessVolume>();
+    ASSERT_TRUE(volume);
+    ASSERT_FALSE(GameManager::Instance().mobs.empty());
+    c.kill(arena);
+    ASSERT_TRUE(arena.RunUntil([&] { return arena.hero().IsDead(); }, 1.0));
+    EXPECT_TRUE(arena.RunUntil([&] { return volume->saturation == -100.0f; }, 2.5));
+  }
 }
 
 TEST(SlowMotion, TheHerosDeathDipsTooAndLoses) {

@@ -10,11 +10,14 @@
 #include "engine/core/GameObject.h"
 #include "engine/prefs/Preferences.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/ScrollView.h"
+#include "engine/ui/UIRect.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
 #include "game/arena/ArenaBuilder.h"
 #include "game/characters/Character.h"
 #include "game/core/GameManager.h"
+#include "game/ui/CardReveal.h"
 #include "game/ui/CharacterUi.h"
 #include "game/ui/MenuFlow.h"
 #include "game/ui/UIManager.h"
@@ -222,6 +225,71 @@ TEST(CharacterSelection, EachPurchaseDrawsALockedCardAndBothLockedCardsComeUp) {
     }
   }
   EXPECT_EQ(drawn, std::set<int>({2, 6}));
+}
+
+TEST(CharacterSelection, TheMenuOpensWithTheChosenCardInView) {
+  for (const int selected : {0, 3, 7}) {
+    SCOPED_TRACE(testing::Message() << "card " << selected);
+    test::TempDir dir;
+    StoreCards(dir.File("prefs.sqlite3"), {0, 3, 7}, selected);
+    Menu menu(dir.File("prefs.sqlite3"));
+    engine::Transform& content = *menu.ui().scrollViewContentCharacter;
+    const auto* scroll = content.parent()->gameObject().GetComponent<engine::ScrollView>();
+    ASSERT_TRUE(scroll);
+    EXPECT_FLOAT_EQ(scroll->scroll, CardReveal::CentredScroll(content, selected));
+    float start = scroll->spacing;
+    for (int i = 0; i < selected; ++i) start += content.GetChild(i)->gameObject().GetComponent<engine::UIRect>()->size.x + scroll->spacing;
+    const float view = scroll->gameObject().GetComponent<engine::UIRect>()->size.x;
+    EXPECT_GE(start, scroll->scroll);
+    EXPECT_LE(start + content.GetChild(selected)->gameObject().GetComponent<engine::UIRect>()->size.x, scroll->scroll + view);
+  }
+}
+
+TEST(CharacterSelection, EachPurchaseRevealsTheCardItUnlockedInTheMiddleOfTheRow) {
+  test::TempDir dir;
+  StoreCards(dir.path() / "prefs.sqlite3", {0}, 0, 100000);
+  Menu menu(dir.path() / "prefs.sqlite3", 11);
+  engine::Transform& content = *menu.ui().scrollViewContentCharacter;
+  auto* scroll = content.parent()->gameObject().GetComponent<engine::ScrollView>();
+  ASSERT_TRUE(scroll);
+  const float view = scroll->gameObject().GetComponent<engine::UIRect>()->size.x;
+  std::set<int> seen;
+  for (int buy = 1; buy < kCards; ++buy) {
+    const std::vector<bool> before = menu.ui().unlockedCharacters;
+    ASSERT_TRUE(menu.ui().openCharacterButton->Click());
+    int unlocked = -1;
+    for (int i = 0; i < kCards; ++i) {
+      if (!before[static_cast<std::size_t>(i)] && menu.ui().unlockedCharacters[static_cast<std::size_t>(i)]) unlocked = i;
+    }
+    ASSERT_GE(unlocked, 0);
+    SCOPED_TRACE(testing::Message() << "purchase " << buy << ", card " << unlocked);
+    seen.insert(unlocked);
+    // The reveal sits on the new card, and on no other.
+    for (int i = 0; i < kCards; ++i) {
+      auto* reveal = content.GetChild(i)->gameObject().GetComponent<CardReveal>();
+      EXPECT_EQ(reveal != nullptr, i == unlocked) << "card " << i;
+      if (reveal) {
+        EXPECT_EQ(reveal->index, unlocked);
+      }
+    }
+    menu.world.Simulate(CardReveal::kScrollSeconds + 0.05);
+    // The row has scrolled so that the whole card shows: its span lies inside the view.
+    float start = scroll->spacing;
+    for (int i = 0; i < unlocked; ++i) start += content.GetChild(i)->gameObject().GetComponent<engine::UIRect>()->size.x + scroll->spacing;
+    const float width = content.GetChild(unlocked)->gameObject().GetComponent<engine::UIRect>()->size.x;
+    EXPECT_NEAR(scroll->scroll, CardReveal::CentredScroll(content, unlocked), 0.01f);
+    EXPECT_GE(start, scroll->scroll - 0.01f);
+    EXPECT_LE(start + width, scroll->scroll + view + 0.01f);
+    // Glow and sparks are gone once it has played.
+    menu.world.Simulate(CardReveal::kSeconds);
+    for (engine::Transform* part : content.GetChild(unlocked)->children()) {
+      EXPECT_EQ(part->gameObject().name().rfind("Reveal", 0), std::string::npos) << part->gameObject().name() << " left over";
+    }
+  }
+  EXPECT_EQ(seen.size(), static_cast<std::size_t>(kCards - 1));
+  // Choosing a card rebuilds the row without a reveal.
+  ASSERT_TRUE(menu.Click(5));
+  for (int i = 0; i < kCards; ++i) EXPECT_FALSE(content.GetChild(i)->gameObject().GetComponent<CardReveal>());
 }
 
 TEST(CharacterSelection, SelectingTheSelectedCardStoresItAgainRebuildsAndPulses) {

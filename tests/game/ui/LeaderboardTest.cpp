@@ -8,6 +8,7 @@
 #include "engine/ui/Text.h"
 #include "game/core/GameManager.h"
 #include "game/ui/LeaderboardElement.h"
+#include "game/ui/LeaderboardFit.h"
 #include "game/ui/LeaderboardUI.h"
 #include "game/ui/MenuFlow.h"
 #include "game/support/ArenaFixture.h"
@@ -155,6 +156,22 @@ TEST(Leaderboard, TheHeroAloneHasRankOne) {
   const auto shown = Shown(board);
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].substr(0, shown[0].find('|')), " 1. " + hero.characterName);
+}
+
+TEST(Leaderboard, RowsKeepTheirHeightWhileTheyFitAndShrinkTogetherWhenNot) {
+  struct Case {
+    int rows;
+    float height, expected;
+  };
+  // The HUD's list: 356 tall, 4 between rows, rows 40 tall as made.
+  for (const Case& c : {Case{1, 356, 40}, Case{7, 356, 40}, Case{8, 356, 40}, Case{9, 356, 35.111f},
+                        Case{12, 356, 25.333f}, Case{0, 356, 0}, Case{3, 2, 0}}) {
+    const float h = LeaderboardFit::RowHeight(c.rows, c.height, 4.0f, 40.0f);
+    EXPECT_NEAR(h, c.expected, 1e-3f) << c.rows << " rows";
+    if (h > 0.0f) {
+      EXPECT_LE(c.rows * (h + 4.0f) + 4.0f, c.height + 1e-3f) << c.rows << " rows overflow";
+    }
+  }
 }
 
 }  // namespace

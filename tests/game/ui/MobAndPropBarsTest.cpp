@@ -9,6 +9,7 @@
 #include "game/mobs/Mob.h"
 #include "game/props/SliceableObject.h"
 #include "game/support/ArenaFixture.h"
+#include "game/ui/HealthBar.h"
 #include "game/ui/MobUi.h"
 #include "game/ui/SliceableUi.h"
 
@@ -86,12 +87,24 @@ TEST(PropBar, VisibleFromCreationStaysPutAndHidesAfterTheBreakingHit) {
   arena.StartMatch();
   ArenaFixture::Place(arena.hero(), {-8.0f, 0.0f, 12.0f});
   prop.TakeDamage(25, &arena.hero());
-  EXPECT_EQ(bar->healthText->text, "-5/20");
+  EXPECT_EQ(bar->healthText->text, "0/20") << "the overkill is not shown";
+  EXPECT_EQ(prop.GetHealthData().CurrentHealth, -5) << "only the text is clamped";
   arena.Simulate(0.25);
   EXPECT_TRUE(bar->gameObject().activeSelf());
   arena.Simulate(0.1);
   EXPECT_FALSE(bar->gameObject().activeSelf());
   EXPECT_EQ(bar->transform().position(), prop.transform().position());
+}
+
+TEST(OverheadBars, HealthTextNeverReadsBelowZero) {
+  struct Case {
+    int current, max;
+    const char* shown;
+  };
+  for (const Case& c : {Case{10, 10, "10/10"}, Case{1, 10, "1/10"}, Case{0, 10, "0/10"}, Case{-20, 10, "0/10"},
+                        Case{-1, 60, "0/60"}, Case{130, 100, "130/100"}}) {
+    EXPECT_EQ(HealthBar::HealthLabel(c.current, c.max), c.shown) << c.current << " of " << c.max;
+  }
 }
 
 TEST(OverheadBars, EachBarTagsItsTweensWithItsOwnId) {

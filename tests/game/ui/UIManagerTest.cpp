@@ -1,5 +1,6 @@
 #include <string>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "engine/core/GameObject.h"
@@ -31,23 +32,52 @@ struct HudFixture {
   GameManager& gm() { return GameManager::Instance(); }
 };
 
-TEST(MatchTimer, CountsDownFromSceneLoadInGameTime) {
+TEST(MatchTimer, ShowsTheFullTimeOnTheMenuAndCountsFromStartGame) {
   struct Case {
     int countdown;
-    double after;
+    double onMenu;  ///< seconds spent on the menu before StartGame
+    double after;   ///< seconds of the match
     std::string shown;
   };
-  const Case cases[] = {{60, 0.0, "01:00"}, {60, 1.0, "00:59"}, {60, 59.0, "00:01"},
-                        {60, 60.0, "00:00"}, {90, 0.0, "01:30"}, {125, 0.0, "02:05"}};
+  const Case cases[] = {{60, 0.0, 0.0, "01:00"},   {60, 30.0, 0.0, "01:00"},  {60, 30.0, 1.0, "00:59"},
+                        {60, 120.0, 59.0, "00:01"}, {60, 120.0, 60.0, "00:00"}, {90, 95.0, 0.0, "01:30"},
+                        {90, 95.0, 10.0, "01:20"},  {125, 0.0, 0.0, "02:05"}};
   for (const Case& c : cases) {
     HudFixture hud(c.countdown);
+    hud.world.Simulate(c.onMenu);
+    EXPECT_EQ(hud.ui().timerText->text, fmt::format("{:02}:{:02}", c.countdown / 60, c.countdown % 60)) << "on the menu after " << c.onMenu;
+    hud.gm().StartGame();
     hud.world.Simulate(c.after);
-    EXPECT_EQ(hud.ui().timerText->text, c.shown) << c.countdown << " s after " << c.after;
+    EXPECT_EQ(hud.ui().timerText->text, c.shown) << c.countdown << " s, " << c.onMenu << " s on the menu, " << c.after
+                                                 << " s into the match";
   }
+}
+
+TEST(MatchTimer, RunsOutOnlyAFullMatchAfterStartGameEvenAfterALongMenu) {
+  HudFixture hud(60);
+  hud.world.Simulate(100.0);  // longer than the match: a clock started at load would be done
+  EXPECT_EQ(hud.ui().timerText->text, "01:00");
+  hud.gm().StartGame();
+  hud.world.Simulate(59.5);
+  EXPECT_EQ(hud.ui().timerText->text, "00:01");
+  hud.world.Simulate(1.0);
+  EXPECT_EQ(hud.ui().timerText->text, "00:00");
+}
+
+TEST(MatchTimer, FreezesAtTheOutcome) {
+  HudFixture hud(60);
+  hud.gm().StartGame();
+  hud.world.Simulate(10.5);
+  EXPECT_EQ(hud.ui().timerText->text, "00:50");
+  hud.ui().Lose(OutcomeReason::HeroDied);
+  hud.world.Simulate(30.0);
+  EXPECT_EQ(hud.ui().timerText->text, "00:50");
+  EXPECT_EQ(hud.ui().outcome()->reason, OutcomeReason::HeroDied);  // no time-out verdict behind the panel
 }
 
 TEST(MatchTimer, SlowMotionStretchesTheCountdown) {
   HudFixture hud(60);
+  hud.gm().StartGame();
   hud.world.engine.time().SetTimeScale(0.5f);
   hud.world.Simulate(1.0);
   EXPECT_EQ(hud.ui().timerText->text, "01:00");

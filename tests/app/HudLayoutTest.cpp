@@ -1,0 +1,122 @@
+// The real arena's HUD laid out for phones and desktops of every shape, as the window draws it.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Text.h"
+#include "game/arena/ArenaLoader.h"
+#include "game/core/GameManager.h"
+#include "game/sim/GameSession.h"
+#include "game/ui/LeaderboardElement.h"
+#include "game/ui/MenuFlow.h"
+#include "game/ui/UIManager.h"
+#include "render/SceneRenderer.h"
+#include "render/UiLayout.h"
+#include "render/UiRenderer.h"
+
+namespace {
+
+using render::UiBox;
+using render::UiNode;
+
+bool Inside(const UiBox& inner, const UiBox& outer, float slack = 0.5f) {
+  return inner.min.x >= outer.min.x - slack && inner.min.y >= outer.min.y - slack && inner.max.x <= outer.max.x + slack &&
+         inner.max.y <= outer.max.y + slack;
+}
+bool Overlap(const UiBox& a, const UiBox& b) {
+  return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+}
+
+// Screen shapes in window points: phones upright and on their side, tablets, desktops.
+const glm::vec2 kShapes[] = {{720, 1280}, {1280, 720}, {390, 844}, {844, 390}, {1080, 2340}, {2340, 1080},
+                             {768, 1024}, {1024, 768}, {1920, 1080}, {1000, 1000}, {480, 800}};
+
+// A match of eight fighters under way in the shipped meadow, laid out without a window.
+class HudLayoutTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const game::ArenaLoadResult arena = game::ArenaLoader::LoadFile(game::ArenaLoader::DefaultArenaPath());
+    ASSERT_TRUE(arena.ok()) << arena.error;
+    game::SessionOptions options;
+    options.seed = 4;
+    options.arena = *arena.data;
+    while (options.arena.rivals.size() < 7) options.arena.rivals.push_back(options.arena.rivals.back());
+    options.loadingTime = 1;
+    _session = std::make_unique<game::GameSession>(options);
+    _session->Boot();
+    ASSERT_TRUE(_session->RunUntilArena());
+    scene().FindObjectOfType<game::MenuFlow>()->Play();
+    _session->engine().StepFrames(3);
+    ASSERT_EQ(game::GameManager::Instance().characters.size(), 8u);
+  }
+  engine::Scene& scene() { return *_session->engine().activeScene(); }
+  const std::vector<UiNode>& Layout(glm::vec2 window) {
+    render::RenderFrame frame;
+    _sceneRenderer.Build(scene(), window, frame);
+    return _ui.Layout(scene(), frame.camera, window);
+  }
+  std::unique_ptr<game::GameSession> _session;
+  render::SceneRenderer _sceneRenderer;
+  render::UiRenderer _ui;  // no Dear ImGui context: layout only
+};
+
+TEST_F(HudLayoutTest, EveryLeaderboardRowShowsWholeAtEveryScreenShape) {
+  const game::UIManager& ui = game::UIManager::Instance();
+  for (const glm::vec2 window : kShapes) {
+    SCOPED_TRACE(testing::Message() << window.x << "x" << window.y);
+    const UiBox screen{glm::vec2(0.0f), window};
+    std::vector<UiBox> rows, panels;
+    UiBox board{}, timer{}, coins{};
+    for (const UiNode& n : Layout(window)) {
+      if (n.world) continue;
+      if (n.object->GetComponent<game::LeaderboardElement>()) {
+        rows.push_back(n.box);
+        EXPECT_TRUE(Inside(n.box, n.clip)) << "row " << rows.size() << " is cut off by its list";
+        EXPECT_TRUE(Inside(n.box, screen)) << "row " << rows.size() << " is off the screen";
+      }
+      if (n.object->name() == "Leaderboard") board = n.box;
+      if (ui.timerText && n.object == &ui.timerText->gameObject()) timer = n.box;
+      if (n.object->name() == "Coins") coins = n.box;
+    }
+    ASSERT_EQ(rows.size(), 8u) << "a row is hidden";
+    for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_FALSE(Overlap(rows[i - 1], rows[i])) << "rows " << i << " and " << i + 1;
+    EXPECT_TRUE(Inside(timer, screen));
+    EXPECT_TRUE(Inside(coins, screen));
+    EXPECT_FALSE(Overlap(board, timer));
+    EXPECT_FALSE(Overlap(board, coins));
+    // The hero fights in the middle of the window: the table stays out of it.
+    const UiBox middle{window * 0.42f, window * 0.58f};
+    EXPECT_FALSE(Overlap(board, middle)) << "the leaderboard covers the play field";
+    const float rowHeight = rows.front().Size().y;
+    EXPECT_GE(rowHeight, std::min(window.x, window.y) * 0.025f) << "rows too small to read";
+  }
+}
+
+TEST_F(HudLayoutTest, OffScreenArrowsNeverCoverTheTimerCoinsOrLeaderboard) {
+  for (const glm::vec2 window : kShapes) {
+    SCOPED_TRACE(testing::Message() << window.x << "x" << window.y);
+    Layout(window);
+    const std::vector<UiBox> panels = _ui.KeepClearBoxes();
+    ASSERT_EQ(panels.size(), 3u) << "timer, coins and leaderboard";
+    const glm::vec2 centre = window * 0.5f;
+    for (int degrees = 0; degrees < 360; degrees += 3) {
+      const float a = glm::radians(static_cast<float>(degrees));
+      const auto edge = render::UiLayout::EdgeArrow(window, centre + glm::vec2(std::cos(a), std::sin(a)) * 1e5f, false, 40.0f);
+      ASSERT_TRUE(edge);
+      const glm::vec2 at = render::UiLayout::KeepArrowClear(window, edge->position, panels, render::UiRenderer::kArrowRadius);
+      EXPECT_TRUE(UiBox({glm::vec2(0.0f), window}).Contains(at));
+      for (const UiBox& p : panels) {
+        const float gap = glm::length(at - glm::clamp(at, p.min, p.max));
+        EXPECT_GE(gap, render::UiRenderer::kArrowRadius - 0.01f) << "arrow at " << degrees << " degrees covers a panel";
+      }
+    }
+  }
+}
+
+}  // namespace
