@@ -182,9 +182,15 @@ int Transform::GetSiblingIndex() const {
 void Transform::SetSiblingIndex(int index) {
   if (!_parent) return;
   auto& s = _parent->_children;
-  s.erase(std::find(s.begin(), s.end(), this));
-  index = std::clamp(index, 0, static_cast<int>(s.size()));
-  s.insert(s.begin() + index, this);
+  const auto from = std::find(s.begin(), s.end(), this);
+  const auto to = s.begin() + std::clamp(index, 0, static_cast<int>(s.size()) - 1);
+  // Moved by rotation, so a child already in its place (a leaderboard row whose rank held) costs
+  // a search and nothing more.
+  if (from < to) {
+    std::rotate(from, from + 1, to + 1);
+  } else if (to < from) {
+    std::rotate(to, from, from + 1);
+  }
 }
 
 Transform* Transform::Find(std::string_view path) const {

@@ -28,7 +28,7 @@ engine::EventLog::Fields GameEvents::Entity(const Character& character) {
 }
 
 void GameEvents::GrantExperience(Character& character, int amount) {
-  CreditExperience(character.scene().events(), character.LevelData(), Entity(character), amount);
+  CreditExperience(character.scene(), character.LevelData(), Entity(character), amount, &character);
 }
 
 int Character::AnimRotationSpeed() {
@@ -63,7 +63,7 @@ void Character::Awake() {
       lifeToken());
   _levelData.OnLevelUp.Subscribe(
       [this](int level) {
-        scene().events().Emit("level_up", engine::EventLog::Fields{{"who", GameEvents::Entity(*this)}, {"level", level}});
+        GameEvents::RecordLevelUp(scene(), GameEvents::Entity(*this), level, this);
       },
       lifeToken());
   gm.events().OnCharacterCreated.Invoke(*this);  // the HUD hangs the overhead bar on now

@@ -33,6 +33,36 @@ struct FighterDied {
   const char* cause;  ///< "sword", "mob" or "water".
 };
 
+/// Experience was credited; raised right after its `xp` line (and after any `level_up` the
+/// gain caused, since the level record raises its own OnLevelUp inside the gain).
+struct ExperienceCredited {
+  Character* who;  ///< The fighter credited (null only when a bare record is credited).
+  int amount;      ///< What was actually added: 0 at the top level.
+  int xpTotal;
+  int level;       ///< The level after the gain.
+};
+
+/// A fighter reached a new level; raised right after its `level_up` line.
+struct LeveledUp {
+  Character* who;  ///< Null only when a bare record levels up.
+  int level;
+};
+
+/// A prop's last piece was struck off; raised right after its `prop_broken` line and before
+/// the breaker is paid.
+struct PropBroken {
+  SliceableObject* prop;  ///< Null only for a bare record.
+  Character* by;          ///< Whoever broke it, if anyone is known.
+  int reward;             ///< The experience about to be credited (0 without a breaker).
+};
+
+/// A mob was killed; raised right after its `mob_died` line and before the killer is paid.
+struct MobDied {
+  Mob* mob;          ///< Null only for a bare record.
+  Character* killer;
+  int reward;        ///< The experience about to be credited to the killer.
+};
+
 /// The match's typed notifications. Gameplay raises them where the thing happens; the bars,
 /// damage numbers, vignette, haptics and camera effects subscribe, so nothing on the rules or
 /// actor floors calls up into the presentation. A scene system, so it lives as long as the
@@ -51,6 +81,14 @@ class MatchEvents : public engine::SceneSystem {
   engine::Event<const HitLanded&> OnHitLanded;
   /// A character died (the leaderboard drops its row).
   engine::Event<const FighterDied&> OnFighterDied;
+  /// Experience was credited (after the `xp` line).
+  engine::Event<const ExperienceCredited&> OnExperienceCredited;
+  /// A fighter levelled up (after the `level_up` line).
+  engine::Event<const LeveledUp&> OnLevelUp;
+  /// A prop broke (after the `prop_broken` line, before the reward).
+  engine::Event<const PropBroken&> OnPropBroken;
+  /// A mob died (after the `mob_died` line, before the reward and the mob's own death).
+  engine::Event<const MobDied&> OnMobDied;
   /// The coin balance changed (also on the first load, by 0).
   engine::Event<int> OnCoinsChanged;
   /// The first outcome of a match was paid; raised before its `outcome` line.

@@ -28,8 +28,7 @@ void Mob::TakeDamage(int amount, Character* character) {
   attacker.HitAudio();
   if (health <= 0) {
     const int reward = _mobData ? _mobData->xpReward : 0;
-    scene().events().Emit("mob_died", engine::EventLog::Fields{
-                                          {"who", SelfEntity()}, {"killer", GameEvents::Entity(attacker)}, {"reward", reward}});
+    GameEvents::RecordMobDied(scene(), SelfEntity(), GameEvents::Entity(attacker), reward, this, &attacker);
     GameEvents::GrantExperience(attacker, reward);
     Death();
     return;

@@ -146,10 +146,9 @@ void SliceableObject::SliceObject(Sword* sword) {
 }
 
 void SliceableObject::Break(Character* character) {
-  scene().events().Emit("prop_broken", engine::EventLog::Fields{
-                                           {"who", GameEvents::Entity(*this)},
-                                           {"by", character ? GameEvents::Entity(*character) : engine::EventLog::Fields(nullptr)},
-                                           {"reward", character ? _xpReward : 0}});
+  GameEvents::RecordPropBroken(scene(), GameEvents::Entity(*this),
+                               character ? GameEvents::Entity(*character) : engine::EventLog::Fields(nullptr),
+                               character ? _xpReward : 0, this, character);
   if (!character) return;  // nobody to pay, nothing to log
   GameEvents::GrantExperience(*character, _xpReward);
   engine::Log::Info(fmt::format("Objeyi kıran {0} {1} XP kazandı!", character->gameObject().name(), _xpReward));

@@ -61,7 +61,7 @@ engine::Button& Choice(Scene& scene, GameObject& row, glm::vec4 color, engine::R
 void BuildSettings(Scene& scene, Transform& canvas, SettingsPanel& settings) {
   GameObject& screen = HudFactory::Widget(scene, canvas, "Settings", {0.5f, 0.5f}, {0, 0}, {720.0f, 1280.0f});
   Backdrop(scene, screen.transform());
-  GameObject& card = Card(scene, screen.transform(), {660.0f, 1000.0f}, "SETTINGS");
+  GameObject& card = Card(scene, screen.transform(), {660.0f, 940.0f}, "SETTINGS");
   Transform& c = card.transform();
 
   settings.soundButton = engine::Ref<engine::Button>(&Choice(scene, Row(scene, c, "Sound", -200.0f), Palette::Play, settings.soundText));
@@ -114,7 +114,12 @@ void BuildPause(Scene& scene, Transform& canvas, PausePanel& pause) {
 PausePanel& PauseMenuFactory::Build(Scene& scene) {
   GameObject& root = scene.CreateGameObject("PauseCanvas");
   root.SetLayer(5);  // UI
-  root.AddComponent<engine::Canvas>().sortingOrder = 10;  // over the HUD and its panels
+  auto& rootCanvas = root.AddComponent<engine::Canvas>();
+  rootCanvas.sortingOrder = 10;  // over the HUD and its panels
+  // Like the HUD: the layout needs 720 x 960, and a wider or taller window gives it more room, so
+  // the pause button and the menu's settings button sit at the window's edges in landscape too.
+  rootCanvas.scaleMode = engine::Canvas::ScaleMode::Expand;
+  rootCanvas.referenceResolution = {720.0f, 960.0f};
   root.AddComponent<engine::UIRect>().size = {720.0f, 1280.0f};
   Transform& canvas = root.transform();
 
