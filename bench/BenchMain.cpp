@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -124,14 +125,18 @@ class TableReporter : public benchmark::ConsoleReporter {
     if (!path || !*path) return;
     std::FILE* file = std::fopen(path, "w");
     if (!file) return;
+    // JSON has no NaN or infinity: a figure that could not be measured is null.
+    auto number = [](double v, const char* format) {
+      return std::isfinite(v) ? fmt::format(fmt::runtime(format), v) : std::string("null");
+    };
     for (const Figure& f : figures) {
-      const std::string goal = f.target > 0.0 ? fmt::format("{:.6g}", f.target) : "null";
-      const std::string goalRatio = f.targetRatio > 0.0 ? fmt::format("{:.6g}", f.targetRatio) : "null";
+      const std::string goal = f.target > 0.0 ? number(f.target, "{:.6g}") : "null";
+      const std::string goalRatio = f.targetRatio > 0.0 ? number(f.targetRatio, "{:.6g}") : "null";
       std::fprintf(file,
-                   "{\"name\": \"%s\", \"unit\": \"%s\", \"value\": %.6g, \"floor\": %.6g, \"ratio\": %.4f, "
+                   "{\"name\": \"%s\", \"unit\": \"%s\", \"value\": %s, \"floor\": %s, \"ratio\": %s, "
                    "\"goal\": %s, \"goal_ratio\": %s, \"met\": %s}\n",
-                   f.name.c_str(), f.unit.c_str(), f.value, f.floor, f.ratio, goal.c_str(), goalRatio.c_str(),
-                   f.Met() ? "true" : "false");
+                   f.name.c_str(), f.unit.c_str(), number(f.value, "{:.6g}").c_str(), number(f.floor, "{:.6g}").c_str(),
+                   number(f.ratio, "{:.4f}").c_str(), goal.c_str(), goalRatio.c_str(), f.Met() ? "true" : "false");
     }
     std::fclose(file);
   }

@@ -148,13 +148,21 @@ void BM_HeadlessMatch(benchmark::State& state) {
     RunningMatch match(ShippedArena(), seed);
     double real = 0.0, simulated = 0.0;
     int frames = 0;
-    while (simulated < kMatchSeconds && !match.ended()) {
+    // Until 90 s are played or the match has its outcome (an outcome left from an earlier
+    // match of this process counts only once this one has been seen running).
+    bool running = false;
+    while (simulated < kMatchSeconds) {
       const double before = match.matchSeconds();
       const auto started = Clock::now();
       match.Frame();
       real += Seconds(Clock::now() - started);
       simulated += match.matchSeconds() - before;
       ++frames;
+      if (!match.ended()) {
+        running = true;
+      } else if (running) {
+        break;
+      }
     }
     state.SetIterationTime(real);
     realTotal += real;

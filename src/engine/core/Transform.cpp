@@ -76,6 +76,7 @@ const glm::mat4& Transform::localToWorldMatrix() const {
     local[2] *= _localScale.z;
     local[3] = glm::vec4(_localPosition, 1.0f);
     _localToWorld = _parent ? AffineProduct(_parent->localToWorldMatrix(), local) : local;
+    _inverseStale = true;
     _worldDirty = false;
   }
   return _localToWorld;
@@ -113,7 +114,14 @@ glm::vec3 Transform::TransformPoint(const glm::vec3& p) const {
 }
 
 glm::vec3 Transform::InverseTransformPoint(const glm::vec3& p) const {
-  return glm::vec3(glm::inverse(localToWorldMatrix()) * glm::vec4(p, 1.0f));
+  // Children are placed in their parent's frame every frame (bars, labels, riders): invert the
+  // parent's matrix once per change of its pose, not once per child.
+  const glm::mat4& m = localToWorldMatrix();
+  if (_inverseStale) {
+    _worldToLocal = glm::inverse(m);
+    _inverseStale = false;
+  }
+  return glm::vec3(_worldToLocal * glm::vec4(p, 1.0f));
 }
 
 void Transform::RotateAroundUp(float degrees) {

@@ -100,6 +100,8 @@ class Transform {
   glm::vec3 _localScale{1.0f};
   mutable glm::mat4 _localToWorld{1.0f};
   mutable bool _worldDirty = true;
+  mutable glm::mat4 _worldToLocal{1.0f};  // inverse of _localToWorld, made when first needed
+  mutable bool _inverseStale = true;
   std::uint64_t _worldVersion = 1;
 };
 

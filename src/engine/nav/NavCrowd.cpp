@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <unordered_map>
 #include <vector>
@@ -75,6 +76,11 @@ struct NavCrowd::Impl {
     bool stopped = false;
     bool braking = false;          // within the stopping distance
     unsigned char steering = 0;    // SteeringFlags for this frame
+    // The last point SetDestination was given and the mesh point it found: game code asks for
+    // the same point again and again, and the same question on the same mesh has the same answer.
+    bool asked = false;
+    glm::vec3 askedFor{0.0f};
+    navdetour::SurfacePoint answer;
   };
 
   const NavMesh* source = nullptr;
@@ -189,7 +195,7 @@ struct NavCrowd::Impl {
   void Sync() {
     if (!source->IsBaked() || source->generation() == generation) return;
     generation = source->generation();
-    if (!Rebuild(source->detourMesh())) {
+    if (!Rebuild(source->detourMesh(), true)) {
       crowd.reset();
       agents.assign(static_cast<std::size_t>(std::max(settings.maxAgents, 0)), Agent{});
       slotOf.clear();
@@ -199,7 +205,7 @@ struct NavCrowd::Impl {
 
   // A new Detour crowd on `newMesh` with room for settings.maxAgents, holding every agent the old
   // one held, in slot order. False, everything as it was, when Detour cannot make it.
-  bool Rebuild(std::shared_ptr<dtNavMesh> newMesh) {
+  bool Rebuild(std::shared_ptr<dtNavMesh> newMesh, bool meshChanged) {
     struct Saved {
       Agent agent;
       glm::vec3 position;
@@ -221,6 +227,7 @@ struct NavCrowd::Impl {
       const auto at = Nearest(s.position);
       Agent& a = s.agent;
       a.braking = false;
+      if (meshChanged) a.asked = false;
       const int slot = Insert(a, s.position, at);
       if (slot < 0) {
         Log::Warning(fmt::format("NavCrowd: agent {} found no room in the rebuilt crowd of {} and left it", a.id.value,
@@ -312,7 +319,7 @@ bool NavCrowd::Grow(int maxAgents) {
   if (!impl.crowd || maxAgents <= impl.settings.maxAgents) return false;
   const int before = impl.settings.maxAgents;
   impl.settings.maxAgents = maxAgents;
-  if (impl.Rebuild(impl.mesh)) return true;
+  if (impl.Rebuild(impl.mesh, false)) return true;
   impl.settings.maxAgents = before;  // Detour could not make it: the old crowd stays
   return false;
 }
@@ -321,9 +328,19 @@ bool NavCrowd::SetDestination(AgentId id, glm::vec3 destination) {
   Impl& impl = *_impl;
   const int slot = impl.Slot(id);
   if (slot < 0 || impl.DtAgent(slot).state != DT_CROWDAGENT_STATE_WALKING) return false;
-  const auto goal = impl.Nearest(destination);
-  if (!goal || !impl.crowd->requestMoveTarget(slot, goal->ref, Ptr(goal->point))) return false;
   Impl::Agent& a = impl.agents[static_cast<std::size_t>(slot)];
+  std::optional<navdetour::SurfacePoint> goal;
+  if (a.asked && std::memcmp(&a.askedFor, &destination, sizeof destination) == 0) {
+    goal = a.answer;
+  } else {
+    goal = impl.Nearest(destination);
+    a.asked = goal.has_value();
+    if (goal) {
+      a.askedFor = destination;
+      a.answer = *goal;
+    }
+  }
+  if (!goal || !impl.crowd->requestMoveTarget(slot, goal->ref, Ptr(goal->point))) return false;
   a.hasDestination = true;
   a.destinationRef = goal->ref;
   a.destination = goal->point;

@@ -56,6 +56,19 @@ std::optional<SurfacePoint> FindNearest(const dtNavMeshQuery& query, const dtQue
                                         glm::vec3 source, float maxDistance) {
   const dtNavMesh* mesh = query.getAttachedNavMesh();
   if (mesh == nullptr || !IsFinite(source) || !(maxDistance >= 0.0f)) return std::nullopt;
+  // Most points asked about lie on or just off the mesh: look close by first. A polygon the small
+  // box does not reach lies wholly outside it, so farther than its half size; a closest point well
+  // inside that distance is therefore the one the full search would pick (it visits polygons in
+  // the same order and keeps the first of equals).
+  constexpr float kNearReach = 0.5f;
+  constexpr float kNearEnoughSq = (kNearReach * 0.99f) * (kNearReach * 0.99f);
+  if (maxDistance > kNearReach) {
+    const glm::vec3 nearExtents{kNearReach};
+    NearestPolyQuery nearby(query, source);
+    if (dtStatusSucceed(query.queryPolygons(Ptr(source), Ptr(nearExtents), &filter, &nearby)) &&
+        nearby.best.ref != 0 && nearby.bestDistanceSq < kNearEnoughSq)
+      return nearby.best;
+  }
   // A little slack so points exactly maxDistance away still fall inside the box.
   const float half = std::min(maxDistance, FarthestReach(*mesh, source)) + 1e-3f;
   const glm::vec3 halfExtents{half};

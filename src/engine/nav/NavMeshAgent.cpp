@@ -60,6 +60,7 @@ void NavMeshAgent::Join() {
 }
 
 void NavMeshAgent::Leave() {
+  _sent = false;
   if (NavCrowd* crowd = Crowd(); crowd && _id.valid()) crowd->RemoveAgent(_id);
   _id = {};
 }
@@ -89,7 +90,20 @@ void NavMeshAgent::WriteToTransform() {
 
 bool NavMeshAgent::SetDestination(const glm::vec3& target) {
   NavCrowd* crowd = Crowd();
-  return crowd && _id.valid() && crowd->SetDestination(_id, target);
+  _sent = crowd && _id.valid() && crowd->SetDestination(_id, target);
+  if (_sent) _sentTo = target;
+  return _sent;
+}
+
+bool NavMeshAgent::SetDestinationIfMoved(const glm::vec3& target, float tolerance) {
+  NavCrowd* crowd = Crowd();
+  if (!crowd || !_id.valid()) return false;
+  // Near the end of the way the point asked for counts exactly.
+  constexpr float kFinalStretch = 4.0f;
+  if (_sent && crowd->HasPath(_id) && glm::distance(target, _sentTo) <= tolerance &&
+      glm::distance(crowd->Position(_id), _sentTo) > tolerance * kFinalStretch)
+    return true;
+  return SetDestination(target);
 }
 
 glm::vec3 NavMeshAgent::destination() const {
@@ -109,6 +123,7 @@ void NavMeshAgent::SetStopped(bool stopped) {
 }
 
 void NavMeshAgent::ResetPath() {
+  _sent = false;
   if (NavCrowd* crowd = Crowd(); crowd && _id.valid()) crowd->ResetPath(_id);
 }
 

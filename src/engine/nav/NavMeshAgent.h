@@ -26,6 +26,11 @@ class NavMeshAgent : public Component {
 
   /// Sends the agent towards `target` (nearest mesh point); false when that cannot be done.
   bool SetDestination(const glm::vec3& target);
+  /// For targets asked for again and again (a chase re-aimed every step): sends the agent only
+  /// when `target` lies more than `tolerance` metres from the point it was last sent to, or
+  /// when the agent is within a few tolerances of that point (so it ends exactly where asked).
+  /// Every other call keeps the path it has; true when the agent is on its way.
+  bool SetDestinationIfMoved(const glm::vec3& target, float tolerance);
   /// The current destination, or the position without one.
   [[nodiscard]] glm::vec3 destination() const;
   [[nodiscard]] bool isStopped() const { return _stopped; }
@@ -58,6 +63,8 @@ class NavMeshAgent : public Component {
   bool _stopped = false;
   float _appliedSpeed = -1.0f;
   glm::vec3 _lastWritten{0.0f};
+  bool _sent = false;  // _sentTo is where SetDestination last sent the agent
+  glm::vec3 _sentTo{0.0f};
 };
 
 }  // namespace engine

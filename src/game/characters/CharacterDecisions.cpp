@@ -15,6 +15,9 @@
 namespace game {
 namespace {
 
+// A target that moved less than this keeps the path the rival has (metres).
+constexpr float kDestinationTolerance = 0.25f;
+
 glm::vec3 PositionOf(ICharacter& c) { return c.CharacterTransform().position(); }
 
 }  // namespace
@@ -26,7 +29,8 @@ bool Character::IsLow(const HealthData& health) {
 }
 
 void Character::SetAgentDestination(glm::vec3 destination) {
-  if (_agent && _agent->enabled()) _agent->SetDestination(destination);
+  // Asked every physics step, mostly for the point it already heads to: a new path only for a move.
+  if (_agent && _agent->enabled()) _agent->SetDestinationIfMoved(destination, kDestinationTolerance);
 }
 
 void Character::CheckAndClearTargetIfDead(const std::function<void()>& endAction) {

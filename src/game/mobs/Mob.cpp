@@ -24,6 +24,8 @@ namespace {
 
 // Degrees per second a walking mob turns towards where it goes.
 constexpr float kWalkTurnSpeed = 360.0f;
+// A chased target that moved less than this keeps the path the mob has (metres).
+constexpr float kDestinationTolerance = 0.25f;
 
 glm::quat LookAlong(const glm::vec3& v) {
   return glm::angleAxis(std::atan2(v.x, v.z), glm::vec3(0.0f, 1.0f, 0.0f));
@@ -70,7 +72,8 @@ void Mob::SetState(State state, const Character* target) {
 }
 
 void Mob::SetDestination(const glm::vec3& destination) {
-  if (_agent && _agent->enabled()) _agent->SetDestination(destination);
+  // Asked every frame, mostly for the point it already heads to: a new path only for a move.
+  if (_agent && _agent->enabled()) _agent->SetDestinationIfMoved(destination, kDestinationTolerance);
 }
 
 // --- Creation, first frame, match start --------------------------------------------------

@@ -467,5 +467,33 @@ TEST(NavCrowd, ReBakingMovesAgentsOntoTheNewMesh) {
   EXPECT_FALSE(crossedWall);
 }
 
+TEST(NavCrowd, TheSameDestinationAskedAgainFollowsARebakeAndGrowth) {
+  // Asking for the same point twice finds the same mesh point, also after the crowd grows; once
+  // the mesh is baked again the point is looked up on the new one.
+  NavMesh mesh;
+  NavMeshBuildInput open;
+  open.AddRectangle({0, 0, 0}, {40, 40});
+  ASSERT_TRUE(mesh.Bake(open));
+  NavCrowdSettings settings;
+  settings.maxAgents = 1;
+  NavCrowd crowd(mesh, settings);
+  const NavAgentId id = crowd.AddAgent({0, 0, -10});
+  const glm::vec3 target{0, 0, 10};
+  ASSERT_TRUE(crowd.SetDestination(id, target));
+  ExpectNear(crowd.Destination(id), target, kNear);
+  ASSERT_TRUE(crowd.Grow(2));
+  ASSERT_TRUE(crowd.SetDestination(id, target));
+  ExpectNear(crowd.Destination(id), target, kNear);
+
+  NavMeshBuildInput walled = open;
+  walled.AddObstacle({0, 1, 10}, {4, 1, 4});  // a block where the target was
+  ASSERT_TRUE(mesh.Bake(walled));
+  crowd.Update(kFrame);
+  ASSERT_TRUE(crowd.SetDestination(id, target));
+  const glm::vec3 moved = crowd.Destination(id);
+  EXPECT_GT(Horizontal(moved, target), 3.5f);  // on the block's eroded edge, not inside it
+  EXPECT_TRUE(SimulateUntil(crowd, 20.0f, [&] { return Horizontal(crowd.Position(id), moved) < kArrived; }));
+}
+
 }  // namespace
 }  // namespace engine

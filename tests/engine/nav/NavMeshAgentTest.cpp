@@ -96,6 +96,33 @@ TEST(NavMeshAgent, TeleportingTheObjectWarpsTheAgent) {
   EXPECT_LT(glm::distance(w.agent->position(), glm::vec3(5, 0, 5)), 0.2f);
 }
 
+TEST(NavMeshAgent, ARetargetedChaseKeepsItsPathForSmallMovesAndEndsWhereAsked) {
+  // A target re-sent every frame, drifting a little: the agent keeps the path it has until the
+  // target has moved more than the tolerance, and near the end it heads for the exact point.
+  AgentWorld w;
+  constexpr float kTolerance = 0.25f;
+  const glm::vec3 first{6, 0, -6};
+  ASSERT_TRUE(w.agent->SetDestinationIfMoved(first, kTolerance));
+  w.engine.StepFrames(2);
+  ASSERT_TRUE(w.agent->SetDestinationIfMoved(first + glm::vec3(0, 0, 0.2f), kTolerance));
+  EXPECT_LT(glm::distance(w.agent->destination(), first), 0.05f);  // kept
+  const glm::vec3 moved = first + glm::vec3(0, 0, 1.0f);
+  ASSERT_TRUE(w.agent->SetDestinationIfMoved(moved, kTolerance));
+  EXPECT_LT(glm::distance(w.agent->destination(), moved), 0.05f);  // sent again
+
+  const glm::vec3 last = moved + glm::vec3(0.2f, 0, 0);
+  for (int i = 0; i < 60 * 5; ++i) {
+    w.agent->SetDestinationIfMoved(last, kTolerance);
+    w.engine.StepFrames(1);
+  }
+  EXPECT_LT(glm::distance(w.agent->destination(), last), 0.05f);
+  EXPECT_LT(glm::distance(w.position(), last), 0.4f);
+  // Once its path is forgotten, the same point is sent again.
+  w.agent->ResetPath();
+  ASSERT_TRUE(w.agent->SetDestinationIfMoved(last, kTolerance));
+  EXPECT_TRUE(w.agent->hasPath());
+}
+
 TEST(NavigationSystem, SamplesWithinTheDistanceOnly) {
   AgentWorld w;
   auto& nav = *w.engine.activeScene()->FindSystem<NavigationSystem>();

@@ -19,8 +19,9 @@ std::vector<nlohmann::json> PlayShippedMatch(std::uint64_t seed) {
   return events;
 }
 
+// A seed whose match runs long enough for mobs to come back 15 s after dying.
 TEST(HeadlessMatch, MobsChaseAttackDieAndRespawnPropsBreakAndRespawn) {
-  const auto events = PlayShippedMatch(5);
+  const auto events = PlayShippedMatch(1);
   std::map<std::string, int> count;
   std::map<int, double> mobDiedAt, propBrokenAt;
   int respawnsChecked = 0, propRespawnsChecked = 0;
