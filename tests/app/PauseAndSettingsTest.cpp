@@ -24,6 +24,7 @@
 #include "render/AudioBridge.h"
 #include "render/UiRenderer.h"
 #include "support/OffscreenWindow.h"
+#include "support/ShippedArenaWindow.h"
 
 namespace {
 
@@ -95,34 +96,13 @@ class PauseInAWindow : public ::testing::Test {
 // The real arena in a window of `size`: the pause keys, the pause button and the settings screen
 // as a player reaches them, each looked at in a picture written next to the build.
 void PlayAndPause(glm::ivec2 size, const std::string& shape) {
-  const game::ArenaLoadResult arena = game::ArenaLoader::LoadFile(game::ArenaLoader::DefaultArenaPath());
-  ASSERT_TRUE(arena.ok()) << arena.error;
-  game::SessionOptions session;
-  session.seed = 9;
-  session.arena = *arena.data;
-  session.loadingTime = 1;
-  session.autopilot = true;
-  game::GameSession gameSession(session);
-  render::WindowOptions options;
-  options.vsync = false;
-  options.width = size.x;
-  options.height = size.y;
-  render::AudioOptions audio;
-  audio.enabled = false;
-  std::string error;
-  auto game = app::WindowedGame::Create(gameSession.engine(), options, audio, &error);
-  if (!game) GTEST_SKIP() << "no OpenGL ES 3 window: " << error;
-  engine::Engine& engine = gameSession.engine();
-  gameSession.Boot();
-  const auto step = [&](int frames) {
-    for (int i = 0; i < frames; ++i) {
-      ASSERT_TRUE(game->Frame(1.0f / 60.0f));
-      game->Present();
-    }
-  };
-  for (int i = 0; i < 300 && engine.activeScene()->buildIndex() != 1; ++i) step(1);
-  ASSERT_EQ(engine.activeScene()->buildIndex(), 1) << "the arena never opened";
-  step(2);
+  app::test::ShippedArenaWindow w(9, true, size);
+  ASSERT_TRUE(w.session) << w.error;
+  if (!w.game) GTEST_SKIP() << "no OpenGL ES 3 window: " << w.error;
+  auto& game = w.game;
+  engine::Engine& engine = w.engine();
+  const auto step = [&](int frames) { w.Step(frames); };
+  ASSERT_TRUE(w.OpenArena()) << "the arena never opened";
   engine::Scene& scene = *engine.activeScene();
   auto* pause = scene.FindObjectOfType<game::PausePanel>();
   ASSERT_TRUE(pause);

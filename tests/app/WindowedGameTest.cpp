@@ -42,6 +42,7 @@
 #include "render/UiLayout.h"
 #include "render/UiRenderer.h"
 #include "support/OffscreenWindow.h"
+#include "support/ShippedArenaWindow.h"
 
 namespace {
 
@@ -387,31 +388,13 @@ void PushMouse(std::uint32_t type, glm::vec2 at) {
 }
 
 TEST_F(WindowedGameTest, TheRealArenaAnswersTapsTypingAndTheStick) {
-  const game::ArenaLoadResult arena = game::ArenaLoader::LoadFile(game::ArenaLoader::DefaultArenaPath());
-  ASSERT_TRUE(arena.ok()) << arena.error;
-  game::SessionOptions session;
-  session.seed = 5;
-  session.arena = *arena.data;
-  session.loadingTime = 1;
-  game::GameSession gameSession(session);
-  render::WindowOptions options;
-  options.vsync = false;
-  render::AudioOptions audio;
-  audio.enabled = false;
-  std::string error;
-  auto game = app::WindowedGame::Create(gameSession.engine(), options, audio, &error);
-  if (!game) GTEST_SKIP() << "no OpenGL ES 3 window: " << error;
-  engine::Engine& engine = gameSession.engine();
-  gameSession.Boot();
-  const auto step = [&](int frames) {
-    for (int i = 0; i < frames; ++i) {
-      ASSERT_TRUE(game->Frame(1.0f / 60.0f));
-      game->Present();
-    }
-  };
-  for (int i = 0; i < 300 && engine.activeScene()->buildIndex() != 1; ++i) step(1);
-  ASSERT_EQ(engine.activeScene()->buildIndex(), 1) << "the arena never opened";
-  step(2);
+  app::test::ShippedArenaWindow w(5);
+  ASSERT_TRUE(w.session) << w.error;
+  if (!w.game) GTEST_SKIP() << "no OpenGL ES 3 window: " << w.error;
+  auto& game = w.game;
+  engine::Engine& engine = w.engine();
+  const auto step = [&](int frames) { w.Step(frames); };
+  ASSERT_TRUE(w.OpenArena()) << "the arena never opened";
   Scene& scene = *engine.activeScene();
   const auto centreOf = [&](const engine::Component& c) {
     for (const render::UiNode& n : game->ui().Layout(scene, game->frame().camera, {720, 1280})) {
@@ -485,22 +468,11 @@ TEST_F(WindowedGameTest, TheRealArenaAnswersTapsTypingAndTheStick) {
 }
 
 TEST_F(WindowedGameTest, ANewSceneFirstShowsOnceItHasPlacedItsCamera) {
-  const game::ArenaLoadResult arena = game::ArenaLoader::LoadFile(game::ArenaLoader::DefaultArenaPath());
-  ASSERT_TRUE(arena.ok()) << arena.error;
-  game::SessionOptions session;
-  session.seed = 2;
-  session.arena = *arena.data;
-  session.loadingTime = 1;
-  game::GameSession gameSession(session);
-  render::WindowOptions options;
-  options.vsync = false;
-  render::AudioOptions audio;
-  audio.enabled = false;
-  std::string error;
-  auto game = app::WindowedGame::Create(gameSession.engine(), options, audio, &error);
-  if (!game) GTEST_SKIP() << "no OpenGL ES 3 window: " << error;
-  engine::Engine& engine = gameSession.engine();
-  gameSession.Boot();
+  app::test::ShippedArenaWindow w(2);
+  ASSERT_TRUE(w.session) << w.error;
+  if (!w.game) GTEST_SKIP() << "no OpenGL ES 3 window: " << w.error;
+  auto& game = w.game;
+  engine::Engine& engine = w.engine();
   int arenaFramesDrawn = 0;
   bool skippedTheLoad = false;
   for (int i = 0; i < 300 && arenaFramesDrawn < 3; ++i) {
