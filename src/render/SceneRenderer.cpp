@@ -73,7 +73,8 @@ SceneRenderer::SceneRenderer()
       _quad(MeshFactory::Quad({1.0f, 1.0f})),
       _diamond(MeshFactory::Merge({{MeshFactory::Quad({0.75f, 0.75f}),
                                     glm::scale(glm::mat4(1.0f), {1.0f, 1.45f, 1.0f}) *
-                                        glm::rotate(glm::mat4(1.0f), kPi * 0.25f, {0, 0, 1})}})) {}
+                                        glm::rotate(glm::mat4(1.0f), kPi * 0.25f, {0, 0, 1})}})),
+      _ring(MeshFactory::Torus(1.0f, 0.07f, 32, 4)) {}
 
 SceneRenderer::~SceneRenderer() = default;
 
@@ -203,6 +204,25 @@ void SceneRenderer::AppendParticles(const engine::ParticleEffect& effect, double
     }
   }
 
+  if (effect.preset == Preset::Splash) {
+    // A white churn where the body broke the surface, then rings spreading out over it.
+    const glm::vec3 surface = origin + glm::vec3(0.0f, 0.07f, 0.0f);
+    const glm::vec3 foam = glm::mix(rgb, glm::vec3(1.0f), 0.6f);
+    const float churn = a / (duration * 0.3f);
+    if (churn < 1.0f) {
+      const float s = 0.9f + 1.3f * std::sqrt(churn);
+      emit(_sphere, Compose(surface, glm::quat(1, 0, 0, 0), glm::vec3(s, 0.18f * (1.0f - churn), s)), foam,
+           0.85f * (1.0f - churn), 0.5f);
+    }
+    for (int k = 0; k < 3; ++k) {
+      const float u = (a - 0.16f * duration * static_cast<float>(k)) / (duration * 0.75f);
+      if (u < 0.0f || u >= 1.0f) continue;
+      const float radius = 0.35f + (2.4f - 0.4f * static_cast<float>(k)) * std::sqrt(u);
+      emit(_ring, Compose(surface, glm::quat(1, 0, 0, 0), glm::vec3(radius, 1.0f, radius)), foam,
+           0.9f * std::pow(1.0f - u, 1.5f), 0.45f);
+    }
+  }
+
   for (int i = 0; i < count; ++i) {
     Dice dice{seed + static_cast<std::uint64_t>(i) * 0x632BE59BD9B4E019ull};
     float life = duration, delay = 0.0f;
@@ -282,6 +302,23 @@ void SceneRenderer::AppendParticles(const engine::ParticleEffect& effect, double
         glm::vec3 c = glm::mix(glm::vec3(1.0f, 0.93f, 0.55f), rgb, std::min(1.0f, u * 2.0f));
         c = glm::mix(c, glm::vec3(0.22f, 0.2f, 0.2f), std::max(0.0f, u - 0.5f) * 1.6f);
         emit(_sphere, Compose(p, glm::quat(1, 0, 0, 0), glm::vec3(s)), c, 1.0f - u * u, 1.5f * (1.0f - u));
+        break;
+      }
+      case Preset::Splash: {
+        // One in three climbs in the central column, the rest make the crown that opens outwards.
+        const bool column = i % 3 == 0;
+        const float angle = dice.Range(0.0f, 2.0f * kPi);
+        const glm::vec3 away(std::cos(angle), 0.0f, std::sin(angle));
+        const float rise = column ? dice.Range(5.5f, 8.0f) : dice.Range(3.0f, 5.0f);
+        const float spread = column ? dice.Range(0.2f, 0.9f) : dice.Range(1.4f, 3.0f);
+        constexpr float kGravity = 14.0f;
+        const glm::vec3 velocity = away * spread + glm::vec3(0.0f, rise - kGravity * t, 0.0f);
+        const glm::vec3 p = origin + away * (column ? 0.15f : 0.45f) + away * spread * t +
+                            glm::vec3(0.0f, 0.1f + rise * t - 0.5f * kGravity * t * t, 0.0f);
+        if (p.y < origin.y) break;  // back in the water
+        const float s = dice.Range(0.1f, 0.2f) * (1.0f - 0.4f * u);
+        emit(_sphere, Compose(p, Facing(velocity), glm::vec3(s, s, s * 1.8f)),
+             glm::mix(rgb, glm::vec3(1.0f), dice.Range(0.0f, 0.5f)), 0.95f * (1.0f - u * u * u), 0.4f);
         break;
       }
       case Preset::Sparkle: {

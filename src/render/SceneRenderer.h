@@ -78,7 +78,7 @@ class SceneRenderer {
   void BuildTrails(const engine::Scene& scene, const CameraView& camera, RenderFrame& frame);
   void BuildArrows(const engine::Scene& scene, const CameraView& camera, glm::vec2 viewport);
 
-  engine::Mesh _sphere, _cube, _quad, _diamond;
+  engine::Mesh _sphere, _cube, _quad, _diamond, _ring;
   std::unordered_map<int, Trail> _trails;
   std::vector<std::unique_ptr<Ribbon>> _ribbons;  // boxed: the renderer knows a mesh by its address
   std::unordered_map<const engine::Mesh*, Held> _held;

@@ -277,7 +277,10 @@ void UiRenderer::KeepLegible(std::size_t first, const CameraView& camera, glm::v
   if (!at) return;
   // A bar seen from far away (a grown hero's camera, a wide window) would shrink below reading
   // size with the arena: below a floor it keeps its size on screen, growing away from its owner.
-  const float floor = kWorldPointsPerUnitFloor * std::min(window.x, window.y);
+  // A landscape window shows the arena smaller (the camera keeps its vertical view), so the
+  // floor comes down with it part of the way: bars stay readable without dwarfing the fighters.
+  const float flatter = window.x > window.y ? std::sqrt(window.y / window.x) : 1.0f;
+  const float floor = kWorldPointsPerUnitFloor * std::min(window.x, window.y) * flatter;
   const float boost = floor / std::max(_nodes[first].scale, 1e-4f);
   if (boost <= 1.0f) return;
   const glm::vec2 origin(at->x, at->y);

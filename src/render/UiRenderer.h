@@ -82,7 +82,8 @@ class UiRenderer {
   /// the widgets whose object carries the tag Canvas::kKeepClearTag, cut to what shows of them.
   [[nodiscard]] std::vector<UiBox> KeepClearBoxes() const;
   /// Least window points per metre a world-canvas widget is drawn at, as a share of the
-  /// window's shorter side: bars and numbers stay readable however far the camera pulls back.
+  /// window's shorter side (less in landscape, where the whole arena is drawn smaller): bars
+  /// and numbers stay readable however far the camera pulls back.
   static constexpr float kWorldPointsPerUnitFloor = 0.1f;
   /// Half the extent of a drawn waypoint arrow, window points.
   static constexpr float kArrowRadius = 28.0f;

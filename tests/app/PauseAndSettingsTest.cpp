@@ -25,6 +25,7 @@
 #include "render/UiRenderer.h"
 #include "support/OffscreenWindow.h"
 #include "support/ShippedArenaWindow.h"
+#include "support/WindowInput.h"
 
 namespace {
 
@@ -68,25 +69,8 @@ TEST(SettingsApplier, TheVolumeReachesTheAudioAsTheMasterGain) {
   EXPECT_FALSE(engine::GraphicsQuality::tier().has_value()) << "auto hands the choice back to the renderer";
 }
 
-void PushKey(SDL_Scancode key) {
-  for (const std::uint32_t type : {SDL_KEYDOWN, SDL_KEYUP}) {
-    SDL_Event e{};
-    e.type = type;
-    e.key.keysym.scancode = key;
-    SDL_PushEvent(&e);
-  }
-}
-
-void PushTap(glm::vec2 at) {
-  for (const std::uint32_t type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-    SDL_Event e{};
-    e.type = type;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.x = static_cast<int>(at.x);
-    e.button.y = static_cast<int>(at.y);
-    SDL_PushEvent(&e);
-  }
-}
+using app::test::PushKey;
+using app::test::PushTap;
 
 class PauseInAWindow : public ::testing::Test {
  protected:

@@ -469,6 +469,34 @@ TEST_F(UiRendererTest, WorldCanvasWidgetsSitAtTheirObjectsFacingTheCamera) {
   EXPECT_LT(n->box.Center().y, 1280.0f);
 }
 
+TEST_F(UiRendererTest, FarBarsStayReadableWithoutDwarfingALandscapeArena) {
+  camera_.position = {0, 10, -8};
+  camera_.rotation = render::CameraView::LookRotation(camera_.position, {0, 0, 40});
+  GameObject& world = scene_->CreateGameObject("WorldCanvas");
+  world.AddComponent<engine::Canvas>().renderMode = engine::Canvas::RenderMode::WorldSpace;
+  GameObject& root = scene_->CreateGameObject("FarBar", &world.transform());
+  root.transform().SetPosition({0, 0, 40});
+  GameObject& hp = Widget(root.transform(), "Health", {0.5f, 0.5f}, {0, 0}, {1.5f, 0.2f});
+  struct Shape {
+    const char* name;
+    glm::vec2 window;
+  };
+  float width[2] = {0.0f, 0.0f}, natural[2] = {0.0f, 0.0f};
+  int k = 0;
+  for (const Shape shape : {Shape{"portrait", {720, 1280}}, Shape{"landscape", {1280, 720}}}) {
+    SCOPED_TRACE(shape.name);
+    const UiNode* n = NodeOf(hp, shape.window);
+    ASSERT_TRUE(n);
+    width[k] = n->box.Size().x;
+    natural[k] = render::UiLayout::PlaceInWorld(camera_, shape.window, {0, 0, 40}, {0.5f, 0.5f}, {0, 0}, {1.5f, 0.2f})->box.Size().x;
+    EXPECT_GT(width[k], natural[k] * 1.2f) << "too far to read at its own size: it is drawn bigger";
+    ++k;
+  }
+  EXPECT_FLOAT_EQ(width[0], 1.5f * render::UiRenderer::kWorldPointsPerUnitFloor * 720.0f) << "portrait keeps the floor";
+  EXPECT_LT(width[1], width[0] * 0.8f) << "landscape draws the arena smaller, and the bar with it";
+  EXPECT_GT(width[1] / natural[1], width[0] / natural[0]) << "but not as much smaller as the arena";
+}
+
 }  // namespace
 
 namespace {

@@ -12,7 +12,8 @@ namespace engine {
 /// preset. It keeps its state (playing, how often it was played) so tests can see what played.
 class ParticleEffect : public Component {
  public:
-  enum class Preset { Burst, Heal, Hit, Break, Respawn, Explosion, Sparkle };
+  /// Splash: droplets thrown up out of water and rings spreading over its surface.
+  enum class Preset { Burst, Heal, Hit, Break, Respawn, Explosion, Sparkle, Splash };
   Preset preset = Preset::Burst;
   glm::vec4 color{1.0f};
   float duration = 0.6f;  ///< Seconds one play lasts (looping effects repeat it).

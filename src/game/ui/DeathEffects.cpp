@@ -1,6 +1,7 @@
 #include "game/ui/DeathEffects.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include <glm/gtc/quaternion.hpp>
@@ -13,6 +14,7 @@
 #include "engine/graphics/MeshRenderer.h"
 #include "engine/graphics/Mesh.h"
 #include "engine/graphics/ParticleEffect.h"
+#include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/slicing/SliceableCharacter.h"
 #include "game/characters/Character.h"
@@ -31,9 +33,9 @@ DeathEffects& DeathEffects::Build(engine::Scene& scene) {
   for (int i = 0; i < kSplashCount; ++i) {
     engine::GameObject& splash = scene.CreateGameObject("Splash", &root.transform());
     auto& fx = splash.AddComponent<engine::ParticleEffect>();
-    fx.preset = engine::ParticleEffect::Preset::Burst;
-    fx.color = {0.85f, 0.95f, 1.0f, 1.0f};
-    fx.duration = 0.9f;
+    fx.preset = engine::ParticleEffect::Preset::Splash;
+    fx.color = {0.75f, 0.9f, 1.0f, 1.0f};
+    fx.duration = 1.2f;
     fx.particleCount = 48;  // the most the renderer draws for one effect
     effects.splashes.emplace_back(&fx);
   }
@@ -87,6 +89,18 @@ void DeathEffects::ShowBody(Character& who, bool shown) {
   for (engine::MeshRenderer* r : renderers) r->SetEnabled(shown);
 }
 
+float DeathEffects::BodyTop(const engine::GameObject& look) {
+  std::vector<engine::MeshRenderer*> parts;
+  look.GetComponentsInChildren(parts, false);
+  float top = look.transform().position().y;
+  for (const engine::MeshRenderer* r : parts) {
+    if (!r->mesh || !r->enabled()) continue;
+    const glm::mat4& m = r->transform().localToWorldMatrix();
+    for (const glm::vec3& p : r->mesh->positions) top = std::max(top, (m * glm::vec4(p, 1.0f)).y);
+  }
+  return top;
+}
+
 void DeathEffects::Struck(Character& who) {
   // The slicer has already taken the body's pose; it is gone from the blow on, not frozen
   // upright until the pieces arrive.
@@ -110,6 +124,7 @@ void DeathEffects::Sliced(Character& who, const std::vector<engine::GameObject*>
       hi = glm::max(hi, p);
     }
     t.centre = (lo + hi) * 0.5f;
+    t.start = upper->transform().rotation();
     _tumbling.push_back(std::move(t));
   }
   engine::GameObject* lower = pieces[0];
@@ -129,7 +144,9 @@ void DeathEffects::Drowned(Character& who) {
   engine::Animator* look = who.animator.Get();
   if (!look) return;
   engine::GameObject& body = look->gameObject();
-  _sinking.push_back(Sinking{engine::Ref<engine::GameObject>(&body), body.transform().localPosition(), 0.0f});
+  // Deep enough for the head to go under too, however much the fighter has grown.
+  const float depth = std::max(kSinkDepth, BodyTop(body) - at.y + kSinkClearance);
+  _sinking.push_back(Sinking{engine::Ref<engine::GameObject>(&body), body.transform().localPosition(), depth, 0.0f});
 }
 
 void DeathEffects::Update() {
@@ -145,27 +162,54 @@ void DeathEffects::Update() {
     // across the ground (the sword, which follows the look, must not drift from the rules' path).
     engine::Transform& t = body->transform();
     const glm::vec3 rest = t.parent() ? t.parent()->TransformPoint(s.start) : s.start;
-    t.SetPosition(rest - glm::vec3(0.0f, kSinkDepth * eased, 0.0f));
+    t.SetPosition(rest - glm::vec3(0.0f, s.depth * eased, 0.0f));
   }
   std::erase_if(_sinking, [](const Sinking& s) { return !s.body || s.elapsed >= kSinkSeconds; });
 
   for (Tumbling& t : _tumbling) {
     engine::MeshRenderer* r = t.piece.Get();
     if (!r || !r->gameObject().activeInHierarchy()) continue;
+    auto* body = r->gameObject().GetComponent<engine::Rigidbody>();
+    const glm::vec3 v = body ? body->velocity() : glm::vec3(0.0f);
     if (glm::length(t.axis) < 0.5f) {
       // Forward along the way it flies, once its body has taken the blow.
-      auto* body = r->gameObject().GetComponent<engine::Rigidbody>();
-      const glm::vec3 v = body ? body->velocity() : glm::vec3(0.0f);
       const glm::vec3 axis = glm::cross(glm::vec3(0.0f, 1.0f, 0.0f), glm::vec3(v.x, 0.0f, v.z));
       if (glm::length(axis) < 1e-4f) continue;
       t.axis = glm::normalize(axis);
     }
-    t.angle += kTumbleSpeed * time().deltaTime();
-    const glm::vec3 local = glm::normalize(glm::inverse(r->transform().rotation()) * t.axis);
-    const glm::mat3 turn = glm::mat3_cast(glm::angleAxis(t.angle, local));
+    const float step = time().deltaTime();
+    t.elapsed += step;
+    // It turns head over heels while it flies; once down it finishes the turn onto its front
+    // or back and lies still, rather than spinning on the grass.
+    if (!t.landed) {
+      if (v.y < -1.0f) t.falling = true;
+      if ((t.falling && v.y > -0.3f) || t.elapsed > 1.5f) {
+        t.landed = true;
+        constexpr float kHalfTurn = 3.14159265f;
+        t.restAngle = std::ceil((t.angle - 0.5f * kHalfTurn) / kHalfTurn) * kHalfTurn + 0.5f * kHalfTurn;
+      }
+    }
+    t.angle = t.landed ? std::min(t.restAngle, t.angle + kTumbleSpeed * step) : t.angle + kTumbleSpeed * step;
+
+    // The drawn turn is the cut pose turned about the flight axis, whatever its body's roll.
+    const glm::quat drawn = glm::angleAxis(t.angle, t.axis) * t.start;
+    const glm::mat3 turn = glm::mat3_cast(glm::inverse(r->transform().rotation()) * drawn);
     auto turned = std::make_shared<engine::Mesh>(*t.rest);
     for (glm::vec3& p : turned->positions) p = t.centre + turn * (p - t.centre);
     for (glm::vec3& n : turned->normals) n = turn * n;
+
+    // The collider reaches down to the feet the piece no longer has: over its flight the
+    // drawing comes down to the collider's lowest point, so it lies on the ground it lands on.
+    if (const auto* capsule = r->gameObject().GetComponent<engine::CapsuleCollider>(); capsule && !turned->positions.empty()) {
+      const float bottom = capsule->bounds().min.y;
+      const glm::mat4& toWorld = r->transform().localToWorldMatrix();
+      float lowest = 1e9f;
+      for (const glm::vec3& p : turned->positions) lowest = std::min(lowest, (toWorld * glm::vec4(p, 1.0f)).y);
+      const float u = std::min(1.0f, t.elapsed / kSettleSeconds);
+      const float drop = (bottom - lowest) * u * u * (3.0f - 2.0f * u);
+      const glm::vec3 local = glm::inverse(glm::mat3(toWorld)) * glm::vec3(0.0f, drop, 0.0f);
+      for (glm::vec3& p : turned->positions) p += local;
+    }
     r->SetMesh(std::move(turned));
   }
   std::erase_if(_tumbling, [](const Tumbling& t) { return !t.piece || !t.piece->gameObject().activeInHierarchy(); });

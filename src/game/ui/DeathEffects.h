@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
@@ -29,8 +30,10 @@ class Character;
 class DeathEffects : public engine::Component {
  public:
   static constexpr float kSinkSeconds = 1.0f;  ///< Real time the body takes to go under.
-  static constexpr float kSinkDepth = 1.2f;    ///< How far below where it drowned it ends, in metres.
+  static constexpr float kSinkDepth = 1.2f;    ///< The least it goes down, in metres (a taller body goes under whole).
+  static constexpr float kSinkClearance = 0.1f;  ///< How far below the surface the top of its head ends, in metres.
   static constexpr float kTumbleSpeed = 9.0f;     ///< Radians a second the flying top turns.
+  static constexpr float kSettleSeconds = 0.5f;   ///< Game time over which the drawn top comes to sit on its collider.
   static constexpr float kCollapseSeconds = 0.5f;  ///< Real time the cut legs take to crumple.
   static constexpr float kCollapsedHeight = 0.3f;  ///< What is left of the legs' height.
 
@@ -51,6 +54,7 @@ class DeathEffects : public engine::Component {
   struct Sinking {
     engine::Ref<engine::GameObject> body;
     glm::vec3 start{0.0f};  ///< The look's local position when it drowned.
+    float depth = 0.0f;     ///< How far it goes down, in metres.
     float elapsed = 0.0f;
   };
 
@@ -59,7 +63,12 @@ class DeathEffects : public engine::Component {
     std::shared_ptr<const engine::Mesh> rest;  // the piece as cut
     glm::vec3 centre{0.0f};                    // in the piece's own space
     glm::vec3 axis{0.0f};                      // world; picked once the piece flies
+    glm::quat start{1.0f, 0.0f, 0.0f, 0.0f};   // its world rotation at the cut
     float angle = 0.0f;
+    float restAngle = 0.0f;  // where the turn stops once it has landed: lying on its front or back
+    float elapsed = 0.0f;    // game seconds since the cut
+    bool falling = false;
+    bool landed = false;
   };
   struct Collapsing {
     engine::Ref<engine::GameObject> piece;
@@ -71,6 +80,8 @@ class DeathEffects : public engine::Component {
   void Struck(Character& who);
   void Sliced(Character& who, const std::vector<engine::GameObject*>& pieces);
   static void ShowBody(Character& who, bool shown);
+  /// The highest drawn point of a look's body, in the world.
+  static float BodyTop(const engine::GameObject& look);
 
   std::vector<Sinking> _sinking;
   std::vector<Collapsing> _collapsing;

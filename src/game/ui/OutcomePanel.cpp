@@ -56,6 +56,7 @@ OutcomePanel& OutcomePanel::Build(engine::Scene& scene, UIManager& ui) {
   engine::GameObject& host = canvas ? *canvas : scene.CreateGameObject("OutcomeScreen");
   auto& screen = host.AddComponent<OutcomePanel>();
   if (auto* flow = host.GetComponent<MenuFlow>()) screen.matchHud = flow->matchHud;
+  screen.hudCoins = ui.coinText;
 
   for (std::size_t i = 0; i < 2 && i < ui.conditionPanels.size(); ++i) {
     engine::GameObject* panel = ui.conditionPanels[i].Get();
@@ -232,6 +233,9 @@ void OutcomePanel::ShowCoins(float progress) {
   const int earned = static_cast<int>(std::lround(static_cast<double>(_summary.coinsDelta) * progress));
   const int before = _summary.coinsAfter - _summary.coinsDelta;
   c.coins->text = fmt::format("+{}  ({})", earned, before + earned);
+  // The match has already paid (the HUD heard it), but the corner shows the old balance until
+  // the panel's count reaches it, so the two never disagree on screen.
+  if (hudCoins) hudCoins->text = std::to_string(before + earned);
 }
 
 }  // namespace game

@@ -52,6 +52,7 @@ class OutcomePanel : public engine::Component {
   float coinCountDuration = 0.8f;  ///< Real seconds the earned coins take to count up.
 
   engine::Ref<engine::GameObject> matchHud;  ///< Hidden when the panel enters.
+  engine::Ref<engine::Text> hudCoins;        ///< The HUD's balance, counted up with the panel's.
 
   struct Content {
     engine::Ref<engine::GameObject> panel;

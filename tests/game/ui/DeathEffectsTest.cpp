@@ -56,7 +56,14 @@ TEST(DeathEffects, ADrowningSplashesAndTheBodySinksOverASecond) {
     EXPECT_LT(y, last) << "still sinking after " << quarter << " quarter(s) of a second";
     last = y;
   }
-  EXPECT_NEAR(before - last, DeathEffects::kSinkDepth, 0.05f) << "under the surface after a second";
+  EXPECT_GT(before - last, DeathEffects::kSinkDepth - 0.05f) << "under the surface after a second";
+  std::vector<engine::MeshRenderer*> parts;
+  body.GetComponentsInChildren(parts);
+  for (const engine::MeshRenderer* part : parts) {
+    const glm::mat4& m = part->transform().localToWorldMatrix();
+    for (const glm::vec3& p : part->mesh->positions)
+      ASSERT_LT((m * glm::vec4(p, 1.0f)).y, root.y) << part->gameObject().name() << " still shows above the water";
+  }
   arena.Simulate(0.5);
   EXPECT_NEAR(body.transform().position().y, last, 1e-4f) << "it settles";
   EXPECT_EQ(rival.transform().position(), root) << "only the look sinks, the rules' body stays";

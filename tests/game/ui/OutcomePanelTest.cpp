@@ -118,13 +118,18 @@ TEST(OutcomePanel, SaysWhatHappenedAndCountsTheCoinsUp) {
     const int coinsAfter = GameManager::Instance().coin;
     const int earned = coinsAfter - coinsBefore;
     ASSERT_GT(earned, 0);
+    // The HUD's balance in the corner counts with it instead of jumping ahead.
+    const engine::Text& hud = *UIManager::Instance().coinText;
     EXPECT_EQ(panel.coins->text, fmt::format("+0  ({})", coinsBefore));
+    EXPECT_EQ(hud.text, std::to_string(coinsBefore));
     arena.Simulate(1.6);
     const std::string midway = panel.coins->text;
     EXPECT_NE(midway, fmt::format("+0  ({})", coinsBefore));
     EXPECT_NE(midway, fmt::format("+{}  ({})", earned, coinsAfter)) << "counting, not jumping";
+    EXPECT_NE(midway.find("(" + hud.text + ")"), std::string::npos) << midway << " while the HUD shows " << hud.text;
     arena.Simulate(1.0);
     EXPECT_EQ(panel.coins->text, fmt::format("+{}  ({})", earned, coinsAfter));
+    EXPECT_EQ(hud.text, std::to_string(coinsAfter));
   }
 }
 
