@@ -316,7 +316,7 @@ void SceneRenderer::AppendParticles(const engine::ParticleEffect& effect, double
         const glm::vec3 p = origin + away * (column ? 0.15f : 0.45f) + away * spread * t +
                             glm::vec3(0.0f, 0.1f + rise * t - 0.5f * kGravity * t * t, 0.0f);
         if (p.y < origin.y) break;  // back in the water
-        const float s = dice.Range(0.1f, 0.2f) * (1.0f - 0.4f * u);
+        const float s = dice.Range(0.14f, 0.26f) * (column ? 1.2f : 1.0f) * (1.0f - 0.4f * u);
         emit(_sphere, Compose(p, Facing(velocity), glm::vec3(s, s, s * 1.8f)),
              glm::mix(rgb, glm::vec3(1.0f), dice.Range(0.0f, 0.5f)), 0.95f * (1.0f - u * u * u), 0.4f);
         break;

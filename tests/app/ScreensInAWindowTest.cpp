@@ -252,13 +252,13 @@ void End(Stage& s, Ending how, int& since) {
       app::test::PushKeyState(SDL_SCANCODE_A, false);
       ASSERT_TRUE(drowned) << "the hero never reached the water";
       const float top = LookTop(hero);
-      s.Step(6);
+      s.Step(12);
       s.Shoot("drowning_splash");
       int splashing = 0;
       for (auto& fx : s.scene().FindObjectOfType<game::DeathEffects>()->splashes)
         if (fx && fx->isPlaying()) ++splashing;
       EXPECT_EQ(splashing, 1) << "the water splashes up";
-      s.Step(24);
+      s.Step(18);
       s.Shoot("drowning_sinking");
       EXPECT_LT(LookTop(hero), top) << "the body is going under";
       s.Step(28);

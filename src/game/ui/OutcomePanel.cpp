@@ -57,6 +57,7 @@ OutcomePanel& OutcomePanel::Build(engine::Scene& scene, UIManager& ui) {
   auto& screen = host.AddComponent<OutcomePanel>();
   if (auto* flow = host.GetComponent<MenuFlow>()) screen.matchHud = flow->matchHud;
   screen.hudCoins = ui.coinText;
+  if (engine::Transform* bars = ui.worldCanvas.Get()) screen.worldBars = engine::Ref<engine::GameObject>(&bars->gameObject());
 
   for (std::size_t i = 0; i < 2 && i < ui.conditionPanels.size(); ++i) {
     engine::GameObject* panel = ui.conditionPanels[i].Get();
@@ -130,6 +131,8 @@ void OutcomePanel::OnOutcome(const OutcomeRecord& outcome) {
     if (c) alive.push_back(c.Get());
   if (!hero || hero->IsDead()) {
     s.rank = static_cast<int>(alive.size()) + 1;
+  } else if (outcome.reason == OutcomeReason::GaveUp) {
+    s.rank = static_cast<int>(alive.size());  // a hero who left ranks behind everyone who stayed
   } else if (outcome.won && outcome.reason == OutcomeReason::LastStanding) {
     s.rank = 1;
   } else {
@@ -185,6 +188,9 @@ void OutcomePanel::OnOutcome(const OutcomeRecord& outcome) {
 void OutcomePanel::BeginEntrance() {
   _entered = true;
   if (matchHud) matchHud->SetActive(false);
+  // The bars keep their colour over the grey-out and show through the panel: the result is
+  // what the screen is about now.
+  if (worldBars) worldBars->SetActive(false);
   for (engine::WaypointIndicator* arrow : scene().FindObjectsOfType<engine::WaypointIndicator>())
     arrow->SetEnabled(false);
   for (auto& b : panels[_shown].buttons)

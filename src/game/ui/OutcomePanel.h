@@ -36,8 +36,8 @@ struct OutcomeSummary {
 
 /// The entrance and the content of the win and lose panels. The verdict shows its panel at
 /// once (UIManager); this keeps it invisible while the death plays out (slow motion, the cut,
-/// the grey-out), then fades and scales it in, hides the match HUD (leaderboard, joystick)
-/// and the off-screen arrows under it, fills in the result and counts the coins up to the new
+/// the grey-out), then fades and scales it in, hides the match HUD (leaderboard, joystick),
+/// the overhead bars and the off-screen arrows under it, fills in the result and counts the coins up to the new
 /// balance. Everything runs on real time, so slow motion does not stretch it.
 class OutcomePanel : public engine::Component {
  public:
@@ -53,6 +53,7 @@ class OutcomePanel : public engine::Component {
 
   engine::Ref<engine::GameObject> matchHud;  ///< Hidden when the panel enters.
   engine::Ref<engine::Text> hudCoins;        ///< The HUD's balance, counted up with the panel's.
+  engine::Ref<engine::GameObject> worldBars;  ///< The overhead bars and numbers: hidden when the panel enters.
 
   struct Content {
     engine::Ref<engine::GameObject> panel;

@@ -41,12 +41,14 @@ TEST(OutcomePanel, WaitsForTheDeathToPlayThenEntersOverAHiddenHud) {
     EXPECT_EQ(lose.title->color.a, 0.0f);
     EXPECT_FALSE(lose.buttons.at(0)->interactable);
     EXPECT_TRUE(screen.matchHud->activeSelf()) << "the HUD stays until the panel comes";
+    EXPECT_TRUE(screen.worldBars && screen.worldBars->activeSelf()) << "and so do the overhead bars";
   }
   arena.Simulate(0.5);  // 1.4 s: the entrance has run
   EXPECT_EQ(screen.visibility(), 1.0f);
   EXPECT_FLOAT_EQ(lose.panel->GetComponent<engine::Image>()->color.a, restAlpha);
   EXPECT_TRUE(lose.buttons.at(0)->interactable);
   EXPECT_FALSE(screen.matchHud->activeSelf()) << "leaderboard and joystick go under the panel";
+  EXPECT_FALSE(screen.worldBars->activeSelf()) << "the overhead bars too";
   for (auto* arrow : arena.scene().FindObjectsOfType<engine::WaypointIndicator>())
     EXPECT_FALSE(arrow->enabled()) << "no off-screen arrow over the panel";
   EXPECT_FALSE(screen.panels[1].panel->activeSelf());
@@ -91,6 +93,12 @@ TEST(OutcomePanel, SaysWhatHappenedAndCountsTheCoinsUp) {
        "Last one standing", 1},
       {"time up, behind", 2, timeOut(10, 60), false, "TIME UP", "Time up: you ranked #3", 3},
       {"time up, ahead", 2, timeOut(60, 10), true, "VICTORY!", "Time up: you ranked #1", 1},
+      {"gave up", 2,
+       [](ArenaFixture& a) {
+         a.hero().LevelData().GainExperience(60);  // ahead on experience, but it left
+         UIManager::Instance().Lose(OutcomeReason::GaveUp);
+       },
+       false, "GAVE UP", "You left the match", 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
