@@ -188,7 +188,15 @@ void StageACut(Stage& s) {
   Stage::Place(weak, hero + glm::vec3(0.6f, 0.0f, 5.0f));
   std::vector<engine::GameObject*> pieces;
   weak.OnSliced.Subscribe([&pieces](const std::vector<engine::GameObject*>& p) { pieces = p; });
-  ASSERT_TRUE(s.StepUntil([&] { return weak.IsDead(); }, 8.0)) << "the strong rival never cut the weak one";
+  // A weak fighter runs from a strong one: it is brought back within reach now and then.
+  int frame = 0;
+  ASSERT_TRUE(s.StepUntil(
+      [&] {
+        if (!weak.IsDead() && ++frame % 20 == 0) Stage::Place(weak, strong.transform().position() + glm::vec3(1.6f, 0.0f, 0.0f));
+        return weak.IsDead();
+      },
+      8.0))
+      << "the strong rival never cut the weak one";
   ASSERT_TRUE(s.StepUntil([&] { return pieces.size() >= 2; }, 0.5)) << "the cut never came back";
   engine::GameObject& upper = *pieces[1];
   auto* drawn = upper.GetComponent<engine::MeshRenderer>();
