@@ -588,6 +588,21 @@ void UiRenderer::Draw(const engine::Scene& scene, const CameraView& camera, glm:
   }
 }
 
+UiBox UiRenderer::StickBase(const engine::Joystick& stick, const UiNode& node, glm::vec2 window) {
+  const UiBox box = node.box.Offset(node.shift);
+  const glm::vec2 half = box.Size() * 0.5f;
+  if (stick.pressed()) {
+    // The floating stick's base follows where the finger came down.
+    const glm::vec2 c = node.canvasOffset + stick.dragOrigin() * node.scale;
+    return {c - half, c + half};
+  }
+  if (window.x <= window.y) return box;
+  // At rest in landscape the base waits in the bottom corner of its side, where the thumb is,
+  // rather than under the hero in the middle of the play field.
+  const float across = stick.side == engine::Joystick::Side::Right ? 0.8f : 0.2f;
+  return box.Offset({window.x * across - box.Center().x, 0.0f});
+}
+
 void UiRenderer::DrawNode(ImDrawList& list, const UiNode& node, glm::vec2 window, double now) {
   const engine::GameObject& o = *node.object;
   // Decoration sizes are in canvas pixels; on a world canvas one of them is a centimetre.
@@ -596,12 +611,7 @@ void UiRenderer::DrawNode(ImDrawList& list, const UiNode& node, glm::vec2 window
   UiBox box = node.box.Offset(node.shift);
 
   const auto* stick = o.GetComponent<engine::Joystick>();
-  if (Enabled(stick) && stick->pressed()) {
-    // The floating stick's base follows where the finger came down.
-    const glm::vec2 c = node.canvasOffset + stick->dragOrigin() * node.scale;
-    const glm::vec2 half = box.Size() * 0.5f;
-    box = {c - half, c + half};
-  }
+  if (Enabled(stick)) box = StickBase(*stick, node, window);
 
   list.PushClipRect(V(node.clip.min), V(node.clip.max), true);
   const glm::vec2 size = box.Size();

@@ -87,6 +87,10 @@ class UiRenderer {
   static constexpr float kWorldPointsPerUnitFloor = 0.1f;
   /// Half the extent of a drawn waypoint arrow, window points.
   static constexpr float kArrowRadius = 28.0f;
+  /// Where the joystick's base is drawn (window points) for its laid-out `node` in a window of
+  /// `window` points: under the finger while pressed; at rest, its own place in portrait and
+  /// the bottom corner of its side in landscape.
+  [[nodiscard]] static UiBox StickBase(const engine::Joystick& stick, const UiNode& node, glm::vec2 window);
 
   /// Lets Image widgets with `imageId` show `texture` (a Dear ImGui texture id); 0 forgets it.
   void SetImage(const std::string& imageId, std::uintptr_t texture);

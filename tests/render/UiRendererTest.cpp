@@ -363,6 +363,46 @@ TEST_F(UiRendererTest, TheStickStartsOnlyFromItsSideOfTheScreen) {
   }
 }
 
+TEST_F(UiRendererTest, TheRestingStickWaitsUnderTheThumbNotUnderTheHero) {
+  hud_->SetActive(true);
+  using Side = engine::Joystick::Side;
+  struct Case {
+    std::string name;
+    glm::vec2 window;
+    Side side;
+    float centreAcross;  // share of the window's width
+  };
+  const Case cases[] = {
+      {"portrait: its own place, bottom centre", {720, 1280}, Side::Either, 0.5f},
+      {"portrait, left-handed: still centred", {720, 1280}, Side::Left, 0.5f},
+      {"landscape: bottom left", {1280, 720}, Side::Either, 0.2f},
+      {"landscape, left side", {1280, 720}, Side::Left, 0.2f},
+      {"landscape, right side", {1280, 720}, Side::Right, 0.8f},
+      {"wide landscape, right side", {2400, 1080}, Side::Right, 0.8f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    stick_->side = c.side;
+    const UiNode* n = NodeOf(stick_->gameObject(), c.window);
+    ASSERT_TRUE(n);
+    const render::UiBox base = render::UiRenderer::StickBase(*stick_, *n, c.window);
+    EXPECT_NEAR(base.Center().x / c.window.x, c.centreAcross, 1e-3f);
+    EXPECT_NEAR(base.Center().y, n->box.Center().y, 1e-3f) << "only sideways";
+    EXPECT_NEAR(base.Size().x, n->box.Size().x, 1e-3f);
+    EXPECT_GE(base.min.x, 0.0f);
+    EXPECT_LE(base.max.x, c.window.x);
+  }
+  // Pressed, the base is under the finger whatever the shape.
+  stick_->side = Side::Either;
+  const glm::vec2 window{1280, 720}, finger{1000, 600};
+  PressAt(finger, window);
+  ASSERT_TRUE(stick_->pressed());
+  const UiNode* n = NodeOf(stick_->gameObject(), window);
+  ASSERT_TRUE(n);
+  EXPECT_NEAR(glm::distance(render::UiRenderer::StickBase(*stick_, *n, window).Center(), finger), 0.0f, 1e-3f);
+  ReleaseAt(finger, window);
+}
+
 TEST_F(UiRendererTest, KeysAndGamepadSteerWithoutFightingOtherSources) {
   hud_->SetActive(true);
   InputState keys;
