@@ -52,7 +52,8 @@ class ProximityGrid {
   [[nodiscard]] int CellX(double x) const { return Cell(x, _originX, _nx); }
   [[nodiscard]] int CellZ(double z) const { return Cell(z, _originZ, _nz); }
   [[nodiscard]] int Cell(double v, double origin, int count) const {
-    const double t = std::floor((v - origin) * _inverseSize);
+    // Truncation is the floor here: anything below zero went to the first cell already.
+    const double t = (v - origin) * _inverseSize;
     if (!(t >= 0.0)) return 0;
     return t >= static_cast<double>(count - 1) ? count - 1 : static_cast<int>(t);
   }

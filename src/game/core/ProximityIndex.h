@@ -45,16 +45,28 @@ class ProximityIndex : public engine::SceneSystem {
 
  private:
   void Refresh(const Registry<T>& registry) {
-    if (!_untracked && registry.stamp() == _builtStamp && _moves == _builtMoves) return;
-    // Members that left stop counting here (a body that lies on after its death).
+    const bool sameMembers = registry.stamp() == _builtStamp;
+    if (!_untracked && sameMembers && _moves == _builtMoves) return;
+    if (!sameMembers || _untracked) Watch(registry);
+    _grid.Clear();
+    for (std::size_t i = 0; i < registry.size(); ++i) {
+      if (T* member = registry[i].Get()) _grid.Add(static_cast<std::uint32_t>(i), member->transform().position());
+    }
+    _grid.Build();
+    _builtStamp = registry.stamp();
+    _builtMoves = _moves;
+  }
+
+  /// Watches the members' transforms (and no longer those of former members).
+  void Watch(const Registry<T>& registry) {
+    // A body that lies on after its death stops counting here.
     for (const engine::Ref<engine::Transform>& ref : _watched) {
       if (engine::Transform* t = ref.Get(); t && t->poseWatch() == &_moves) t->SetPoseWatch(nullptr);
     }
     _watched.clear();
-    _grid.Clear();
     _untracked = false;
-    for (std::size_t i = 0; i < registry.size(); ++i) {
-      T* member = registry[i].Get();
+    for (const engine::Ref<T>& ref : registry) {
+      T* member = ref.Get();
       if (!member) continue;
       engine::Transform& t = member->transform();
       if (t.poseWatch() == nullptr) {
@@ -63,11 +75,7 @@ class ProximityIndex : public engine::SceneSystem {
       } else if (t.poseWatch() != &_moves) {
         _untracked = true;  // watched by another index: this one rebuilds for every question
       }
-      _grid.Add(static_cast<std::uint32_t>(i), t.position());
     }
-    _grid.Build();
-    _builtStamp = registry.stamp();
-    _builtMoves = _moves;
   }
 
   ProximityGrid _grid;
