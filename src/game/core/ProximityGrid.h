@@ -108,8 +108,22 @@ int ProximityGrid::Nearest(const glm::vec3& from, float reach, Accept&& accept) 
     }
   };
 
-  // Rings of cells around the one `from` falls in (or the nearest edge cell), until what lies
-  // beyond the ring is provably farther than the reach or than the best found.
+  if (limit < std::numeric_limits<double>::infinity()) {
+    // A point within the reach lies within reach (1 + 3e-7) of `from` along each axis: the
+    // square of cells around that, widened by the margin, holds every candidate.
+    if (limit < 0.0) return -1;
+    const double half = limit * (1.0 + 1e-5) + slack;
+    const int xa = CellX(fx - half);
+    const int xb = CellX(fx + half);
+    const int za = CellZ(fz - half);
+    const int zb = CellZ(fz + half);
+    for (int z = za; z <= zb; ++z)
+      for (int x = xa; x <= xb; ++x) visit(x, z);
+    return best;
+  }
+
+  // No reach: rings of cells around the one `from` falls in (or the nearest edge cell), until
+  // what lies beyond the ring is provably farther than the best found.
   const int cx = CellX(fx);
   const int cz = CellZ(fz);
   for (int k = 0;; ++k) {
@@ -144,9 +158,7 @@ int ProximityGrid::Nearest(const glm::vec3& from, float reach, Accept&& accept) 
       gap = std::min(gap, _originZ + (z1 + 1) * _size - fz);
     }
     if (!more) break;
-    gap = std::max(gap, 0.0);
-    if (Beyond(gap, limit, slack)) break;
-    if (best >= 0 && Beyond(gap, bestDistance, slack)) break;
+    if (best >= 0 && Beyond(std::max(gap, 0.0), bestDistance, slack)) break;
   }
   return best;
 }
