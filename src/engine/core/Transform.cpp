@@ -221,8 +221,8 @@ bool Transform::IsChildOf(const Transform& other) const {
 
 void Transform::MarkWorldDirty() {
   ++_worldVersion;
-  // Before the early return: a settled transform is always reached, so a watcher hears of the
-  // first change after every read.
+  // Counted before the early return below: a transform read since its last change is always
+  // reached by the next one (its own or an ancestor's), so a watcher never misses that change.
   if (_poseWatch) ++*_poseWatch;
   // An unsettled transform has unsettled descendants, each with a version nobody has read since
   // it last grew (reading a version or a pose settles the ancestors too): no need to go down.

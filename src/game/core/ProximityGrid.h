@@ -34,7 +34,6 @@ class ProximityGrid {
   }
   /// Lays the cells out over the points added since Clear (about one point per cell).
   void Build();
-  [[nodiscard]] bool empty() const { return _entries.empty(); }
 
   /// The slot of the closest point to `from` whose distance is below infinity, at most `reach`
   /// (NaN or infinity: no limit) and passes `accept(slot, distance)`; the lowest such slot on
