@@ -221,6 +221,9 @@ bool Transform::IsChildOf(const Transform& other) const {
 
 void Transform::MarkWorldDirty() {
   ++_worldVersion;
+  // Counted before the early return below: a transform read since its last change is always
+  // reached by the next one (its own or an ancestor's), so a watcher never misses that change.
+  if (_poseWatch) ++*_poseWatch;
   // An unsettled transform has unsettled descendants, each with a version nobody has read since
   // it last grew (reading a version or a pose settles the ancestors too): no need to go down.
   if (_worldDirty) return;

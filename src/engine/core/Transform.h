@@ -85,6 +85,12 @@ class Transform {
     (void)localToWorldMatrix();
     return _worldVersion;
   }
+  /// From now on every change of this transform's world pose adds one to `*counter` (nullptr
+  /// stops it): at least once between a read of the pose and its next change, which is what an
+  /// index of positions needs to know it holds current ones. One watcher per transform; the
+  /// counter must outlive the watch (a scene system outlives every object of its scene).
+  void SetPoseWatch(std::uint64_t* counter) { _poseWatch = counter; }
+  [[nodiscard]] std::uint64_t* poseWatch() const { return _poseWatch; }
 
  private:
   friend class GameObject;
@@ -103,6 +109,7 @@ class Transform {
   mutable glm::mat4 _worldToLocal{1.0f};  // inverse of _localToWorld, made when first needed
   mutable bool _inverseStale = true;
   std::uint64_t _worldVersion = 1;
+  std::uint64_t* _poseWatch = nullptr;
 };
 
 /// Euler helpers in the engine's convention (degrees; Z, then X, then Y).

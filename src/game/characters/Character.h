@@ -118,6 +118,8 @@ class Character : public engine::Component, public IDamageable, public ICharacte
   [[nodiscard]] bool IsThreatNearby() const;
   ICharacter* CanPossibleThreatsOneShot();
   ICharacter* FindClosestThreat();
+  /// The closest living mob at most one level above this fighter, at any distance (the first
+  /// in GameManager.mobs on a tie), or nullptr.
   Mob* FindClosestValidMob();
   void StartChasing(ICharacter* threat);
   void StopChasing();

@@ -138,7 +138,7 @@ void Character::Death(const char* cause) {
   if (waypointIndicator) waypointIndicator->SetEnabled(false);
   if (_characterUi) _characterUi->SetActive(false);
   GameManager& gm = Manager();
-  std::erase_if(gm.characters, [this](const engine::Ref<Character>& c) { return c.Get() == this || !c; });
+  erase_if(gm.characters, [this](const engine::Ref<Character>& c) { return c.Get() == this || !c; });
   Character* killer = _lastDamageSource.Get();
   scene().events().Emit("death", engine::EventLog::Fields{
                                      {"who", GameEvents::Entity(*this)},

@@ -9,6 +9,7 @@
 #include "engine/nav/NavigationSystem.h"
 #include "game/characters/Character.h"
 #include "game/core/GameManager.h"
+#include "game/core/ProximityIndex.h"
 #include "game/core/SceneErrors.h"
 #include "game/mobs/Mob.h"
 
@@ -79,19 +80,11 @@ ICharacter* Character::FindClosestThreat() {
 }
 
 Mob* Character::FindClosestValidMob() {
-  const glm::vec3 self = transform().position();
-  Mob* best = nullptr;
-  float bestDistance = std::numeric_limits<float>::infinity();
-  for (auto& ref : Manager().mobs) {
-    Mob* m = ref.Get();
-    if (!m || m->LevelData().Level() > _levelData.Level() + 1 || m->IsDead()) continue;
-    const float d = glm::distance(self, m->transform().position());
-    if (d < bestDistance) {
-      bestDistance = d;
-      best = m;
-    }
-  }
-  return best;
+  // Any distance: the closest living mob at most one level above this fighter.
+  const int maxLevel = _levelData.Level() + 1;
+  return scene().GetSystem<ProximityIndex<Mob>>().Nearest(
+      Manager().mobs, transform().position(), std::numeric_limits<float>::infinity(),
+      [maxLevel](Mob& m, float) { return !(m.LevelData().Level() > maxLevel) && !m.IsDead(); });
 }
 
 void Character::StartChasing(ICharacter* threat) {

@@ -11,6 +11,7 @@
 #include "engine/core/Transform.h"
 #include "game/core/MatchOutcome.h"
 #include "game/core/MatchTables.h"
+#include "game/core/Registry.h"
 #include "game/core/Singleton.h"
 
 namespace engine {
@@ -39,8 +40,8 @@ class GameManager : public Singleton<GameManager>, public MatchTables {
   GameState currentGameState = GameState::Menu;
   std::vector<engine::Ref<SliceableObject>> sliceableObjects;
   engine::Ref<Character> player;
-  std::vector<engine::Ref<Character>> characters;
-  std::vector<engine::Ref<Mob>> mobs;
+  Registry<Character> characters;
+  Registry<Mob> mobs;
   float slowMotionScale = 0.5f;     ///< Time scale at the bottom of a slow-motion dip.
   float slowMotionDuration = 0.5f;  ///< Seconds (real time) of each half of the dip.
   std::string allNamesRaw = "Alex,Jamie,Morgan,Taylor,Jordan,Riley,Parker,Casey,Drew,Kai";

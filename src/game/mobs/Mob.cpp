@@ -17,6 +17,7 @@
 #include "game/core/GameManager.h"
 #include "game/mobs/MobData.h"
 #include "game/core/MatchEvents.h"
+#include "game/core/ProximityIndex.h"
 #include "game/core/SceneErrors.h"
 
 namespace game {
@@ -180,25 +181,27 @@ bool Mob::IsTargetInReturnRange(bool useAttackPosition) const {
   return glm::distance(from, target->transform().position()) <= data->returnRange;
 }
 
+Character* Mob::ClosestTargetInRange() {
+  MobData* data = _mobData.Get();
+  if (!data) return nullptr;
+  const float returnRange = data->returnRange;
+  const float detectionRange = data->detectionRange;
+  // The grid may skip whatever lies beyond the tighter range (a NaN range refuses nothing).
+  float reach = std::numeric_limits<float>::infinity();
+  if (!std::isnan(returnRange)) reach = std::min(reach, returnRange);
+  if (!std::isnan(detectionRange)) reach = std::min(reach, detectionRange);
+  return scene().GetSystem<ProximityIndex<Character>>().Nearest(
+      _match->characters, transform().position(), reach, [&](Character& c, float d) {
+        return !c.IsDead() && !(d > returnRange) && !(d > detectionRange) && c.gameObject().activeInHierarchy();
+      });
+}
+
 void Mob::FindTarget() {
   if (currentState == State::Returning) return;  // a returning mob looks for nobody
   if (_currentTarget && IsTargetInReturnRange(false)) return;  // it sticks to its target
-  MobData* data = _mobData.Get();
-  if (!data) return;
+  if (!_mobData) return;
   const glm::vec3 self = transform().position();
-  Character* picked = nullptr;
-  float pickedDistance = std::numeric_limits<float>::infinity();
-  for (const engine::Ref<Character>& ref : _match->characters) {
-    Character* c = ref.Get();
-    if (!c || c->IsDead()) continue;
-    const float d = glm::distance(self, c->transform().position());
-    if (d > data->returnRange) continue;  // not a candidate
-    if (d > data->detectionRange || !c->gameObject().activeInHierarchy()) continue;
-    if (d < pickedDistance) {  // strictly closer: on a tie the first in the registry stays
-      picked = c;
-      pickedDistance = d;
-    }
-  }
+  Character* picked = ClosestTargetInRange();
   if (picked) {
     // Also a switch of target while chasing or attacking: the leash restarts here.
     _currentTarget = engine::Ref<Character>(picked);

@@ -78,7 +78,12 @@ class Mob : public engine::Component, public ICharacter, public IDamageable {
   void InitPropertyBlocks();
 
   // The state machine (one step per frame).
+  /// Picks a target (ClosestTargetInRange) unless returning or held by the current one; none
+  /// found sends a busy mob home.
   void FindTarget();
+  /// The closest living, active character within both returnRange and detectionRange of the
+  /// mob (the first in GameManager.characters on a tie), or nullptr (also without MobData).
+  [[nodiscard]] Character* ClosestTargetInRange();
   /// The target within returnRange of the chase's start point (`useAttackPosition`) or of the mob.
   [[nodiscard]] bool IsTargetInReturnRange(bool useAttackPosition) const;
   void PatrolState();
