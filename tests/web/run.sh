@@ -10,7 +10,7 @@ out=build/web-test
 rm -rf "$out"
 mkdir -p "$out"
 
-# The download a phone makes on its first visit, gzipped as a web server sends it: checked
+# The download a phone makes on its first visit, gzipped as web hosts send it: checked
 # against its budget after the plays (a build over it still gets played, so both are known).
 budget=1572864  # 1.5 MB
 : >"$out/sizes.txt"
@@ -39,7 +39,6 @@ for view in portrait landscape; do
 done | tee -a "$out/figures.txt"
 
 if [ "$download" -gt "$budget" ]; then
-  echo "web test: FAIL the download is $download bytes gzipped, over its budget of $budget (1.5 MB):" \
-       "see build/web-test/sizes.txt for what each file weighs" >&2
+  awk -v d="$download" -v b="$budget" 'BEGIN { printf "web test: FAIL the download is %.2f MB gzipped (%d bytes), over its budget of %.2f MB (%d bytes); the figures above say which file grew\n", d / 1048576, d, b / 1048576, b }' >&2
   exit 1
 fi
