@@ -12,9 +12,11 @@ here="$(cd "$(dirname "$0")" && pwd)"
 # runs little per frame (SDL's events, Dear ImGui's few widgets) or seldom (SQLite's flushes).
 cflags=(-O2)
 small=(-Os)
-# SQLite without the SQL the game never speaks (one table with CHECKs, upserts, prepared
-# statements, WAL, a schema check through pragma_table_info and integrity_check). The parser and the keyword table are
-# generated with the same options, as SQLite's own build does for them.
+# SQLite without the SQL the game never speaks (it uses one table with CHECKs, upserts, prepared
+# statements, WAL, a schema check through pragma_table_info and integrity_check). The parser and
+# the keyword table are generated with the same options, as SQLite's own build does for them.
+# New SQL that needs an omitted part fails to prepare on the web only: the page test fails on
+# the error the game then logs.
 sqlite_omit=(-DSQLITE_OMIT_ALTERTABLE -DSQLITE_OMIT_ANALYZE -DSQLITE_OMIT_AUTHORIZATION
   -DSQLITE_OMIT_AUTOINCREMENT -DSQLITE_OMIT_AUTOMATIC_INDEX -DSQLITE_OMIT_AUTOVACUUM
   -DSQLITE_OMIT_BETWEEN_OPTIMIZATION -DSQLITE_OMIT_BLOB_LITERAL -DSQLITE_OMIT_CAST
