@@ -2,15 +2,17 @@
 # whirl.data with the arenas and the UI font; scripts/web puts the page around them) and the
 # soak run for node, which plays seeded matches with the game's invariants checked.
 set(_font /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
-# The UI font with the scripts a player's name is likely written in (Latin, Greek, Cyrillic,
-# Vietnamese) and the symbols, without hinting: a third of its download. Same path as on the
-# desktop, so the game finds it where it looks.
+# The UI font with the glyphs the UI draws: its atlas holds Dear ImGui's default range, Basic
+# Latin and Latin-1 (src/render/UiRenderer.cpp gives no other), so any other glyph in the file
+# would be downloaded and never drawn. Without hinting, and without the layout and kerning tables
+# Dear ImGui does not read: a tenth of the download it was. Same path as on the desktop, so
+# the game finds it where it looks. (A wider atlas would need these ranges widened with it.)
 set(_font_subset ${CMAKE_BINARY_DIR}/web-font/DejaVuSans-Bold.ttf)
 add_custom_command(OUTPUT ${_font_subset}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/web-font
-  COMMAND pyftsubset ${_font} --output-file=${_font_subset} --no-hinting
-          "--unicodes=U+0020-007E,U+00A0-024F,U+0370-03FF,U+0400-04FF,U+1E00-1EFF,U+2000-206F,U+20A0-20CF,U+2100-218F,U+2190-22FF,U+25A0-26FF,U+FFFD"
-  DEPENDS ${_font} VERBATIM)
+  COMMAND pyftsubset ${_font} --output-file=${_font_subset} --no-hinting "--unicodes=U+0020-00FF,U+FFFD"
+          --layout-features= --name-IDs= --drop-tables+=kern,GDEF,GPOS,GSUB,FFTM
+  DEPENDS ${_font} ${CMAKE_CURRENT_LIST_FILE} VERBATIM)
 add_custom_target(whirl_web_font DEPENDS ${_font_subset})
 if(TARGET whirl)
   target_link_options(whirl PRIVATE

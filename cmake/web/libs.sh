@@ -8,8 +8,26 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/env.sh"
 
+# Physics and navigation run every frame and keep -O2; the rest is built for size (-Os), as it
+# runs little per frame (SDL's events, Dear ImGui's few widgets) or seldom (SQLite's flushes).
 cflags=(-O2)
-flags="${cflags[*]}"  # part of the cache key
+small=(-Os)
+# SQLite without the SQL the game never speaks (it uses one table with CHECKs, upserts, prepared
+# statements, WAL, a schema check through pragma_table_info and integrity_check). The parser and
+# the keyword table are generated with the same options, as SQLite's own build does for them.
+# New SQL that needs an omitted part fails to prepare on the web only: the page test fails on
+# the error the game then logs.
+sqlite_omit=(-DSQLITE_OMIT_ALTERTABLE -DSQLITE_OMIT_ANALYZE -DSQLITE_OMIT_AUTHORIZATION
+  -DSQLITE_OMIT_AUTOINCREMENT -DSQLITE_OMIT_AUTOMATIC_INDEX -DSQLITE_OMIT_AUTOVACUUM
+  -DSQLITE_OMIT_BETWEEN_OPTIMIZATION -DSQLITE_OMIT_BLOB_LITERAL -DSQLITE_OMIT_CAST
+  -DSQLITE_OMIT_COMPILEOPTION_DIAGS -DSQLITE_OMIT_COMPLETE -DSQLITE_OMIT_COMPOUND_SELECT -DSQLITE_OMIT_CTE
+  -DSQLITE_OMIT_DATETIME_FUNCS -DSQLITE_OMIT_DECLTYPE -DSQLITE_OMIT_DEPRECATED -DSQLITE_OMIT_DESERIALIZE
+  -DSQLITE_OMIT_EXPLAIN -DSQLITE_OMIT_FOREIGN_KEY -DSQLITE_OMIT_GENERATED_COLUMNS -DSQLITE_OMIT_GET_TABLE
+  -DSQLITE_OMIT_INCRBLOB -DSQLITE_OMIT_JSON -DSQLITE_OMIT_LIKE_OPTIMIZATION -DSQLITE_OMIT_LOAD_EXTENSION
+  -DSQLITE_OMIT_LOCALTIME -DSQLITE_OMIT_OR_OPTIMIZATION -DSQLITE_OMIT_PROGRESS_CALLBACK -DSQLITE_OMIT_REINDEX
+  -DSQLITE_OMIT_SHARED_CACHE -DSQLITE_OMIT_TCL_VARIABLE -DSQLITE_OMIT_TRACE -DSQLITE_OMIT_TRIGGER
+  -DSQLITE_OMIT_UTF16 -DSQLITE_OMIT_VIEW -DSQLITE_OMIT_WINDOWFUNC -DSQLITE_OMIT_XFER_OPT)
+flags="${cflags[*]} ${small[*]} ${sqlite_omit[*]}"  # part of the cache key
 
 key="$( { cat "$here/sources.txt" "$here/libs.sh" "$here/fetch-sources.sh"; echo "$flags";
           emcc --version 2>/dev/null | head -1; } | sha256sum | cut -c1-16)"
@@ -75,14 +93,15 @@ compile() {
 
 # SDL2: its own emscripten configuration header stands in for the configure step (which would
 # spend minutes running emcc once per check), with the emscripten video, audio and joystick
-# back ends and the generic stand-ins for threads, which the page does not use.
+# back ends and the generic stand-ins for threads, which the page does not use. Lean and mean:
+# without the fast paths for software surface blits, YUV and RLE, which a GL game never takes.
 sdl="$(unpack libsdl2)"
 mapfile -t files < <(cd "$sdl" && ls src/*.c src/{atomic,audio,cpuinfo,dynapi,events,file,haptic,joystick,libm,locale,misc,power,render,sensor,stdlib,thread,timer,video}/*.c \
   src/render/*/*.c src/video/yuv2rgb/*.c src/audio/{disk,dummy,emscripten}/*.c src/joystick/{emscripten,virtual}/*.c \
   src/haptic/dummy/*.c src/sensor/dummy/*.c src/loadso/dlopen/*.c src/thread/generic/*.c src/timer/unix/*.c \
   src/video/emscripten/*.c src/power/emscripten/*.c src/filesystem/emscripten/*.c src/locale/emscripten/*.c \
   src/misc/emscripten/*.c | sed "s|^|$sdl/|")
-compile SDL2 emcc "${cflags[@]}" -I"$sdl/include" -Wno-everything -- "${files[@]}"
+compile SDL2 emcc "${small[@]}" -DSDL_LEAN_AND_MEAN=1 -I"$sdl/include" -Wno-everything -- "${files[@]}"
 mkdir -p "$prefix/include/SDL2"
 cp "$sdl"/include/*.h "$prefix/include/SDL2/"
 
@@ -103,15 +122,16 @@ cp "$recast"/{Recast,Detour,DetourCrowd}/Include/*.h "$prefix/include/recastnavi
 # SQLite: Debian's source is the full tree; the amalgamation is generated with the host's tools,
 # then compiled alone. No threads on the page.
 sqlite="$(unpack sqlite3)"
-(cd "$sqlite" && ./configure --disable-tcl >"$work/sqlite-configure.log" 2>&1 && make sqlite3.c >"$work/sqlite-make.log" 2>&1) ||
+(cd "$sqlite" && ./configure --disable-tcl CFLAGS="-O2 ${sqlite_omit[*]}" >"$work/sqlite-configure.log" 2>&1 &&
+  make sqlite3.c >"$work/sqlite-make.log" 2>&1) ||
   { tail -20 "$work"/sqlite-*.log >&2; echo "web libraries: the SQLite amalgamation could not be generated" >&2; exit 1; }
-compile sqlite3 emcc "${cflags[@]}" -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_DQS=0 -Wno-everything \
-  -- "$sqlite/sqlite3.c"
+compile sqlite3 emcc "${small[@]}" -DSQLITE_THREADSAFE=0 "${sqlite_omit[@]}" -DSQLITE_DQS=0 -DSQLITE_DEFAULT_MEMSTATUS=0 \
+  -Wno-everything -- "$sqlite/sqlite3.c"
 cp "$sqlite/sqlite3.h" "$sqlite/sqlite3ext.h" "$prefix/include/"
 
 # Dear ImGui: the core; the game compiles the SDL2 and OpenGL 3 back ends itself, as on the desktop.
 imgui="$(unpack imgui)"
-compile imgui em++ "${cflags[@]}" -I"$imgui" -Wno-everything -- "$imgui"/imgui{,_draw,_tables,_widgets,_demo}.cpp
+compile imgui em++ "${small[@]}" -I"$imgui" -Wno-everything -- "$imgui"/imgui{,_draw,_tables,_widgets,_demo}.cpp
 mkdir -p "$prefix/include/imgui" "$prefix/share/imgui/backends"
 cp "$imgui"/*.h "$prefix/include/imgui/"
 cp "$imgui"/backends/imgui_impl_sdl.* "$imgui"/backends/imgui_impl_opengl3* "$prefix/share/imgui/backends/"

@@ -120,7 +120,9 @@ async function playMatch(page, phone, label) {
   const sound = await page.eval('window.whirl.audio()');
   check(sound.length > 0 && sound.every((st) => st === 'running'), `${label}: sound runs after the tap (${silent} -> ${sound})`);
   await waitFrames(page, 3);
-  const start = (await status(page)).hero;
+  const matchStart = await status(page);
+  const matchStartAt = Date.now();
+  const start = matchStart.hero;
 
   // Towards the middle of the arena, away from the water (a drag to the right walks to +x).
   const way = start[0] < 0 ? 1 : -1;
@@ -147,6 +149,16 @@ async function playMatch(page, phone, label) {
     `${label}: a sideways drag moves the hero sideways (moved ${moved.toFixed(2)} m: dx ${dx.toFixed(2)}, dz ${dz.toFixed(2)})`);
 
   const done = await waitFor(page, `${label}: the outcome`, (s) => s.outcome !== null, 4000);
+  // The game's own share of a frame (its step, without the browser's drawing), and the whole
+  // frame as seen here, which software WebGL dominates.
+  const frames = done.frame - matchStart.frame;
+  figures[label] = {
+    frames,
+    stepMs: Number(((done.busyMs - matchStart.busyMs) / frames).toFixed(2)),
+    frameMs: Math.round((Date.now() - matchStartAt) / frames),
+  };
+  log(`${label}: ${frames} frames of play, the game's step ${figures[label].stepMs} ms a frame, ` +
+    `${figures[label].frameMs} ms a whole frame`);
   await waitFrames(page, 3);
   await screenshot(page, `${label}-outcome`);
   const after = await status(page);
@@ -163,10 +175,17 @@ async function waitStored(page, since) {
     if (w.syncs > since && !w.syncing) return w.syncs;
     await sleep(100);
   }
-  throw new Error('the progress copy to IndexedDB never finished');
+  throw new Error(`the progress copy to IndexedDB never finished (${JSON.stringify(await gameErrors(page))})`);
 }
 
 const syncs = (page) => page.eval('window.whirl.syncs');
+
+// The lines the game logged as errors (a save that failed, a file it could not read...).
+const gameErrors = (page) => page.eval("window.whirl.log.filter((line) => line.includes('[error]'))");
+async function checkGameLog(page, what) {
+  const logged = await gameErrors(page);
+  check(logged.length === 0, `${what}: the game logged no errors (${JSON.stringify(logged)})`);
+}
 
 async function main() {
   const server = await startServer();
@@ -210,6 +229,7 @@ async function main() {
     s = await waitFor(page, 'the typed name stored', (st) => st.storedName === 'Kai Tester', 60);
     check(true, 'portrait: the name typed into the text box is stored');
     await waitStored(page, synced);
+    await checkGameLog(page, 'portrait');
     await screenshot(page, 'portrait-name');
 
     // A hidden tab pauses the game (game time stands still while frames go on) and saves.
@@ -232,6 +252,7 @@ async function main() {
     synced = await syncs(page);
     s = await playMatch(page, landscape, 'landscape');
     await waitStored(page, synced);
+    await checkGameLog(page, 'landscape');
     const stored2 = { coins: s.coins, matches: s.matches };
 
     // Offline: the service worker has every file, so the page comes up with the server gone.
@@ -245,6 +266,7 @@ async function main() {
     await screenshot(page, 'offline-menu');
     const errors = await page.eval('window.whirl.errors');
     check(errors.length === 0, `no page errors (${JSON.stringify(errors)})`);
+    await checkGameLog(page, 'offline');
   } catch (err) {
     failures.push(String(err.stack || err));
     log('FAIL', err.stack || err);

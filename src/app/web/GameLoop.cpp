@@ -34,6 +34,7 @@ struct BrowserGame {
   std::unique_ptr<app::WindowedGame> window;
   double lastMs = 0.0;
   long frames = 0;
+  double busyMs = 0.0;  // time spent inside Step since the page started: the game's share of each frame
   bool hidden = false;
   engine::InputField* nameField = nullptr;  // the field the page's text box stands over, if shown
   glm::vec2 playButton{-1.0f};              // centre of the menu's play button, window points
@@ -45,9 +46,11 @@ EM_JS(char*, PageOptionJs, (const char* name), {
   return v === null ? 0 : allocateUTF8(v);
 });
 EM_JS(void, PublishJs, (long frame, int scene, int state, int coins, int matches, int outcome, int reason, float heroX,
-                        float heroZ, int hidden, const char* storedName, float playX, float playY, double gameTime), {
+                        float heroZ, int hidden, const char* storedName, float playX, float playY, double gameTime,
+                        double busyMs), {
   Module.whirlPublish({
     time : gameTime,
+    busyMs : busyMs,
     play : playX >= 0 ? [ playX, playY ] : null,
     frame : frame,
     scene : scene,
@@ -114,7 +117,7 @@ void PublishStatus() {
   const std::string name = gGame->session->engine().preferences().GetString("PlayerName", "");
   PublishJs(gGame->frames, scene ? scene->buildIndex() : -1, state, coins, matches, outcome, reason, heroX, heroZ,
             gGame->hidden, name.c_str(), gGame->playButton.x, gGame->playButton.y,
-            gGame->session->engine().time().time());
+            gGame->session->engine().time().time(), gGame->busyMs);
 }
 
 // Keeps the page's text box over the game's name field while one is on screen, and notes where
@@ -156,6 +159,7 @@ void Step(void*) {
   gGame->window->Present();
   ++gGame->frames;
   PlaceNameBox();
+  gGame->busyMs += emscripten_get_now() - now;
   PublishStatus();
 }
 
