@@ -2,15 +2,15 @@
 # whirl.data with the arenas and the UI font; scripts/web puts the page around them) and the
 # soak run for node, which plays seeded matches with the game's invariants checked.
 set(_font /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
-# The UI font with the glyphs the UI draws: its atlas holds Dear ImGui's default range, Basic
-# Latin and Latin-1 (src/render/UiRenderer.cpp gives no other), so any other glyph in the file
+# The UI font with the glyphs the UI draws: its atlas holds Basic Latin, Latin-1 and, in the
+# smaller sizes, Latin Extended-A (src/render/UiRenderer.cpp), so any other glyph in the file
 # would be downloaded and never drawn. Without hinting, and without the layout and kerning tables
-# Dear ImGui does not read: a tenth of the download it was. Same path as on the desktop, so
-# the game finds it where it looks. (A wider atlas would need these ranges widened with it.)
+# Dear ImGui does not read. Same path as on the desktop, so the game finds it where it looks.
+# (A wider atlas needs these ranges widened with it.)
 set(_font_subset ${CMAKE_BINARY_DIR}/web-font/DejaVuSans-Bold.ttf)
 add_custom_command(OUTPUT ${_font_subset}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/web-font
-  COMMAND pyftsubset ${_font} --output-file=${_font_subset} --no-hinting "--unicodes=U+0020-00FF,U+FFFD"
+  COMMAND pyftsubset ${_font} --output-file=${_font_subset} --no-hinting "--unicodes=U+0020-017F,U+FFFD"
           --layout-features= --name-IDs= --drop-tables+=kern,GDEF,GPOS,GSUB,FFTM
   DEPENDS ${_font} ${CMAKE_CURRENT_LIST_FILE} VERBATIM)
 add_custom_target(whirl_web_font DEPENDS ${_font_subset})

@@ -31,6 +31,16 @@ constexpr float kPi = 3.14159265358979f;
 constexpr float kDragSlop = 12.0f;  // window points a press may wander before it becomes a drag
 // Pixel sizes the font is rasterised at; text picks the nearest larger one and scales down.
 constexpr float kFontSizes[] = {18.0f, 28.0f, 42.0f, 64.0f, 96.0f};
+// Latin-1 everywhere; Latin Extended-A (U+0100-017F: Turkish, Polish, Czech, Hungarian...) only
+// up to this size, since it would nearly double the atlas the big title sizes fill.
+constexpr float kExtendedLatinUpTo = 42.0f;
+constexpr ImWchar kLatin1[] = {0x0020, 0x00FF, 0xFFFD, 0xFFFD, 0};
+constexpr ImWchar kExtendedLatin[] = {0x0020, 0x017F, 0xFFFD, 0xFFFD, 0};
+
+// True when UTF-8 `text` holds a code point past U+00FF (its lead byte is 0xC4 or above).
+bool NeedsExtendedLatin(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xC4; });
+}
 const glm::vec4 kInk{0.07f, 0.05f, 0.12f, 1.0f};  // outlines and shadows
 
 ImVec2 V(glm::vec2 v) { return {v.x, v.y}; }
@@ -88,8 +98,9 @@ void UiRenderer::LoadFonts() {
     const float pixels = size * _density;  // glyphs drawn `size` points high cover this many pixels
     config.OversampleH = pixels >= 48.0f ? 1 : 2;  // big glyphs need no sub-pixel copies
     config.OversampleV = 1;
-    if (ImFont* font = io.Fonts->AddFontFromFileTTF(_fontPath.c_str(), pixels, &config)) {
-      _fonts.push_back({font, size});
+    const bool extended = size <= kExtendedLatinUpTo;
+    if (ImFont* font = io.Fonts->AddFontFromFileTTF(_fontPath.c_str(), pixels, &config, extended ? kExtendedLatin : kLatin1)) {
+      _fonts.push_back({font, size, extended});
     }
   }
   // The back end made its font texture already when a frame was drawn before us: remake it.
@@ -521,18 +532,22 @@ void UiRenderer::HandleInput(engine::Scene& scene, const InputState& input, cons
 // ---------------------------------------------------------------------------------------------
 // Drawing
 
-ImFont* UiRenderer::FontFor(float pixels) const {
+ImFont* UiRenderer::FontFor(float pixels, std::string_view text) const {
   if (_fonts.empty()) return ImGui::GetFont();
+  const bool extended = NeedsExtendedLatin(text);
+  const Font* best = nullptr;
   for (const Font& f : _fonts) {
-    if (f.size >= pixels * 0.9f) return f.font;
+    if (extended && !f.extendedLatin) continue;
+    best = &f;
+    if (f.size >= pixels * 0.9f) break;
   }
-  return _fonts.back().font;
+  return best ? best->font : _fonts.back().font;
 }
 
 void UiRenderer::DrawText(ImDrawList& list, const std::string& text, const UiBox& box, float pixels, glm::vec4 color,
                           int align, bool outline) const {
   if (text.empty() || pixels < 4.0f || color.a <= 0.0f) return;
-  ImFont* font = FontFor(pixels);
+  ImFont* font = FontFor(pixels, text);
   // Lines, measured; a line too wide for its box shrinks the whole text to fit.
   std::vector<std::pair<const char*, const char*>> lines;
   const char* begin = text.c_str();
@@ -749,7 +764,7 @@ void UiRenderer::DrawNode(ImDrawList& list, const UiNode& node, glm::vec2 window
     const float pad = size.y * 0.25f;
     const UiBox inner{box.min + glm::vec2(pad, 0), box.max - glm::vec2(pad, 0)};
     const int left = static_cast<int>(engine::Text::Align::Left);
-    ImFont* font = FontFor(px);
+    ImFont* font = FontFor(px, shown);
     if (focused && _edit.allSelected()) {
       // Select-all shows as a highlight behind the text: typing replaces it.
       const float w = std::min(font->CalcTextSizeA(px, FLT_MAX, 0.0f, shown.c_str()).x, inner.Size().x);

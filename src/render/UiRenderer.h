@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -107,8 +108,10 @@ class UiRenderer {
   /// moved to another screen). Call outside a UI frame.
   void SetPixelDensity(float density);
   [[nodiscard]] float pixelDensity() const { return _density; }
-  /// The font used for text `pixels` points high, and the size it was rasterised at (pixels).
-  [[nodiscard]] ImFont* FontFor(float pixels) const;
+  /// The font used for `text` `pixels` points high. Names may use letters beyond Latin-1
+  /// (Turkish, Polish, Czech...): only the smaller sizes carry those, so such a text is drawn
+  /// from the largest of them that suits, scaled up, rather than with missing glyphs.
+  [[nodiscard]] ImFont* FontFor(float pixels, std::string_view text = {}) const;
 
  private:
   struct Press {
@@ -129,6 +132,7 @@ class UiRenderer {
   struct Font {
     ImFont* font;
     float size;
+    bool extendedLatin;  ///< Holds Latin Extended-A as well as Latin-1.
   };
 
   void Visit(const engine::GameObject& object, const UiBox& parentCanvasBox, const CanvasFit& fit, UiBox clip,

@@ -88,6 +88,18 @@ TEST(WindowPlacement, FontsAreRasterisedForThePixelDensity) {
     build();
     EXPECT_FLOAT_EQ(ui.FontFor(28.0f)->FontSize, 28.0f);
     EXPECT_FLOAT_EQ(ui.FontFor(90.0f)->FontSize, 96.0f);
+    // A name with letters past Latin-1 comes from a font that has them, at any size.
+    for (const float points : {12.0f, 28.0f, 40.0f, 64.0f, 120.0f}) {
+      SCOPED_TRACE(points);
+      for (const char* name : {"Ay\xc5\x9f" "e", "\xc5\x81ukasz", "\xc4\xb0" "brahim", "Dvo\xc5\x99\xc3\xa1k"}) {
+        const ImFont* font = ui.FontFor(points, name);
+        for (const ImWchar c : {0x015Fu, 0x0141u, 0x0130u, 0x0159u, 0x00E1u}) {
+          EXPECT_NE(font->FindGlyphNoFallback(c), nullptr) << name << " U+" << std::hex << c;
+        }
+      }
+      EXPECT_EQ(ui.FontFor(points, "Player"), ui.FontFor(points)) << "plain names keep the sharpest size";
+    }
+    EXPECT_GT(ui.FontFor(120.0f, "Ay\xc5\x9f" "e")->FontSize, ui.FontFor(12.0f, "Ay\xc5\x9f" "e")->FontSize);
     ui.SetPixelDensity(9.0f);
     EXPECT_FLOAT_EQ(ui.pixelDensity(), 4.0f) << "clamped";
   }

@@ -185,7 +185,8 @@ engine::Template HudFactory::LeaderboardRowTemplate() {
     rect.pivot = {0.0f, 1.0f};
     auto& element = row.AddComponent<LeaderboardElement>();
     element.bgImage = engine::Ref<engine::Image>(&AddImage(row, Palette::Panel));
-    GameObject& name = Widget(scene, row.transform(), "Name", {0.0f, 0.5f}, {100.0f, 0}, {186.0f, 36.0f});
+    // The name stops short of the score, so a long one shrinks instead of running into it.
+    GameObject& name = Widget(scene, row.transform(), "Name", {0.0f, 0.5f}, {93.0f, 0}, {172.0f, 36.0f});
     element.characterNameText =
         engine::Ref<engine::Text>(&AddText(name, "", 24.0f, Palette::Text, engine::Text::Align::Left));
     GameObject& size = Widget(scene, row.transform(), "Size", {1.0f, 0.5f}, {-48.0f, 0}, {84.0f, 36.0f});
