@@ -49,16 +49,25 @@ glm::vec3 EulerFromQuat(const glm::quat& q) {
 const LifeToken& Transform::lifeToken() const { return _gameObject->lifeToken(); }
 
 void Transform::SetLocalPosition(const glm::vec3& p) {
+  ++_writes;
+  // Rest poses, bars and riders are written every frame with the values they already hold:
+  // those writes leave the world poses below alone, so nothing has to be recomputed or re-sent.
+  if (p == _localPosition) return;
   _localPosition = p;
   MarkWorldDirty();
 }
 
 void Transform::SetLocalRotation(const glm::quat& q) {
-  _localRotation = glm::normalize(q);
+  ++_writes;
+  const glm::quat normalized = glm::normalize(q);
+  if (normalized == _localRotation) return;
+  _localRotation = normalized;
   MarkWorldDirty();
 }
 
 void Transform::SetLocalScale(const glm::vec3& s) {
+  ++_writes;
+  if (s == _localScale) return;
   _localScale = s;
   MarkWorldDirty();
 }

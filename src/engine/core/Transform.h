@@ -78,13 +78,17 @@ class Transform {
   [[nodiscard]] bool IsChildOf(const Transform& other) const;
 
   /// Grows whenever this transform's world pose changes (its own or an ancestor's change):
-  /// two reads give different numbers when the pose changed in between.
+  /// two reads give different numbers when the pose changed in between. Writing a value the
+  /// transform already holds is no change.
   [[nodiscard]] std::uint64_t worldVersion() const {
     // Looking settles the cached pose, so a later change reaches this transform again
     // (MarkWorldDirty stops at transforms that are still unsettled).
     (void)localToWorldMatrix();
     return _worldVersion;
   }
+  /// Grows with every call of a local or world pose setter on this transform, including those
+  /// that leave the pose as it was (a body written in place is still teleported there).
+  [[nodiscard]] std::uint64_t writeCount() const { return _writes; }
 
  private:
   friend class GameObject;
@@ -103,6 +107,7 @@ class Transform {
   mutable glm::mat4 _worldToLocal{1.0f};  // inverse of _localToWorld, made when first needed
   mutable bool _inverseStale = true;
   std::uint64_t _worldVersion = 1;
+  std::uint64_t _writes = 0;
 };
 
 /// Euler helpers in the engine's convention (degrees; Z, then X, then Y).

@@ -380,8 +380,8 @@ struct PhysicsWorld::Impl {
       b._inWorld = true;
       return;
     }
-    const std::uint64_t version = b.transform().worldVersion();
-    if (version != b._syncedVersion) {
+    const Transform& t = b.transform();
+    if (t.worldVersion() != b._syncedVersion || t.writeCount() != b._syncedWrites) {
       b.FollowTransform();
       aabbChanged = true;
     }
@@ -408,13 +408,14 @@ struct PhysicsWorld::Impl {
       const glm::quat q = ToGlm(x.getRotation());
       Transform& t = b->transform();
       if (!b->_written || p != b->_writtenPosition || q != b->_writtenRotation ||
-          t.worldVersion() != b->_syncedVersion) {
+          t.worldVersion() != b->_syncedVersion || t.writeCount() != b->_syncedWrites) {
         t.SetPositionAndRotation(p, q);
         b->_written = true;
         b->_writtenPosition = p;
         b->_writtenRotation = q;
       }
       b->_syncedVersion = t.worldVersion();
+      b->_syncedWrites = t.writeCount();
     }
   }
 
