@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <glm/gtc/matrix_transform.hpp>
 #define GLM_ENABLE_EXPERIMENTAL
@@ -11,6 +12,12 @@
 
 namespace engine {
 namespace {
+
+// Bit for bit: a write that only turns -0 into +0 is still a write.
+template <class T>
+bool SameBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
 
 float WrapDegrees(float d) {
   float r = std::fmod(d, 360.0f);
@@ -52,7 +59,7 @@ void Transform::SetLocalPosition(const glm::vec3& p) {
   ++_writes;
   // Rest poses, bars and riders are written every frame with the values they already hold:
   // those writes leave the world poses below alone, so nothing has to be recomputed or re-sent.
-  if (p == _localPosition) return;
+  if (SameBits(p, _localPosition)) return;
   _localPosition = p;
   MarkWorldDirty();
 }
@@ -60,14 +67,14 @@ void Transform::SetLocalPosition(const glm::vec3& p) {
 void Transform::SetLocalRotation(const glm::quat& q) {
   ++_writes;
   const glm::quat normalized = glm::normalize(q);
-  if (normalized == _localRotation) return;
+  if (SameBits(normalized, _localRotation)) return;
   _localRotation = normalized;
   MarkWorldDirty();
 }
 
 void Transform::SetLocalScale(const glm::vec3& s) {
   ++_writes;
-  if (s == _localScale) return;
+  if (SameBits(s, _localScale)) return;
   _localScale = s;
   MarkWorldDirty();
 }
@@ -159,6 +166,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   glm::quat worldRot = rotation();
   glm::vec3 worldScale = lossyScale();
   DetachFromParent();
+  ++_writes;
   _parent = newParent;
   if (newParent) newParent->_children.push_back(this);
   if (worldPositionStays) {

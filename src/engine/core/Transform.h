@@ -87,7 +87,8 @@ class Transform {
     return _worldVersion;
   }
   /// Grows with every call of a local or world pose setter on this transform, including those
-  /// that leave the pose as it was (a body written in place is still teleported there).
+  /// that leave the pose as it was (a body written in place is still teleported there), and
+  /// with every re-parenting. Unchanged, the local pose is what it was at the last reading.
   [[nodiscard]] std::uint64_t writeCount() const { return _writes; }
 
  private:
