@@ -105,7 +105,13 @@ void Transform::SetPosition(const glm::vec3& p) {
 }
 
 glm::quat Transform::rotation() const {
-  return _parent ? glm::normalize(_parent->rotation() * _localRotation) : _localRotation;
+  // Kept until the pose changes: bodies, colliders, swords and agents ask for it every step,
+  // and each answer multiplies up the whole chain of parents.
+  if (_rotationStale) {
+    _worldRotation = _parent ? glm::normalize(_parent->rotation() * _localRotation) : _localRotation;
+    _rotationStale = false;
+  }
+  return _worldRotation;
 }
 
 void Transform::SetRotation(const glm::quat& q) {
@@ -155,6 +161,13 @@ void Transform::DetachFromParent() {
   auto& siblings = _parent->_children;
   siblings.erase(std::find(siblings.begin(), siblings.end(), this));
   _parent = nullptr;
+  NewLineage();
+}
+
+void Transform::NewLineage() {
+  ++_lineage;
+  _rotationStale = true;  // the rotation is read through the parents
+  for (Transform* c : _children) c->NewLineage();
 }
 
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
@@ -169,6 +182,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   ++_writes;
   _parent = newParent;
   if (newParent) newParent->_children.push_back(this);
+  NewLineage();
   if (worldPositionStays) {
     if (newParent) {
       _localPosition = newParent->InverseTransformPoint(worldPos);
@@ -240,8 +254,10 @@ void Transform::MarkWorldDirty() {
   ++_worldVersion;
   // An unsettled transform has unsettled descendants, each with a version nobody has read since
   // it last grew (reading a version or a pose settles the ancestors too): no need to go down.
-  if (_worldDirty) return;
+  // The same holds for a stale rotation, which only rotation() settles.
+  if (_worldDirty && _rotationStale) return;
   _worldDirty = true;
+  _rotationStale = true;
   for (Transform* c : _children) c->MarkWorldDirty();
 }
 

@@ -244,7 +244,10 @@ struct PhysicsWorld::Impl {
     if (!moved && !resolveAll && !c._paramsDirty && !c._filterDirty && !c._needsResolve) return;
 
     bool representationChanged = false;
-    if (moved || resolveAll || c._needsResolve) {
+    // The body a collider belongs to follows from its chain of parents and the bodies there:
+    // only a new parent somewhere up the chain or a body coming or going can change it.
+    if (resolveAll || c._needsResolve || t.lineage() != c._resolvedLineage) {
+      c._resolvedLineage = t.lineage();
       Rigidbody* body = FindBody(c);
       const bool compound = body && !c._isTrigger;
       if (body != c._body || compound != c._inCompound || c._appliedTrigger != c._isTrigger || !c._shape) {
