@@ -151,16 +151,16 @@ PoseFunction CreatureDiePose(const CreatureDieSettings& settings) {
 std::shared_ptr<AnimatorController> MakeCreatureController(const CreatureControllerSettings& settings) {
   auto c = std::make_shared<AnimatorController>();
   c->AddFloat(std::string(kMoveSpeedParameter), 1.0f);
-  c->AddState("Idle", settings.idleLength, true).SetPose(CreatureIdlePose(settings.idle));
+  c->AddState("Idle", settings.idleLength, true).SetPose(CreatureIdlePose(settings.idle), PoseInputs::NormalizedTime);
   c->AddState("Move", settings.moveLength, true)
       .SetSpeedParameter(kMoveSpeedParameter)
-      .SetPose(CreatureMovePose(settings.move));
+      .SetPose(CreatureMovePose(settings.move), PoseInputs::NormalizedTime);
   c->AddState("Attack", settings.attackLength, false)
       .AddEvent(std::clamp(settings.attack.strikeEnd, 0.0f, 1.0f), std::string(kCreatureHitEvent))
-      .SetPose(CreatureAttackPose(settings.attack));
+      .SetPose(CreatureAttackPose(settings.attack), PoseInputs::NormalizedTime);
   c->AddState("Die", settings.dieLength, false)
       .AddEvent(1.0f, std::string(kCreatureDeadEvent))
-      .SetPose(CreatureDiePose(settings.die));
+      .SetPose(CreatureDiePose(settings.die), PoseInputs::NormalizedTime);
   c->AddTransition("Idle", "Move", "Move");
   c->AddTransition("Move", "Idle", "Idle");
   c->AddTransition("Idle", "Attack", "Attack");
