@@ -20,6 +20,7 @@ bool SameBits(const T& a, const T& b) {
 }
 
 float WrapDegrees(float d) {
+  if (d >= 0.0f && d < 360.0f) return d;  // what fmod would give back, without the division
   float r = std::fmod(d, 360.0f);
   if (r < 0.0f) r += 360.0f;
   if (r >= 360.0f) r -= 360.0f;

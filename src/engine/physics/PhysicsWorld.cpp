@@ -193,6 +193,7 @@ struct PhysicsWorld::Impl {
   std::vector<Pair> overlaps;  // sorted
   std::vector<Pair> found;
   std::vector<TriggerEvent> events;
+  std::vector<TriggerEvent> enterScratch;  // UpdateTriggers' enters, kept so a step allocates nothing
   bool delivering = false;
   std::size_t deliverIndex = 0;
 
@@ -448,7 +449,8 @@ struct PhysicsWorld::Impl {
 
   void UpdateTriggers() {
     CollectTriggerPairs();
-    std::vector<TriggerEvent> enters;
+    std::vector<TriggerEvent>& enters = enterScratch;
+    enters.clear();
     std::size_t i = 0;
     std::size_t j = 0;
     while (i < overlaps.size() || j < found.size()) {
@@ -464,6 +466,7 @@ struct PhysicsWorld::Impl {
       }
     }
     events.insert(events.end(), enters.begin(), enters.end());
+    enters.clear();  // let go of the handles now, as the local list did
     overlaps.swap(found);
     Flush();
   }

@@ -93,8 +93,7 @@ bool HealthBar::RestartGlides(const HealthData& health, const engine::LifeToken&
   if (!healthBar || !healthBarWhite || &health != _glideRecord) return false;
   if (healthBar.Get() != _redSlider || healthBarWhite.Get() != _whiteSlider) return false;
   if (_glideOwner.owner_before(ownerToken) || ownerToken.owner_before(_glideOwner)) return false;
-  if (!_redGlide.IsActive() || !_whiteGlide.IsActive()) return false;
-  if (!_redGlide.Restart()) return false;
+  if (!_redGlide.Restart()) return false;  // refused for an ended glide, changing nothing
   // Both run on one manager, so the white one starts over whenever the red one could; if it
   // ever cannot, remaking both is still right.
   return _whiteGlide.Restart();
