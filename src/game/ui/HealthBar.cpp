@@ -16,9 +16,13 @@ engine::TweenHandle GlideTo(engine::TweenManager& tweens, const engine::Ref<engi
              const std::string& id, const engine::LifeToken& link) {
   if (!slider) return {};
   engine::Ref<engine::Slider> target = slider;
-  auto tween = tweens.To([target] { return target ? target->value() : 0.0f; },
+  // One look through the handle per call: these run for every glide every frame.
+  auto tween = tweens.To([target] {
+                           const engine::Slider* s = target.Get();
+                           return s ? s->value() : 0.0f;
+                         },
                          [target](float v) {
-                           if (target) target->SetValue(v);
+                           if (engine::Slider* s = target.Get()) s->SetValue(v);
                          },
                          fraction, seconds);
   tween.SetId(id).SetLink(link);
