@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <map>
 #include <memory>
 #include <cmath>
 #include <cstdio>
@@ -55,13 +54,10 @@ void SetRatio(benchmark::State& state, double figure, double floor) {
   state.counters["ratio"] = floor > 0.0 ? figure / floor : 0.0;
 }
 
-/// The recorded stretch of a seeded match on `copies` times the shipped arena (made once).
-const RecordedMatch& Recorded(int copies) {
-  static std::map<int, RecordedMatch> recorded;
-  auto it = recorded.find(copies);
-  if (it == recorded.end()) it = recorded.emplace(copies, RecordMatch(copies, kWarmFrames, kWindowFrames)).first;
-  return it->second;
-}
+// The game's managers are one per process (a second GameManager, UIManager... destroys
+// itself), so a second session started while another lives plays a broken match. Every run
+// here lets its session go before the next one starts: a recording is made, replayed and
+// dropped (with the match whose mesh it walks) before any other game runs.
 
 double Median(std::vector<double> values) {
   if (values.empty()) return 0.0;
@@ -86,22 +82,24 @@ void BM_ArenaFrame(benchmark::State& state) {
   // Each pass plays the recorded stretch twice, side by side: the game itself (a fresh match
   // with the same seed, so the same frames) and its floor.
   const int copies = static_cast<int>(state.range(0));
-  const RecordedMatch& recorded = Recorded(copies);
   std::vector<double> game, floor, ratios;
   int fighters = 0, crowd = 0;
   for (auto _ : state) {
-    RunningMatch match(game::ArenaScaler::Scale(ShippedArena(), copies));
-    for (int i = 0; i < kWarmFrames; ++i) match.Frame();
-    const auto started = Clock::now();
-    for (int i = 0; i < kWindowFrames; ++i) match.Frame();
-    const double s = Seconds(Clock::now() - started);
-    state.SetIterationTime(s);
-    game.push_back(s * 1e6 / kWindowFrames);
+    {
+      RunningMatch match(game::ArenaScaler::Scale(ShippedArena(), copies));
+      for (int i = 0; i < kWarmFrames; ++i) match.Frame();
+      const auto started = Clock::now();
+      for (int i = 0; i < kWindowFrames; ++i) match.Frame();
+      const double s = Seconds(Clock::now() - started);
+      state.SetIterationTime(s);
+      game.push_back(s * 1e6 / kWindowFrames);
+      fighters = static_cast<int>(match.scene().FindObjectsOfType<game::Character>().size());
+      if (auto* nav = match.scene().FindSystem<engine::NavigationSystem>(); nav && nav->crowd())
+        crowd = nav->crowd()->agentCount();  // agents that found room in the crowd
+    }
+    const RecordedMatch recorded = RecordMatch(copies, kWarmFrames, kWindowFrames);
     floor.push_back(FloorPassMicros(recorded.recording));
     ratios.push_back(floor.back() > 0.0 ? game.back() / floor.back() : 0.0);
-    fighters = static_cast<int>(match.scene().FindObjectsOfType<game::Character>().size());
-    if (auto* nav = match.scene().FindSystem<engine::NavigationSystem>(); nav && nav->crowd())
-      crowd = nav->crowd()->agentCount();  // agents that found room in the crowd
   }
   state.counters["frame_us"] = Median(game);
   state.counters["floor_us"] = Median(floor);
@@ -117,7 +115,8 @@ BENCHMARK(BM_ArenaFrame)->Arg(1)->Arg(3)->Arg(10)->Iterations(3)->UseManualTime(
 void BM_FrameFloor(benchmark::State& state) {
   // The floor on its own: one recorded frame per iteration, from the start again at the end.
   const int copies = static_cast<int>(state.range(0));
-  const MatchRecording& recording = Recorded(copies).recording;
+  const RecordedMatch recorded = RecordMatch(copies, kWarmFrames, kWindowFrames);
+  const MatchRecording& recording = recorded.recording;
   auto floor = std::make_unique<FrameFloor>(recording);
   floor->Frame();
   int objects = 0, agents = 0, pairs = 0;
@@ -145,29 +144,32 @@ void BM_HeadlessMatch(benchmark::State& state) {
   double realTotal = 0.0, simTotal = 0.0, floorTotal = 0.0;
   for (auto _ : state) {
     const std::uint64_t seed = static_cast<std::uint64_t>(state.iterations()) + 1;
-    RunningMatch match(ShippedArena(), seed);
     double real = 0.0, simulated = 0.0;
     int frames = 0;
-    // Until 90 s are played or the match has its outcome (an outcome left from an earlier
-    // match of this process counts only once this one has been seen running).
-    bool running = false;
-    while (simulated < kMatchSeconds) {
-      const double before = match.matchSeconds();
-      const auto started = Clock::now();
-      match.Frame();
-      real += Seconds(Clock::now() - started);
-      simulated += match.matchSeconds() - before;
-      ++frames;
-      if (!match.ended()) {
-        running = true;
-      } else if (running) {
-        break;
+    {
+      RunningMatch match(ShippedArena(), seed);
+      // Until 90 s are played or the match has its outcome (an outcome left from an earlier
+      // match of this process counts only once this one has been seen running).
+      bool running = false;
+      while (simulated < kMatchSeconds) {
+        const double before = match.matchSeconds();
+        const auto started = Clock::now();
+        match.Frame();
+        real += Seconds(Clock::now() - started);
+        simulated += match.matchSeconds() - before;
+        ++frames;
+        if (!match.ended()) {
+          running = true;
+        } else if (running) {
+          break;
+        }
       }
     }
     state.SetIterationTime(real);
     realTotal += real;
     simTotal += simulated;
-    // The floor of the same frames, from a recording made in a second run of the seed.
+    // The floor of the same frames, from a recording made in a second run of the seed (once
+    // the first is gone: see above).
     RunningMatch again(ShippedArena(), seed);
     MatchRecorder record(again.scene());
     record.Capture();

@@ -25,12 +25,18 @@ std::size_t AnimationSystem::animatorCount() const {
 }
 
 void AnimationSystem::AfterUpdate(float deltaTime) {
-  // Listeners may add or remove animators; walk a copy and let the handles say who is gone.
-  // The copy's storage is kept from frame to frame (this never nests: Advance does not).
-  std::vector<Ref<Animator>>& pass = _pass;
-  pass.assign(_animators.begin(), _animators.end());
-  for (const Ref<Animator>& ref : pass) {
-    if (Animator* a = ref.Get(); a && !a->destroyPending()) a->Advance(deltaTime);
+  // Listeners may add or remove animators; walk a copy. Plain pointers do: components are
+  // freed only at the end of the frame (a destroyed one is marked pending until then), so every
+  // animator alive when the pass starts stays in memory through it, and copying handles would
+  // only bump reference counts. The copy's storage is kept from frame to frame (this never
+  // nests: Advance does not).
+  std::vector<Animator*>& pass = _pass;
+  pass.clear();
+  for (const Ref<Animator>& ref : _animators) {
+    if (Animator* a = ref.Get()) pass.push_back(a);
+  }
+  for (Animator* a : pass) {
+    if (!a->destroyPending()) a->Advance(deltaTime);
   }
   pass.clear();
   std::erase_if(_animators, [](const Ref<Animator>& r) { return !r; });

@@ -28,7 +28,7 @@ class AnimationSystem : public SceneSystem {
 
  private:
   std::vector<Ref<Animator>> _animators;  // sorted by instance id
-  std::vector<Ref<Animator>> _pass;  // AfterUpdate's copy of _animators
+  std::vector<Animator*> _pass;  // AfterUpdate's copy of the live _animators
 };
 
 }  // namespace engine

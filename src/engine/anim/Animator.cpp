@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "engine/anim/AnimationSystem.h"
@@ -180,18 +181,27 @@ void Animator::AdvanceLayer(int layerIndex, double seconds, std::vector<int>& fi
     poseSeconds = remaining;
   };
 
+  static const std::vector<int> kNone;
+  auto leaving = [&layer](int state) -> const std::vector<int>& {
+    return static_cast<std::size_t>(state) < layer.transitionsFrom.size()
+               ? layer.transitionsFrom[static_cast<std::size_t>(state)]
+               : kNone;
+  };
+
   for (int hops = 0; hops <= kMaxTransitionsPerUpdate; ++hops) {
     // Any-state transitions first, then the current state's, each in the order added.
     const AnimatorTransition* ready = nullptr;
-    for (const AnimatorTransition& t : layer.transitions) {
-      if (t.from == AnimatorTransition::kAnyState && TransitionReady(t, playback)) {
+    for (int i : layer.anyStateTransitions) {
+      const AnimatorTransition& t = layer.transitions[static_cast<std::size_t>(i)];
+      if (TransitionReady(t, playback)) {
         ready = &t;
         break;
       }
     }
     if (!ready) {
-      for (const AnimatorTransition& t : layer.transitions) {
-        if (t.from != AnimatorTransition::kAnyState && TransitionReady(t, playback)) {
+      for (int i : leaving(playback.state)) {
+        const AnimatorTransition& t = layer.transitions[static_cast<std::size_t>(i)];
+        if (TransitionReady(t, playback)) {
           ready = &t;
           break;
         }
@@ -213,8 +223,9 @@ void Animator::AdvanceLayer(int layerIndex, double seconds, std::vector<int>& fi
 
     // The earliest exit time this stretch reaches, among transitions whose trigger is set.
     const AnimatorTransition* exit = nullptr;
-    for (const AnimatorTransition& t : layer.transitions) {
-      if (t.from != playback.state || !t.exitTime) continue;
+    for (int i : leaving(playback.state)) {
+      const AnimatorTransition& t = layer.transitions[static_cast<std::size_t>(i)];
+      if (!t.exitTime) continue;
       if (t.trigger >= 0 && _values[static_cast<std::size_t>(t.trigger)] == 0.0f) continue;
       const double at = *t.exitTime;
       if (at > playback.time && at <= end && (!exit || at < static_cast<double>(*exit->exitTime))) exit = &t;
@@ -228,6 +239,29 @@ void Animator::AdvanceLayer(int layerIndex, double seconds, std::vector<int>& fi
     if (hops == kMaxTransitionsPerUpdate) return;
     take(*exit);
   }
+}
+
+void Animator::Pose(LayerPlayback& playback, const AnimatorState& state, float poseSeconds) {
+  const float time = static_cast<float>(playback.time);
+  const bool same = playback.posedState == playback.state && std::memcmp(&time, &playback.posedTime, sizeof time) == 0;
+  if (state.poseInputs() == PoseInputs::NormalizedTime && same && playback.posedHeld &&
+      playback.rigWrites == RigWrites()) {
+    return;  // the same pose again, onto bones nobody moved since
+  }
+  state.pose()(*this, time, poseSeconds);
+  // Counting the rig costs a walk over its bones: only worth it once the time stands still.
+  playback.posedHeld = same && state.poseInputs() == PoseInputs::NormalizedTime;
+  if (playback.posedHeld) playback.rigWrites = RigWrites();
+  playback.posedState = playback.state;
+  playback.posedTime = time;
+}
+
+std::uint64_t Animator::RigWrites() const {
+  std::uint64_t writes = 0;
+  for (const SkeletonBone& bone : _skeleton.bones()) {
+    if (const Transform* t = bone.transform.Get()) writes += t->writeCount();
+  }
+  return writes;
 }
 
 void Animator::Advance(float deltaTime) {
@@ -244,10 +278,10 @@ void Animator::Advance(float deltaTime) {
   for (std::size_t i = 0; i < _layers.size(); ++i) AdvanceLayer(static_cast<int>(i), seconds, fired, poseSeconds[i]);
 
   for (std::size_t i = 0; i < _layers.size(); ++i) {
-    const LayerPlayback& playback = _layers[i];
+    LayerPlayback& playback = _layers[i];
     if (playback.state < 0) continue;
     const AnimatorState& s = _controller->layer(static_cast<int>(i)).states[static_cast<std::size_t>(playback.state)];
-    if (s.pose()) s.pose()(*this, static_cast<float>(playback.time), static_cast<float>(poseSeconds[i]));
+    if (s.pose()) Pose(playback, s, static_cast<float>(poseSeconds[i]));
   }
 
   for (int callbackId : fired) {

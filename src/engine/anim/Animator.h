@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -45,7 +46,10 @@ class Animator : public Component {
   [[nodiscard]] const std::shared_ptr<const AnimatorController>& controller() const { return _controller; }
 
   /// The rig the pose functions move (bones built by BuildHumanoid / BuildCreature).
-  void SetSkeleton(Skeleton skeleton) { _skeleton = std::move(skeleton); }
+  void SetSkeleton(Skeleton skeleton) {
+    _skeleton = std::move(skeleton);
+    for (LayerPlayback& layer : _layers) layer.posedHeld = false;  // a new rig is posed afresh
+  }
   /// The rig set with SetSkeleton (empty until then).
   [[nodiscard]] const Skeleton& skeleton() const { return _skeleton; }
   /// A humanoid bone's transform; nullptr without a humanoid rig or once the bone is destroyed.
@@ -108,7 +112,18 @@ class Animator : public Component {
     int state = -1;
     double time = 0.0;            // normalised, counted from entering the state
     bool eventsFromStart = true;  // events exactly at the entry time still count as crossed
+    // The last pose: its state and time, and whether the rig was left untouched since
+    // (rigWrites, the bones' write counts added up after it, counted once the time held).
+    int posedState = -1;
+    float posedTime = 0.0f;
+    bool posedHeld = false;
+    std::uint64_t rigWrites = 0;
   };
+
+  /// Runs the pose of `layer`'s state unless it would put every bone where it already is.
+  void Pose(LayerPlayback& playback, const AnimatorState& state, float poseSeconds);
+  /// The rig's bones' write counts added up: unchanged, no bone was written in between.
+  [[nodiscard]] std::uint64_t RigWrites() const;
   struct Listener {
     int id;
     int callbackId;

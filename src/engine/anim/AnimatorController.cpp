@@ -40,15 +40,16 @@ AnimatorState& AnimatorState::AddEvent(float normalizedTime, std::string name, i
   return *this;
 }
 
-AnimatorState& AnimatorState::SetPose(PoseFunction pose) {
+AnimatorState& AnimatorState::SetPose(PoseFunction pose, PoseInputs inputs) {
   _pose = std::move(pose);
+  _poseInputs = inputs;
   return *this;
 }
 
-AnimatorController::AnimatorController() { _layers.push_back(AnimatorLayer{"Base Layer", {}, {}, 0}); }
+AnimatorController::AnimatorController() { _layers.push_back(AnimatorLayer{"Base Layer", {}, {}, 0, {}, {}}); }
 
 int AnimatorController::AddLayer(std::string name) {
-  _layers.push_back(AnimatorLayer{std::move(name), {}, {}, 0});
+  _layers.push_back(AnimatorLayer{std::move(name), {}, {}, 0, {}, {}});
   return static_cast<int>(_layers.size()) - 1;
 }
 
@@ -150,8 +151,10 @@ bool AnimatorController::AddTransition(std::string_view from, std::string_view t
     triggerIndex = AddTrigger(std::string(trigger));
     if (triggerIndex < 0) return false;
   }
-  _layers[static_cast<std::size_t>(layer)].transitions.push_back(
-      AnimatorTransition{fromIndex, toIndex, triggerIndex, exitTime, false});
+  AnimatorLayer& l = _layers[static_cast<std::size_t>(layer)];
+  l.transitions.push_back(AnimatorTransition{fromIndex, toIndex, triggerIndex, exitTime, false});
+  if (l.transitionsFrom.size() <= static_cast<std::size_t>(fromIndex)) l.transitionsFrom.resize(static_cast<std::size_t>(fromIndex) + 1);
+  l.transitionsFrom[static_cast<std::size_t>(fromIndex)].push_back(static_cast<int>(l.transitions.size()) - 1);
   return true;
 }
 
@@ -166,8 +169,10 @@ bool AnimatorController::AddAnyStateTransition(std::string_view to, std::string_
   }
   const int triggerIndex = AddTrigger(std::string(trigger));
   if (triggerIndex < 0) return false;
-  _layers[static_cast<std::size_t>(layer)].transitions.push_back(
+  AnimatorLayer& l = _layers[static_cast<std::size_t>(layer)];
+  l.transitions.push_back(
       AnimatorTransition{AnimatorTransition::kAnyState, toIndex, triggerIndex, std::nullopt, canTransitionToSelf});
+  l.anyStateTransitions.push_back(static_cast<int>(l.transitions.size()) - 1);
   return true;
 }
 

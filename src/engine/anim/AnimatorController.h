@@ -28,6 +28,12 @@ constexpr int AnimatorNameHash(std::string_view name) {
 /// played this update (frame time × Animator::speed, 0 when nothing elapsed).
 using PoseFunction = std::function<void(Animator& animator, float normalizedTime, float deltaTime)>;
 
+/// What a pose function reads. `NormalizedTime`: only the normalised time and the rig's rest
+/// pose (no delta time, parameters or current bone poses), and it moves nothing but the rig's
+/// bones; such a pose is the same whenever the time is, so an animator holding a state at one
+/// time (a finished fall, a freeze) leaves its bones as they are instead of posing them again.
+enum class PoseInputs { Everything, NormalizedTime };
+
 /// A named moment of a state. Listeners subscribe to `callbackId` (the name's hash unless
 /// the event was given another id).
 struct AnimatorEvent {
@@ -59,6 +65,8 @@ class AnimatorState {
   [[nodiscard]] const std::vector<AnimatorEvent>& events() const { return _events; }
   /// The procedural motion, or an empty function for none.
   [[nodiscard]] const PoseFunction& pose() const { return _pose; }
+  /// What the pose function reads (Everything unless said otherwise).
+  [[nodiscard]] PoseInputs poseInputs() const { return _poseInputs; }
 
   /// Playback rate; negative values are treated as 0 (the state holds still).
   AnimatorState& SetSpeed(float speed);
@@ -66,7 +74,7 @@ class AnimatorState {
   AnimatorState& SetSpeedParameter(std::string_view parameterName);
   /// Adds an event at `normalizedTime` (clamped to 0..1); `callbackId` 0 means the name's hash.
   AnimatorState& AddEvent(float normalizedTime, std::string name, int callbackId = 0);
-  AnimatorState& SetPose(PoseFunction pose);
+  AnimatorState& SetPose(PoseFunction pose, PoseInputs inputs = PoseInputs::Everything);
 
  private:
   std::string _name;
@@ -78,6 +86,7 @@ class AnimatorState {
   int _speedParameterHash = 0;
   std::vector<AnimatorEvent> _events;
   PoseFunction _pose;
+  PoseInputs _poseInputs = PoseInputs::Everything;
 };
 
 /// A parameter animators keep a value of: a float (with its starting value) or a trigger
@@ -109,6 +118,10 @@ struct AnimatorLayer {
   std::deque<AnimatorState> states;  // deque: AddState hands out references that stay valid
   std::vector<AnimatorTransition> transitions;
   int defaultState = 0;
+  /// Indices into `transitions`, each list in the order added: the any-state ones, and those
+  /// leaving each state (by state index), so an update looks only at what can fire.
+  std::vector<int> anyStateTransitions;
+  std::vector<std::vector<int>> transitionsFrom;
 };
 
 /// The shared definition of how a kind of character animates: layers of states, transitions

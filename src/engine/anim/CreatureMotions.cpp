@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <glm/gtc/constants.hpp>
 #include <string>
 
@@ -39,14 +40,32 @@ void SwayTail(const Skeleton& s, float phase, float degrees) {
   }
 }
 
+// Bone bits of a creature's parts for Skeleton::ResetToRest: the bones a motion poses itself,
+// so that only the others are put back to rest first.
+std::uint64_t Bit(int bone) { return bone >= 0 && bone < 64 ? std::uint64_t{1} << bone : 0; }
+
+std::uint64_t UpperParts(const CreatureParts& c) {
+  std::uint64_t bits = Bit(c.body) | Bit(c.head) | Bit(c.leftArm) | Bit(c.rightArm);
+  for (int bone : c.tail) bits |= Bit(bone);
+  return bits;
+}
+
+std::uint64_t Legs(const CreatureParts& c, bool frontOnly) {
+  std::uint64_t bits = 0;
+  for (const CreatureLeg& leg : c.legs) {
+    if (!frontOnly || leg.pair == 0) bits |= Bit(leg.bone);
+  }
+  return bits;
+}
+
 }  // namespace
 
 PoseFunction CreatureIdlePose(const CreatureIdleSettings& settings) {
   return [settings](Animator& animator, float normalizedTime, float /*deltaTime*/) {
     const Skeleton& s = animator.skeleton();
-    s.ResetToRest();
-    const float phase = kTwoPi * normalizedTime;
     const CreatureParts& c = s.creature();
+    s.ResetToRest(UpperParts(c));
+    const float phase = kTwoPi * normalizedTime;
     s.PoseBone(c.body, {0.0f, settings.bobHeight * std::sin(phase), 0.0f});
     // The head looks around at half the breathing rate.
     s.PoseBone(c.head, glm::vec3(0.0f), Deg(settings.headTurnDegrees * std::sin(0.5f * phase), kY));
@@ -59,9 +78,9 @@ PoseFunction CreatureIdlePose(const CreatureIdleSettings& settings) {
 PoseFunction CreatureMovePose(const CreatureMoveSettings& settings) {
   return [settings](Animator& animator, float normalizedTime, float /*deltaTime*/) {
     const Skeleton& s = animator.skeleton();
-    s.ResetToRest();
-    const float phase = kTwoPi * normalizedTime;
     const CreatureParts& c = s.creature();
+    s.ResetToRest(UpperParts(c) | Legs(c, false));
+    const float phase = kTwoPi * normalizedTime;
     auto legPhase = [phase](int side, int pair) {
       return phase + (side > 0 ? glm::pi<float>() : 0.0f) + ((pair % 2) != 0 ? glm::pi<float>() : 0.0f);
     };
@@ -82,11 +101,11 @@ PoseFunction CreatureMovePose(const CreatureMoveSettings& settings) {
 PoseFunction CreatureAttackPose(const CreatureAttackSettings& settings) {
   return [settings](Animator& animator, float normalizedTime, float /*deltaTime*/) {
     const Skeleton& s = animator.skeleton();
-    s.ResetToRest();
+    const CreatureParts& c = s.creature();
+    s.ResetToRest(UpperParts(c) | Legs(c, true));
     const float t = std::clamp(normalizedTime, 0.0f, 1.0f);
     const float a = std::clamp(settings.windUpEnd, 0.0f, 1.0f);
     const float b = std::clamp(settings.strikeEnd, a, 1.0f);
-    const CreatureParts& c = s.creature();
     const float z = Keyed(t, a, b, -settings.windUpDistance, settings.lungeDistance);
     const float pitch = Keyed(t, a, b, -8.0f, 12.0f);
     s.PoseBone(c.body, {0.0f, 0.0f, z}, Deg(pitch, kX));
@@ -106,9 +125,9 @@ PoseFunction CreatureAttackPose(const CreatureAttackSettings& settings) {
 PoseFunction CreatureDiePose(const CreatureDieSettings& settings) {
   return [settings](Animator& animator, float normalizedTime, float /*deltaTime*/) {
     const Skeleton& s = animator.skeleton();
-    s.ResetToRest();
-    const float e = Smooth(0.0f, 1.0f, std::clamp(normalizedTime, 0.0f, 1.0f));
     const CreatureParts& c = s.creature();
+    s.ResetToRest(UpperParts(c) | Legs(c, false));
+    const float e = Smooth(0.0f, 1.0f, std::clamp(normalizedTime, 0.0f, 1.0f));
     const SkeletonBone* body = s.Rest(c.body);
     if (body) {
       // Lying on its side the body's centre sits half its width up rather than half its height.
@@ -132,16 +151,16 @@ PoseFunction CreatureDiePose(const CreatureDieSettings& settings) {
 std::shared_ptr<AnimatorController> MakeCreatureController(const CreatureControllerSettings& settings) {
   auto c = std::make_shared<AnimatorController>();
   c->AddFloat(std::string(kMoveSpeedParameter), 1.0f);
-  c->AddState("Idle", settings.idleLength, true).SetPose(CreatureIdlePose(settings.idle));
+  c->AddState("Idle", settings.idleLength, true).SetPose(CreatureIdlePose(settings.idle), PoseInputs::NormalizedTime);
   c->AddState("Move", settings.moveLength, true)
       .SetSpeedParameter(kMoveSpeedParameter)
-      .SetPose(CreatureMovePose(settings.move));
+      .SetPose(CreatureMovePose(settings.move), PoseInputs::NormalizedTime);
   c->AddState("Attack", settings.attackLength, false)
       .AddEvent(std::clamp(settings.attack.strikeEnd, 0.0f, 1.0f), std::string(kCreatureHitEvent))
-      .SetPose(CreatureAttackPose(settings.attack));
+      .SetPose(CreatureAttackPose(settings.attack), PoseInputs::NormalizedTime);
   c->AddState("Die", settings.dieLength, false)
       .AddEvent(1.0f, std::string(kCreatureDeadEvent))
-      .SetPose(CreatureDiePose(settings.die));
+      .SetPose(CreatureDiePose(settings.die), PoseInputs::NormalizedTime);
   c->AddTransition("Idle", "Move", "Move");
   c->AddTransition("Move", "Idle", "Idle");
   c->AddTransition("Idle", "Attack", "Attack");

@@ -52,7 +52,7 @@ struct CreatureDieSettings {
 };
 
 /// Pose functions of the creature states; they need a rig from BuildCreature and leave parts
-/// the rig lacks alone.
+/// the rig lacks alone. Each reads only the normalised time (PoseInputs::NormalizedTime).
 PoseFunction CreatureIdlePose(const CreatureIdleSettings& settings = {});
 PoseFunction CreatureMovePose(const CreatureMoveSettings& settings = {});
 PoseFunction CreatureAttackPose(const CreatureAttackSettings& settings = {});

@@ -1,6 +1,7 @@
 #include "engine/anim/Skeleton.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "engine/core/GameObject.h"
@@ -8,9 +9,19 @@
 
 namespace engine {
 
+namespace {
+
+template <class T>
+bool SameBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+}  // namespace
+
 int Skeleton::AddBone(std::string name, Transform& transform) {
   _bones.push_back(
       SkeletonBone{std::move(name), Ref<Transform>(&transform), transform.localPosition(), transform.localRotation()});
+  _applied.resize(_bones.size());
   return static_cast<int>(_bones.size()) - 1;
 }
 
@@ -33,12 +44,27 @@ const SkeletonBone* Skeleton::Rest(int index) const {
   return &_bones[static_cast<std::size_t>(index)];
 }
 
+// Motions pose every bone every frame, most of them as they were the frame before: the memo of
+// what was written (and the bone's write count after it) proves the write would change nothing.
+void Skeleton::Reset(std::size_t index) const {
+  const SkeletonBone& b = _bones[index];
+  Transform* t = b.transform.Get();
+  if (!t) return;
+  Applied& a = _applied[index];
+  if (a.valid && a.rest && a.writes == t->writeCount()) return;
+  t->SetLocalPosition(b.restPosition);
+  t->SetLocalRotation(b.restRotation);
+  a = Applied{true, glm::vec3(0.0f), glm::quat(1.0f, 0.0f, 0.0f, 0.0f), t->writeCount(), true};
+}
+
 void Skeleton::ResetToRest() const {
-  for (const SkeletonBone& b : _bones) {
-    if (Transform* t = b.transform.Get()) {
-      t->SetLocalPosition(b.restPosition);
-      t->SetLocalRotation(b.restRotation);
-    }
+  for (std::size_t i = 0; i < _bones.size(); ++i) Reset(i);
+}
+
+void Skeleton::ResetToRest(std::uint64_t posed) const {
+  for (std::size_t i = 0; i < _bones.size(); ++i) {
+    if (i < 64 && (posed >> i & 1u) != 0) continue;
+    Reset(i);
   }
 }
 
@@ -46,8 +72,12 @@ void Skeleton::PoseBone(int index, const glm::vec3& offset, const glm::quat& rot
   const SkeletonBone* b = Rest(index);
   Transform* t = b ? b->transform.Get() : nullptr;
   if (!t) return;
+  Applied& a = _applied[static_cast<std::size_t>(index)];
+  if (a.valid && !a.rest && a.writes == t->writeCount() && SameBits(a.offset, offset) && SameBits(a.rotation, rotation))
+    return;
   t->SetLocalPosition(b->restPosition + offset);
   t->SetLocalRotation(b->restRotation * rotation);
+  a = Applied{false, offset, rotation, t->writeCount(), true};
 }
 
 namespace {

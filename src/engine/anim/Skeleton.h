@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <string>
@@ -102,8 +103,13 @@ class Skeleton {
 
   /// Puts every live bone back to its rest pose.
   void ResetToRest() const;
+  /// The same, leaving out the bones whose bit (1 << index) is set in `posed`: those the motion
+  /// poses next anyway, so each bone is written once per update. Bones from the 65th on are
+  /// always put back.
+  void ResetToRest(std::uint64_t posed) const;
   /// Poses bone `index` relative to rest: local position rest + `offset` (parent space), local
-  /// rotation rest × `rotation`. Ignored for a missing or destroyed bone.
+  /// rotation rest × `rotation`. Ignored for a missing or destroyed bone. Asking a bone for the
+  /// pose this rig gave it last, with nothing written to it since, costs a comparison.
   void PoseBone(int index, const glm::vec3& offset, const glm::quat& rotation = glm::quat(1, 0, 0, 0)) const;
   void PoseBone(HumanBone bone, const glm::vec3& offset, const glm::quat& rotation = glm::quat(1, 0, 0, 0)) const {
     PoseBone(HumanIndex(bone), offset, rotation);
@@ -113,8 +119,19 @@ class Skeleton {
   friend Skeleton BuildHumanoid(Scene&, Transform&, const HumanoidProportions&);
   friend Skeleton BuildCreature(Scene&, Transform&, const CreatureProportions&);
 
+  /// What this rig last wrote to a bone, and the bone's write count just after.
+  struct Applied {
+    bool rest = false;  ///< ResetToRest rather than PoseBone
+    glm::vec3 offset{0.0f};
+    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    std::uint64_t writes = 0;
+    bool valid = false;
+  };
+  void Reset(std::size_t index) const;
+
   Kind _kind = Kind::Empty;
   std::vector<SkeletonBone> _bones;
+  mutable std::vector<Applied> _applied;  // by bone
   std::array<int, kHumanBoneCount> _human = MakeNoHumanBones();
   int _swordPivot = -1;
   CreatureParts _creature;

@@ -1,6 +1,8 @@
 #include "engine/core/Scene.h"
 
 #include <algorithm>
+#include <limits>
+#include <utility>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Time.h"
@@ -165,6 +167,7 @@ void Scene::DestroyComponentNow(Component& c) {
   }
   if (c._awoken) c.OnDestroy();
   c._destroyed = true;
+  _firstDeadComponent = std::min(_firstDeadComponent, c.GetInstanceID());
   _routines.StopAllOwnedBy(&c);
   c.ExpireToken();
 }
@@ -176,6 +179,7 @@ void Scene::DestroyNow(GameObject& object) {
   for (auto& c : object._components) DestroyComponentNow(*c);
   object.transform().DetachFromParent();
   object.ExpireToken();
+  _firstDeadObject = std::max(_firstDeadObject, object.GetInstanceID());
 }
 
 void Scene::ProcessDestroyQueue() {
@@ -188,16 +192,29 @@ void Scene::ProcessDestroyQueue() {
       if (c->lifeToken()) DestroyComponentNow(*c);
     }
     for (GameObject* go : objs) DestroyNow(*go);
-    auto gone = [](Component* c) { return c->_destroyed; };
-    std::erase_if(_components, gone);
-    std::erase_if(_fixedUpdaters, gone);
-    std::erase_if(_updaters, gone);
-    std::erase_if(_lateUpdaters, gone);
+    // The lists are in creation order, which is instance number order (components count up,
+    // objects down). What dies is mostly young (projectiles, numbers, effects), so only the
+    // stretch from the oldest of the dead on is swept, found by halving instead of by visiting
+    // every component and object of the scene.
+    const int firstComponent = std::exchange(_firstDeadComponent, std::numeric_limits<int>::max());
+    auto sweep = [firstComponent](std::vector<Component*>& list) {
+      const auto from = std::lower_bound(list.begin(), list.end(), firstComponent,
+                                         [](const Component* c, int id) { return c->GetInstanceID() < id; });
+      list.erase(std::remove_if(from, list.end(), [](const Component* c) { return c->_destroyed; }), list.end());
+    };
+    sweep(_components);
+    sweep(_fixedUpdaters);
+    sweep(_updaters);
+    sweep(_lateUpdaters);
     for (Component* c : comps) {
       auto& list = c->gameObject()._components;
       std::erase_if(list, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
     }
-    std::erase_if(_objects, [](const std::unique_ptr<GameObject>& o) { return !o->lifeToken(); });
+    const int firstObject = std::exchange(_firstDeadObject, std::numeric_limits<int>::min());
+    const auto from = std::lower_bound(_objects.begin(), _objects.end(), firstObject,
+                                       [](const std::unique_ptr<GameObject>& o, int id) { return o->GetInstanceID() > id; });
+    _objects.erase(std::remove_if(from, _objects.end(), [](const std::unique_ptr<GameObject>& o) { return !o->lifeToken(); }),
+                   _objects.end());
   }
 }
 

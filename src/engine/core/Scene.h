@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -174,6 +175,9 @@ class Scene {
   std::vector<std::pair<const void*, std::unique_ptr<SceneSystem>>> _systems;
   int _batchDepth = 0;
   int _idCounter = 0;
+  // Oldest component and object destroyed since the last sweep of the lists (none: the ends).
+  int _firstDeadComponent = std::numeric_limits<int>::max();
+  int _firstDeadObject = std::numeric_limits<int>::min();
   double _fixedAccumulator = 0.0;
   bool _tearingDown = false;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <glm/gtc/matrix_transform.hpp>
 #define GLM_ENABLE_EXPERIMENTAL
@@ -12,7 +13,14 @@
 namespace engine {
 namespace {
 
+// Bit for bit: a write that only turns -0 into +0 is still a write.
+template <class T>
+bool SameBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
 float WrapDegrees(float d) {
+  if (d >= 0.0f && d < 360.0f) return d;  // what fmod would give back, without the division
   float r = std::fmod(d, 360.0f);
   if (r < 0.0f) r += 360.0f;
   if (r >= 360.0f) r -= 360.0f;
@@ -49,16 +57,25 @@ glm::vec3 EulerFromQuat(const glm::quat& q) {
 const LifeToken& Transform::lifeToken() const { return _gameObject->lifeToken(); }
 
 void Transform::SetLocalPosition(const glm::vec3& p) {
+  ++_writes;
+  // Rest poses, bars and riders are written every frame with the values they already hold:
+  // those writes leave the world poses below alone, so nothing has to be recomputed or re-sent.
+  if (SameBits(p, _localPosition)) return;
   _localPosition = p;
   MarkWorldDirty();
 }
 
 void Transform::SetLocalRotation(const glm::quat& q) {
-  _localRotation = glm::normalize(q);
+  ++_writes;
+  const glm::quat normalized = glm::normalize(q);
+  if (SameBits(normalized, _localRotation)) return;
+  _localRotation = normalized;
   MarkWorldDirty();
 }
 
 void Transform::SetLocalScale(const glm::vec3& s) {
+  ++_writes;
+  if (SameBits(s, _localScale)) return;
   _localScale = s;
   MarkWorldDirty();
 }
@@ -89,7 +106,13 @@ void Transform::SetPosition(const glm::vec3& p) {
 }
 
 glm::quat Transform::rotation() const {
-  return _parent ? glm::normalize(_parent->rotation() * _localRotation) : _localRotation;
+  // Kept until the pose changes: bodies, colliders, swords and agents ask for it every step,
+  // and each answer multiplies up the whole chain of parents.
+  if (_rotationStale) {
+    _worldRotation = _parent ? glm::normalize(_parent->rotation() * _localRotation) : _localRotation;
+    _rotationStale = false;
+  }
+  return _worldRotation;
 }
 
 void Transform::SetRotation(const glm::quat& q) {
@@ -139,6 +162,13 @@ void Transform::DetachFromParent() {
   auto& siblings = _parent->_children;
   siblings.erase(std::find(siblings.begin(), siblings.end(), this));
   _parent = nullptr;
+  NewLineage();
+}
+
+void Transform::NewLineage() {
+  ++_lineage;
+  _rotationStale = true;  // the rotation is read through the parents
+  for (Transform* c : _children) c->NewLineage();
 }
 
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
@@ -150,8 +180,10 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   glm::quat worldRot = rotation();
   glm::vec3 worldScale = lossyScale();
   DetachFromParent();
+  ++_writes;
   _parent = newParent;
   if (newParent) newParent->_children.push_back(this);
+  NewLineage();
   if (worldPositionStays) {
     if (newParent) {
       _localPosition = newParent->InverseTransformPoint(worldPos);
@@ -226,8 +258,10 @@ void Transform::MarkWorldDirty() {
   if (_poseWatch) ++*_poseWatch;
   // An unsettled transform has unsettled descendants, each with a version nobody has read since
   // it last grew (reading a version or a pose settles the ancestors too): no need to go down.
-  if (_worldDirty) return;
+  // The same holds for a stale rotation, which only rotation() settles.
+  if (_worldDirty && _rotationStale) return;
   _worldDirty = true;
+  _rotationStale = true;
   for (Transform* c : _children) c->MarkWorldDirty();
 }
 

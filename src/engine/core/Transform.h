@@ -78,7 +78,8 @@ class Transform {
   [[nodiscard]] bool IsChildOf(const Transform& other) const;
 
   /// Grows whenever this transform's world pose changes (its own or an ancestor's change):
-  /// two reads give different numbers when the pose changed in between.
+  /// two reads give different numbers when the pose changed in between. Writing a value the
+  /// transform already holds is no change.
   [[nodiscard]] std::uint64_t worldVersion() const {
     // Looking settles the cached pose, so a later change reaches this transform again
     // (MarkWorldDirty stops at transforms that are still unsettled).
@@ -91,12 +92,21 @@ class Transform {
   /// counter must outlive the watch (a scene system outlives every object of its scene).
   void SetPoseWatch(std::uint64_t* counter) { _poseWatch = counter; }
   [[nodiscard]] std::uint64_t* poseWatch() const { return _poseWatch; }
+  /// Grows with every call of a local or world pose setter on this transform, including those
+  /// that leave the pose as it was (a body written in place is still teleported there), and
+  /// with every re-parenting. Unchanged, the local pose is what it was at the last reading.
+  [[nodiscard]] std::uint64_t writeCount() const { return _writes; }
+  /// Grows whenever this transform or one of its ancestors gets another parent (or none):
+  /// unchanged, the chain of parents is the one of the last reading.
+  [[nodiscard]] std::uint64_t lineage() const { return _lineage; }
 
  private:
   friend class GameObject;
   friend class Scene;
   void MarkWorldDirty();
   void DetachFromParent();
+  /// Bumps the lineage of this transform and its descendants.
+  void NewLineage();
 
   GameObject* _gameObject;
   Transform* _parent = nullptr;
@@ -108,8 +118,12 @@ class Transform {
   mutable bool _worldDirty = true;
   mutable glm::mat4 _worldToLocal{1.0f};  // inverse of _localToWorld, made when first needed
   mutable bool _inverseStale = true;
+  mutable glm::quat _worldRotation{1.0f, 0.0f, 0.0f, 0.0f};  // rotation(), while not stale
+  mutable bool _rotationStale = true;
   std::uint64_t _worldVersion = 1;
   std::uint64_t* _poseWatch = nullptr;
+  std::uint64_t _writes = 0;
+  std::uint64_t _lineage = 0;
 };
 
 /// Euler helpers in the engine's convention (degrees; Z, then X, then Y).

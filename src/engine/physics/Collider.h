@@ -113,6 +113,7 @@ class Collider : public Component {
   glm::vec3 _localPosition{0.0f};  // pose in the body's frame when in a compound
   glm::quat _localRotation{1.0f, 0.0f, 0.0f, 0.0f};
   std::uint64_t _syncedVersion = 0;
+  std::uint64_t _resolvedLineage = 0;  // the transform's lineage() when _body was last looked up
 };
 
 }  // namespace engine

@@ -193,6 +193,7 @@ struct PhysicsWorld::Impl {
   std::vector<Pair> overlaps;  // sorted
   std::vector<Pair> found;
   std::vector<TriggerEvent> events;
+  std::vector<TriggerEvent> enterScratch;  // UpdateTriggers' enters, kept so a step allocates nothing
   bool delivering = false;
   std::size_t deliverIndex = 0;
 
@@ -244,7 +245,10 @@ struct PhysicsWorld::Impl {
     if (!moved && !resolveAll && !c._paramsDirty && !c._filterDirty && !c._needsResolve) return;
 
     bool representationChanged = false;
-    if (moved || resolveAll || c._needsResolve) {
+    // The body a collider belongs to follows from its chain of parents and the bodies there:
+    // only a new parent somewhere up the chain or a body coming or going can change it.
+    if (resolveAll || c._needsResolve || t.lineage() != c._resolvedLineage) {
+      c._resolvedLineage = t.lineage();
       Rigidbody* body = FindBody(c);
       const bool compound = body && !c._isTrigger;
       if (body != c._body || compound != c._inCompound || c._appliedTrigger != c._isTrigger || !c._shape) {
@@ -380,8 +384,8 @@ struct PhysicsWorld::Impl {
       b._inWorld = true;
       return;
     }
-    const std::uint64_t version = b.transform().worldVersion();
-    if (version != b._syncedVersion) {
+    const Transform& t = b.transform();
+    if (t.worldVersion() != b._syncedVersion || t.writeCount() != b._syncedWrites) {
       b.FollowTransform();
       aabbChanged = true;
     }
@@ -408,13 +412,14 @@ struct PhysicsWorld::Impl {
       const glm::quat q = ToGlm(x.getRotation());
       Transform& t = b->transform();
       if (!b->_written || p != b->_writtenPosition || q != b->_writtenRotation ||
-          t.worldVersion() != b->_syncedVersion) {
+          t.worldVersion() != b->_syncedVersion || t.writeCount() != b->_syncedWrites) {
         t.SetPositionAndRotation(p, q);
         b->_written = true;
         b->_writtenPosition = p;
         b->_writtenRotation = q;
       }
       b->_syncedVersion = t.worldVersion();
+      b->_syncedWrites = t.writeCount();
     }
   }
 
@@ -444,7 +449,8 @@ struct PhysicsWorld::Impl {
 
   void UpdateTriggers() {
     CollectTriggerPairs();
-    std::vector<TriggerEvent> enters;
+    std::vector<TriggerEvent>& enters = enterScratch;
+    enters.clear();
     std::size_t i = 0;
     std::size_t j = 0;
     while (i < overlaps.size() || j < found.size()) {
@@ -460,6 +466,7 @@ struct PhysicsWorld::Impl {
       }
     }
     events.insert(events.end(), enters.begin(), enters.end());
+    enters.clear();  // let go of the handles now, as the local list did
     overlaps.swap(found);
     Flush();
   }

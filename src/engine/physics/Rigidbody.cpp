@@ -112,6 +112,7 @@ void Rigidbody::PlaceAtTransform() {
   _motion->pose = pose;
   _rb->setCenterOfMassTransform(pose);  // also resets the sweep start of a kinematic body
   _syncedVersion = transform().worldVersion();
+  _syncedWrites = transform().writeCount();
 }
 
 void Rigidbody::FollowTransform() {
@@ -125,6 +126,7 @@ void Rigidbody::FollowTransform() {
     _rb->setCenterOfMassTransform(pose);
   }
   _syncedVersion = transform().worldVersion();
+  _syncedWrites = transform().writeCount();
 }
 
 void Rigidbody::SetMass(float kg) {

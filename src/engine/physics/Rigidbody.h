@@ -173,6 +173,7 @@ class Rigidbody : public Component {
   LayerMask _layerBits = 0;
   LayerMask _collideMask = 0;
   std::uint64_t _syncedVersion = 0;
+  std::uint64_t _syncedWrites = 0;  // the transform's writeCount() as of the last sync
   bool _written = false;  // _writtenPosition/_writtenRotation hold the last pose written back
   glm::vec3 _writtenPosition{0.0f};
   glm::quat _writtenRotation{1.0f, 0.0f, 0.0f, 0.0f};

@@ -125,7 +125,17 @@ void Tween::SetLoops(int count, LoopType type) {
 }
 
 void Tween::SetDelay(float seconds) {
-  if (!_started) _delayLeft = std::max(seconds, 0.0f);
+  if (_started) return;
+  _delayLeft = std::max(seconds, 0.0f);
+  _delay = _delayLeft;
+}
+
+bool Tween::Restart() {
+  if (!IsActive() || _finishing || (_manager && _manager->_busy > 0)) return false;
+  _started = false;
+  _elapsed = 0.0;
+  _delayLeft = _delay;
+  return true;
 }
 
 void Tween::SetLink(std::weak_ptr<const void> token) {
@@ -222,6 +232,11 @@ void TweenHandle::Kill(bool complete) {
   if (!tween) return;
   if (complete) tween->Complete();
   tween->Kill();
+}
+
+bool TweenHandle::Restart() {
+  const std::shared_ptr<Tween> tween = _tween.lock();
+  return tween && tween->Restart();
 }
 
 TweenHandle& TweenHandle::SetEase(Ease ease) {

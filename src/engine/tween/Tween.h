@@ -93,6 +93,11 @@ class Tween {
   void Complete();
   /// Stops the tween where it is, silently.
   void Kill() { _killed = true; }
+  /// Starts an active tween over as a new one with the same settings would: the delay runs
+  /// again, the start value is read again on the first step after it. False (and nothing
+  /// changes) for an inactive tween, or while its manager runs tween callbacks (an update, a
+  /// completing kill): a tween made then waits for the next frame, one started over might not.
+  bool Restart();
 
  private:
   friend class TweenManager;
@@ -112,6 +117,7 @@ class Tween {
   std::uint64_t _serial = 0;         // creation order within the manager
   double _elapsed = 0.0;  // seconds since start, over all loops; double so frames add up exactly enough
   double _delayLeft = 0.0;
+  double _delay = 0.0;  // as set, for Restart
   float _duration;
   int _loops = 1;
   LoopType _loopType = LoopType::Restart;
@@ -146,6 +152,9 @@ class TweenHandle {
   [[nodiscard]] bool IsActive() const;
   /// Stops the tween; with `complete` it first jumps to the end value and runs OnComplete.
   void Kill(bool complete = false);
+  /// Starts the tween over in place (see Tween::Restart): the cheap way to kill a tween and
+  /// make the same one again. False when that cannot be done here and now.
+  bool Restart();
 
   /// Curve for each loop, or for each slice of a shake or punch (default OutQuad).
   TweenHandle& SetEase(Ease ease);

@@ -35,8 +35,23 @@ void CharacterUi::UpdateHealth() {
   if (Character* c = _character.Get()) UpdateHealthFrom(c->GetHealthData(), c->lifeToken());
 }
 
+template <class Make>
+void CharacterUi::ShowLabel(engine::Text* text, Label& label, std::uint64_t key, Make make) {
+  if (!text) return;
+  // The bar refreshes every frame; its numbers change a few times a match.
+  if (!label.built || key != label.key) {
+    label.text = make();
+    label.key = key;
+    label.built = true;
+  }
+  if (text->text != label.text) text->text = label.text;
+}
+
 void CharacterUi::UpdateLevelUI() {
-  if (Character* c = _character.Get(); c && levelText) levelText->text = "Lvl " + std::to_string(c->LevelData().Level());
+  Character* c = _character.Get();
+  if (!c) return;
+  const int level = c->LevelData().Level();
+  ShowLabel(levelText.Get(), _levelLabel, static_cast<std::uint32_t>(level), [level] { return "Lvl " + std::to_string(level); });
 }
 
 void CharacterUi::UpdateXpUI() {
@@ -51,7 +66,10 @@ void CharacterUi::UpdateXpUI() {
   const int current = level.XpCurrentLevel();
   const int needed = level.XpToNextLevel();
   if (xpBar) xpBar->SetValue(needed > 0 ? static_cast<float>(current) / static_cast<float>(needed) : 1.0f);
-  if (xpText) xpText->text = std::to_string(current) + "/" + std::to_string(needed);
+  // Both numbers in one key (each an int), so a change of either rebuilds the label.
+  const std::uint64_t key = std::uint64_t{static_cast<std::uint32_t>(current)} << 32 | static_cast<std::uint32_t>(needed);
+  ShowLabel(xpText.Get(), _xpLabel, key,
+            [current, needed] { return std::to_string(current) + "/" + std::to_string(needed); });
 }
 
 void CharacterUi::OnDestroy() {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "engine/core/Object.h"
 #include "game/ui/HealthBar.h"
 
@@ -40,8 +43,20 @@ class CharacterUi : public HealthBar {
   [[nodiscard]] bool isMaxLevel() const { return _isMaxLevel; }
 
  private:
+  /// A label and the numbers it was built from.
+  struct Label {
+    std::string text;
+    std::uint64_t key = 0;
+    bool built = false;
+  };
+  /// Sets `text` to the label for `key`, built by `make` only when the key changed.
+  template <class Make>
+  static void ShowLabel(engine::Text* text, Label& label, std::uint64_t key, Make make);
+
   engine::Ref<Character> _character;
   bool _isMaxLevel = false;
+  Label _levelLabel;
+  Label _xpLabel;
   int _healthSubscription = 0;
   int _maxLevelSubscription = 0;
 };

@@ -4,6 +4,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
+#include "engine/tween/Tween.h"
 
 namespace engine {
 class Slider;
@@ -18,6 +19,8 @@ class HealthData;
 /// "current/max" text. Each refresh kills the bar's own running health tweens (tagged "HW"
 /// and the bar object's instance number) before gliding both fills to the new fraction; a
 /// refresh of a living owner whose fills already rest on that fraction only sets the text.
+/// A refresh towards the fraction the running glides already head for starts those two over
+/// in place, which is the same as killing and remaking them without the churn.
 class HealthBar : public engine::Component {
  public:
   engine::Ref<engine::Slider> healthBar;       ///< Red fill: the health fraction, reached in 0.3 s.
@@ -38,8 +41,25 @@ class HealthBar : public engine::Component {
   /// Both fills rest on `fraction`, the last one they were sent to.
   [[nodiscard]] bool Settled(float fraction) const;
 
+  /// Puts "current/max" on the text, building it only when the numbers changed.
+  void ShowHealth(const HealthData& health);
+  /// Starts the running glides over towards the same fraction for the same owner; false
+  /// when they cannot stand in for fresh ones.
+  [[nodiscard]] bool RestartGlides(const HealthData& health, const engine::LifeToken& ownerToken);
+
   float _target = 0.0f;
   bool _hasTarget = false;
+  // The glides of the last refresh, and what the red one's completion looks at.
+  engine::TweenHandle _redGlide;
+  engine::TweenHandle _whiteGlide;
+  const HealthData* _glideRecord = nullptr;
+  const engine::Slider* _redSlider = nullptr;
+  const engine::Slider* _whiteSlider = nullptr;
+  // The label last shown and the numbers it was built from.
+  std::string _shownLabel;
+  int _shownCurrent = 0;
+  int _shownMax = 0;
+  engine::WeakLifeToken _glideOwner;
 };
 
 }  // namespace game

@@ -375,3 +375,55 @@ TEST_F(TweenManagerTest, RepeatedKillsByIdLeaveOnlyTheLatestTweens) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST(TweenRestart, StartsOverExactlyAsAFreshTweenWould) {
+  struct Case {
+    Ease ease;
+    float delay;
+  };
+  for (const Case& c : {Case{Ease::OutQuad, 0.0f}, Case{Ease::Linear, 0.05f}, Case{Ease::OutCubic, 0.0f}}) {
+    // Two fills glide to 0.2 and are sent there again every frame: one by killing and remaking
+    // its tween, the other by starting its one tween over. They must agree bit for bit.
+    TweenManager remade, restarted;
+    float a = 1.0f, b = 1.0f;
+    auto make = [&c](TweenManager& m, float& v) {
+      return m.To([&v] { return v; }, [&v](float x) { v = x; }, 0.2f, 0.3f).SetEase(c.ease).SetDelay(c.delay).SetId("fill");
+    };
+    make(remade, a);
+    TweenHandle kept = make(restarted, b);
+    for (int frame = 0; frame < 40; ++frame) {
+      remade.Update(1.0f / 60.0f, 1.0f / 60.0f);
+      restarted.Update(1.0f / 60.0f, 1.0f / 60.0f);
+      ASSERT_EQ(a, b) << "frame " << frame;
+      remade.Kill("fill");
+      make(remade, a);
+      ASSERT_TRUE(kept.Restart());
+      EXPECT_EQ(restarted.ActiveCount(), 1);
+    }
+  }
+}
+
+TEST(TweenRestart, RefusedForAnEndedTweenOrWhileTweensRun) {
+  TweenManager tweens;
+  float v = 0.0f;
+  TweenHandle ended = tweens.To([&v] { return v; }, [&v](float x) { v = x; }, 1.0f, 0.1f);
+  tweens.Update(0.2f, 0.2f);
+  EXPECT_FALSE(ended.Restart());
+  TweenHandle killed = tweens.To([&v] { return v; }, [&v](float x) { v = x; }, 1.0f, 1.0f);
+  killed.Kill();
+  EXPECT_FALSE(killed.Restart());
+  // From a callback in the middle of an update a fresh tween would wait for the next frame;
+  // one started over in place might not, so it is not started over.
+  TweenHandle target = tweens.To([&v] { return v; }, [&v](float x) { v = x; }, 1.0f, 1.0f);
+  bool restartedInside = true;
+  tweens.DelayedCall(0.0f, [&] { restartedInside = target.Restart(); });
+  tweens.Update(0.1f, 0.1f);
+  EXPECT_FALSE(restartedInside);
+  EXPECT_TRUE(target.Restart());
+}
+
+}  // namespace
+}  // namespace engine

@@ -118,5 +118,37 @@ TEST(OverheadBars, EachBarTagsItsTweensWithItsOwnId) {
   EXPECT_TRUE(arena.scene().tweens().IsTweening(prop.bar()->GetComponent<SliceableUi>()->TweenId()));
 }
 
+TEST(OverheadBars, RefreshedEveryStepTheFillsGlideOnAndANewHealthIsTakenAtOnce) {
+  ArenaFixture arena(BarArena());
+  arena.StartMatch();
+  ArenaFixture::Place(arena.hero(), {-8.0f, 0.0f, 12.0f});
+  Mob& mob = *GameManager::Instance().mobs.at(0);
+  MobUi* bar = mob.mobUi()->GetComponent<MobUi>();
+  arena.Simulate(0.05);
+  mob.TakeDamage(15, &arena.hero());  // 45/60: both fills head for 0.75
+  // Sent towards 0.75 again every step, the fills keep closing in and never turn back.
+  float red = bar->healthBar->value();
+  float lastDrop = 0.0f;
+  for (int frame = 0; frame < 12; ++frame) {
+    arena.engine().StepFrames(1);
+    EXPECT_LE(bar->healthBar->value(), red) << frame;
+    EXPECT_GE(bar->healthBar->value(), 0.75f) << frame;
+    EXPECT_GE(bar->healthBarWhite->value(), bar->healthBar->value()) << frame;
+    lastDrop = red - bar->healthBar->value();
+    red = bar->healthBar->value();
+  }
+  EXPECT_LT(red, 0.85f);
+  EXPECT_GT(lastDrop, 0.0f);
+  EXPECT_EQ(bar->healthText->text, "45/60");
+  // Another hit: the label at once, and in the next frame the red fill heads for 0.5, a far
+  // longer way than what was left to 0.75.
+  mob.TakeDamage(15, &arena.hero());
+  EXPECT_EQ(bar->healthText->text, "30/60");
+  arena.engine().StepFrames(1);
+  EXPECT_GT(red - bar->healthBar->value(), 2.0f * lastDrop);
+  EXPECT_GT(bar->healthBar->value(), 0.5f);
+  EXPECT_EQ(arena.scene().tweens().Kill(bar->TweenId()), 2) << "two glides, however often refreshed";
+}
+
 }  // namespace
 }  // namespace game
