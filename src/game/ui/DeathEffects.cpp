@@ -25,6 +25,7 @@ namespace game {
 
 namespace {
 constexpr int kSplashCount = 4;  // more drownings at once than this reuse the oldest splash
+constexpr float kStillDot = 0.9999905f;  // |dot| of two rotations less than half a degree apart
 }  // namespace
 
 DeathEffects& DeathEffects::Build(engine::Scene& scene) {
@@ -190,10 +191,17 @@ void DeathEffects::Update() {
       }
     }
     t.angle = t.landed ? std::min(t.restAngle, t.angle + kTumbleSpeed * step) : t.angle + kTumbleSpeed * step;
+    // Down with its turn and its drop done, the drawing only undoes its body's roll: while the
+    // body rocks by less than half a degree (it jitters on the grass), the drawing it has stays.
+    const bool settled = t.landed && t.angle >= t.restAngle && t.elapsed >= kSettleSeconds;
+    const glm::quat bodyTurn = r->transform().rotation();
+    if (settled && t.drawnSettled && std::abs(glm::dot(bodyTurn, t.drawnFor)) > kStillDot) continue;
+    t.drawnSettled = settled;
+    t.drawnFor = bodyTurn;
 
     // The drawn turn is the cut pose turned about the flight axis, whatever its body's roll.
     const glm::quat drawn = glm::angleAxis(t.angle, t.axis) * t.start;
-    const glm::mat3 turn = glm::mat3_cast(glm::inverse(r->transform().rotation()) * drawn);
+    const glm::mat3 turn = glm::mat3_cast(glm::inverse(bodyTurn) * drawn);
     auto turned = std::make_shared<engine::Mesh>(*t.rest);
     for (glm::vec3& p : turned->positions) p = t.centre + turn * (p - t.centre);
     for (glm::vec3& n : turned->normals) n = turn * n;

@@ -69,6 +69,8 @@ class DeathEffects : public engine::Component {
     float elapsed = 0.0f;    // game seconds since the cut
     bool falling = false;
     bool landed = false;
+    bool drawnSettled = false;                    // its drawing was last made with the turn and drop done
+    glm::quat drawnFor{1.0f, 0.0f, 0.0f, 0.0f};  // the body's world rotation that drawing was made for
   };
   struct Collapsing {
     engine::Ref<engine::GameObject> piece;

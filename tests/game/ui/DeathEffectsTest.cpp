@@ -9,6 +9,7 @@
 #include "engine/core/Scene.h"
 #include "engine/graphics/Mesh.h"
 #include "engine/graphics/MeshRenderer.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/graphics/ParticleEffect.h"
 #include "engine/physics/BoxCollider.h"
 #include "game/characters/Character.h"
@@ -166,6 +167,24 @@ TEST(DeathEffects, ASwordDeathIsCutAtTheWaistIntoATumblingTopAndCrumplingLegs) {
   const float turned = glm::degrees(std::acos(std::clamp(glm::dot(spineStart, spine()), -1.0f, 1.0f)));
   EXPECT_GT(turned, 30.0f) << "and tumbles";
   EXPECT_LT(pieces.lower->transform().lossyScale().y, lowerHeight * 0.5f) << "the legs crumple";
+
+  // Down and held still (on the grass the capsule under it rolls on), its drawing is kept
+  // rather than remade every frame; rolled, it is drawn anew and keeps lying as it lay.
+  arena.Simulate(0.6);
+  ASSERT_TRUE(pieces.upper->gameObject().activeInHierarchy());
+  auto* held = pieces.upper->gameObject().GetComponent<engine::Rigidbody>();
+  ASSERT_TRUE(held);
+  held->SetKinematic(true);
+  arena.Simulate(5.0 / 60.0);  // the last of its turn onto its back
+  const auto lying = pieces.upper->mesh;
+  arena.Simulate(10.0 / 60.0);
+  EXPECT_EQ(pieces.upper->mesh, lying) << "a top lying still keeps its drawing";
+  const glm::vec3 lyingSpine = spine();
+  engine::Transform& top = pieces.upper->transform();
+  top.SetRotation(glm::angleAxis(glm::radians(20.0f), glm::vec3(0.0f, 0.0f, 1.0f)) * top.rotation());
+  arena.Simulate(1.0 / 60.0);
+  EXPECT_NE(pieces.upper->mesh, lying) << "rolled, it is drawn anew";
+  EXPECT_GT(glm::dot(spine(), lyingSpine), std::cos(glm::radians(5.0f))) << "and still lies as it lay";
 }
 
 }  // namespace
