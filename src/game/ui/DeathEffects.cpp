@@ -202,9 +202,14 @@ void DeathEffects::Update() {
     // The drawn turn is the cut pose turned about the flight axis, whatever its body's roll.
     const glm::quat drawn = glm::angleAxis(t.angle, t.axis) * t.start;
     const glm::mat3 turn = glm::mat3_cast(glm::inverse(bodyTurn) * drawn);
-    auto turned = std::make_shared<engine::Mesh>(*t.rest);
-    for (glm::vec3& p : turned->positions) p = t.centre + turn * (p - t.centre);
-    for (glm::vec3& n : turned->normals) n = turn * n;
+    // One drawing per piece, rewritten from the piece as cut: no mesh is copied per frame, and
+    // the renderer keeps one buffer for it and refills it.
+    if (!t.drawing) t.drawing = std::make_shared<engine::Mesh>(*t.rest);
+    engine::Mesh* turned = t.drawing.get();
+    const std::size_t vertices = std::min(turned->positions.size(), t.rest->positions.size());
+    for (std::size_t i = 0; i < vertices; ++i) turned->positions[i] = t.centre + turn * (t.rest->positions[i] - t.centre);
+    const std::size_t normals = std::min(turned->normals.size(), t.rest->normals.size());
+    for (std::size_t i = 0; i < normals; ++i) turned->normals[i] = turn * t.rest->normals[i];
 
     // The collider reaches down to the feet the piece no longer has: over its flight the
     // drawing comes down to the collider's lowest point, so it lies on the ground it lands on.
@@ -218,7 +223,7 @@ void DeathEffects::Update() {
       const glm::vec3 local = glm::inverse(glm::mat3(toWorld)) * glm::vec3(0.0f, drop, 0.0f);
       for (glm::vec3& p : turned->positions) p += local;
     }
-    r->SetMesh(std::move(turned));
+    r->SetMesh(t.drawing);
   }
   std::erase_if(_tumbling, [](const Tumbling& t) { return !t.piece || !t.piece->gameObject().activeInHierarchy(); });
 

@@ -61,6 +61,7 @@ class DeathEffects : public engine::Component {
   struct Tumbling {
     engine::Ref<engine::MeshRenderer> piece;
     std::shared_ptr<const engine::Mesh> rest;  // the piece as cut
+    std::shared_ptr<engine::Mesh> drawing;     // what it draws: the cut piece turned, rewritten in place
     glm::vec3 centre{0.0f};                    // in the piece's own space
     glm::vec3 axis{0.0f};                      // world; picked once the piece flies
     glm::quat start{1.0f, 0.0f, 0.0f, 0.0f};   // its world rotation at the cut

@@ -176,14 +176,14 @@ TEST(DeathEffects, ASwordDeathIsCutAtTheWaistIntoATumblingTopAndCrumplingLegs) {
   ASSERT_TRUE(held);
   held->SetKinematic(true);
   arena.Simulate(5.0 / 60.0);  // the last of its turn onto its back
-  const auto lying = pieces.upper->mesh;
+  const std::uint64_t lying = pieces.upper->meshVersion;
   arena.Simulate(10.0 / 60.0);
-  EXPECT_EQ(pieces.upper->mesh, lying) << "a top lying still keeps its drawing";
+  EXPECT_EQ(pieces.upper->meshVersion, lying) << "a top lying still keeps its drawing";
   const glm::vec3 lyingSpine = spine();
   engine::Transform& top = pieces.upper->transform();
   top.SetRotation(glm::angleAxis(glm::radians(20.0f), glm::vec3(0.0f, 0.0f, 1.0f)) * top.rotation());
   arena.Simulate(1.0 / 60.0);
-  EXPECT_NE(pieces.upper->mesh, lying) << "rolled, it is drawn anew";
+  EXPECT_NE(pieces.upper->meshVersion, lying) << "rolled, it is drawn anew";
   EXPECT_GT(glm::dot(spine(), lyingSpine), std::cos(glm::radians(5.0f))) << "and still lies as it lay";
 }
 
