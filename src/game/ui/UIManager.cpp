@@ -14,6 +14,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Joystick.h"
 #include "engine/ui/Text.h"
 #include "game/characters/Character.h"
@@ -42,6 +43,7 @@ void UIManager::Awake() {
   SubscribeToMatch();
   if (coinText) UpdateCoinText();  // the balance was loaded before the HUD listened
   InitTimer();
+  InitWorldBars();
   InitPlayerName();
   InitCharacterSelection();
   if (unlockCostText) unlockCostText->text = std::to_string(Match().coinCharUnlockAmount);
@@ -85,6 +87,21 @@ bool UIManager::AnyCardLocked() const {
 
 void UIManager::UpdateCoinText() {
   if (coinText) coinText->text = std::to_string(Match().coin);
+}
+
+void UIManager::InitWorldBars() {
+  // The arena's bars and numbers wait for the match: on the menu they only clutter the hero
+  // and show through its panels. Only the canvas is switched off, so every bar keeps running.
+  engine::Canvas* canvas = worldCanvas ? worldCanvas->gameObject().GetComponent<engine::Canvas>() : nullptr;
+  if (!canvas || Match().isGameStarted) return;
+  canvas->SetEnabled(false);
+  Match().OnGameStarted.Subscribe(
+      [this] {
+        if (engine::Canvas* c = worldCanvas ? worldCanvas->gameObject().GetComponent<engine::Canvas>() : nullptr) {
+          c->SetEnabled(true);
+        }
+      },
+      lifeToken());
 }
 
 // --- Match timer ------------------------------------------------------------------------

@@ -105,6 +105,8 @@ class UIManager : public Singleton<UIManager> {
 
   /// Shows the full time and starts the countdown when GameManager.StartGame runs.
   void InitTimer();
+  /// Hides the world canvas (bars, numbers) until the match starts.
+  void InitWorldBars();
   void UpdateTimerDisplay();
   /// The routine of the match timer; ranks by total experience when it runs out, and stops
   /// (its display frozen) once the match has an outcome.

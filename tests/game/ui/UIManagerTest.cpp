@@ -5,6 +5,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "game/core/GameManager.h"
@@ -51,6 +52,20 @@ TEST(MatchTimer, ShowsTheFullTimeOnTheMenuAndCountsFromStartGame) {
     EXPECT_EQ(hud.ui().timerText->text, c.shown) << c.countdown << " s, " << c.onMenu << " s on the menu, " << c.after
                                                  << " s into the match";
   }
+}
+
+TEST(WorldBars, WaitOffScreenOnTheMenuAndShowWithTheMatch) {
+  HudFixture hud;
+  hud.world.Simulate(1.0);
+  ASSERT_TRUE(hud.ui().worldCanvas);
+  engine::GameObject& bars = hud.ui().worldCanvas->gameObject();
+  const auto* canvas = bars.GetComponent<engine::Canvas>();
+  ASSERT_TRUE(canvas);
+  EXPECT_FALSE(canvas->isActiveAndEnabled()) << "the menu shows no bars";
+  EXPECT_TRUE(bars.activeInHierarchy()) << "only the drawing waits: the bars themselves keep running";
+  hud.gm().StartGame();
+  hud.world.Simulate(0.1);
+  EXPECT_TRUE(canvas->isActiveAndEnabled()) << "the match shows them";
 }
 
 TEST(MatchTimer, RunsOutOnlyAFullMatchAfterStartGameEvenAfterALongMenu) {
