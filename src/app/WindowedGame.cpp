@@ -182,8 +182,9 @@ void WindowedGame::Present() {
   if (!_drawn) return;  // in the background, or a scene just opened: the last picture stays up
   _window->Present();
   const double seconds = FrameStats::WallSeconds() - _frameStart;
-  _stats.Add(seconds, FrameStats::ProcessCpuSeconds() - _cpuStart, _renderer->stats());
-  _governor.Update(seconds);
+  const double cpu = FrameStats::ProcessCpuSeconds() - _cpuStart;
+  _stats.Add(seconds, cpu, _renderer->stats());
+  _governor.Update(seconds, cpu);
 }
 
 bool WindowedGame::SaveScreenshot(const std::string& path) const { return _renderer->SaveScreenshot(path); }

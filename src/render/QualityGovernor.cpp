@@ -20,7 +20,7 @@ void QualityGovernor::Change(QualityTier to) {
   _settle = _tuning.settleFrames;
 }
 
-QualityTier QualityGovernor::Update(double frameSeconds) {
+QualityTier QualityGovernor::Update(double frameSeconds, double cpuSeconds) {
   if (_hasSlowTier) {
     _slowFor -= frameSeconds;
     if (_slowFor <= 0.0) _hasSlowTier = false;
@@ -34,7 +34,8 @@ QualityTier QualityGovernor::Update(double frameSeconds) {
     --_settle;
     return _auto;
   }
-  _window.push_back(frameSeconds);
+  const double cpuShare = _tuning.coresWorth > 0.0 ? cpuSeconds / _tuning.coresWorth : 0.0;
+  _window.push_back(std::max(frameSeconds, cpuShare));
   if (_window.size() < static_cast<std::size_t>(std::max(1, _tuning.windowFrames))) return _auto;
 
   // The median shrugs off a single hitch (a scene loading, the system stealing the CPU).

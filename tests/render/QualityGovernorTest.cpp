@@ -56,6 +56,28 @@ TEST_F(QualityGovernorTest, SlowFramesStepDownAndFastOnesStepBackUp) {
   }
 }
 
+TEST_F(QualityGovernorTest, FramesOnTimeThatKeepManyCoresBusyStepDownToo) {
+  struct Case {
+    const char* what;
+    double cpu;  // process CPU seconds per frame, all threads
+    QualityTier end;
+  };
+  // Every frame is on time; only the CPU spent on it differs.
+  const Case cases[] = {
+      {"one busy core", kFrame, QualityTier::High},
+      {"four cores' worth is still fine", kFrame * 4.0, QualityTier::High},
+      {"software GL on many cores steps down to the bottom", 0.16, QualityTier::Low},
+      {"no CPU figure (a platform without one)", 0.0, QualityTier::High},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QualityGovernor g;
+    QualityTier t = g.tier();
+    for (int i = 0; i < 600; ++i) t = g.Update(kFrame, c.cpu);
+    EXPECT_EQ(t, c.end);
+  }
+}
+
 TEST_F(QualityGovernorTest, HitchesAreShruggedOffAndASlowTierIsNotRetriedAtOnce) {
   QualityGovernor g;
   // A scene load every half second: one frame in thirty takes 200 ms.
