@@ -7,11 +7,8 @@
 #include "engine/core/Scene.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/nav/NavigationSystem.h"
-#include "game/arena/ArenaScaler.h"
-#include "game/core/GameManager.h"
 #include "game/sim/GameSession.h"
 #include "game/support/GameTestSupport.h"
-#include "game/ui/MenuFlow.h"
 
 namespace game {
 namespace {
@@ -21,21 +18,10 @@ namespace {
 TEST(CrowdAtScale, EveryEnabledAgentIsInTheCrowdAtTenTimesThePopulation) {
   engine::Log::SetConsoleEnabled(false);
   test::LogCapture log;
-  SessionOptions o;
-  o.seed = 3;
-  o.arena = ArenaScaler::Scale(test::ShippedArena(), 10);
-  o.loadingTime = 0;
-  o.autopilot = true;
-  GameSession session(std::move(o));
-  session.Boot();
-  ASSERT_TRUE(session.RunUntilArena());
-  session.engine().StepFrames(1);
+  std::unique_ptr<GameSession> started = test::StartScaledMatch(3, 10);
+  ASSERT_TRUE(started);
+  GameSession& session = *started;
   engine::Scene& scene = *session.engine().activeScene();
-  if (auto* flow = scene.FindObjectOfType<MenuFlow>()) {
-    flow->Play();
-  } else {
-    GameManager::Instance().StartGame();
-  }
   auto* nav = scene.FindSystem<engine::NavigationSystem>();
   ASSERT_NE(nav, nullptr);
   ASSERT_NE(nav->crowd(), nullptr);

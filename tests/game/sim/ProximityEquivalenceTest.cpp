@@ -9,13 +9,11 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
-#include "game/arena/ArenaScaler.h"
 #include "game/core/GameManager.h"
 #include "game/core/MatchEvents.h"
 #include "game/sim/GameSession.h"
 #include "game/support/ClosestByScan.h"
 #include "game/support/GameTestSupport.h"
-#include "game/ui/MenuFlow.h"
 #include "game/ui/UIManager.h"
 
 namespace game {
@@ -87,22 +85,10 @@ TEST(ProximityEquivalence, TheIndexAnswersAsTheScanEveryFrameAtOneAndTenTimesThe
   engine::Log::SetConsoleEnabled(false);
   for (const Case& c : cases) {
     SCOPED_TRACE("x" + std::to_string(c.copies) + " seed " + std::to_string(c.seed));
-    SessionOptions o;
-    o.seed = c.seed;
-    o.arena = ArenaScaler::Scale(test::ShippedArena(), c.copies);
-    o.loadingTime = 0;
-    o.autopilot = true;
-    o.captureEvents = true;
-    GameSession session(std::move(o));
-    session.Boot();
-    ASSERT_TRUE(session.RunUntilArena());
-    session.engine().StepFrames(1);
+    std::unique_ptr<GameSession> started = test::StartScaledMatch(c.seed, c.copies, true);
+    ASSERT_TRUE(started);
+    GameSession& session = *started;
     engine::Scene& scene = *session.engine().activeScene();
-    if (auto* flow = scene.FindObjectOfType<MenuFlow>()) {
-      flow->Play();
-    } else {
-      GameManager::Instance().StartGame();
-    }
     auto& probe = scene.CreateGameObject("EquivalenceProbe").AddComponent<EquivalenceProbe>();
     const int frames = static_cast<int>(c.seconds * 60.0);
     for (int f = 0; f < frames && !UIManager::Instance().outcome().has_value(); ++f) {

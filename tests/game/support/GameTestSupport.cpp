@@ -2,6 +2,10 @@
 
 #include <random>
 
+#include "game/arena/ArenaScaler.h"
+#include "game/core/GameManager.h"
+#include "game/ui/MenuFlow.h"
+
 namespace game::test {
 
 TempDir::TempDir() {
@@ -93,6 +97,29 @@ PlayedMatch PlaySeededMatch(std::uint64_t seed) {
   EXPECT_TRUE(played.summary.has_value());
   played.lines = session.engine().events().lines();
   return played;
+}
+
+std::unique_ptr<GameSession> StartScaledMatch(std::uint64_t seed, int copies, bool captureEvents) {
+  SessionOptions o;
+  o.seed = seed;
+  o.arena = ArenaScaler::Scale(ShippedArena(), copies);
+  o.loadingTime = 0;
+  o.autopilot = true;
+  o.captureEvents = captureEvents;
+  auto session = std::make_unique<GameSession>(std::move(o));
+  session->Boot();
+  if (!session->RunUntilArena()) {
+    ADD_FAILURE() << "the arena never opened";
+    return nullptr;
+  }
+  session->engine().StepFrames(1);
+  engine::Scene& scene = *session->engine().activeScene();
+  if (auto* flow = scene.FindObjectOfType<MenuFlow>()) {
+    flow->Play();
+  } else {
+    GameManager::Instance().StartGame();
+  }
+  return session;
 }
 
 }  // namespace game::test

@@ -73,4 +73,9 @@ struct PlayedMatch {
 /// screen at one second, preferences in memory; fails the test when no match is reached.
 PlayedMatch PlaySeededMatch(std::uint64_t seed);
 
+/// A session on the shipped arena at `copies` times its population, booted, with the match
+/// started (through the menu when it has one) and the autopilot steering; null (with a test
+/// failure) when the arena never opened.
+std::unique_ptr<GameSession> StartScaledMatch(std::uint64_t seed, int copies, bool captureEvents = false);
+
 }  // namespace game::test
