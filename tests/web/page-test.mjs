@@ -159,6 +159,9 @@ async function playMatch(page, phone, label) {
   };
   log(`${label}: ${frames} frames of play, the game's step ${figures[label].stepMs} ms a frame, ` +
     `${figures[label].frameMs} ms a whole frame`);
+  // The outcome panel enters once the death has played, about a second of real time, and
+  // then animates in: the picture is of the panel, not of the moment before it.
+  await sleep(2000);
   await waitFrames(page, 3);
   await screenshot(page, `${label}-outcome`);
   const after = await status(page);
