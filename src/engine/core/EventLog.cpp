@@ -55,7 +55,7 @@ bool EventLog::Close() {
 }
 
 void EventLog::Emit(std::string_view ev, const Fields& fields) {
-  if (!active() && !_holding) return;
+  if (!wanted()) return;
   Fields line;
   line["ev"] = ev;
   line["frame"] = _time ? _time->frameCount() : 0;

@@ -41,6 +41,9 @@ class EventLog {
   [[nodiscard]] const std::vector<std::string>& lines() const { return _lines; }
   void ClearCapture() { _lines.clear(); }
   [[nodiscard]] bool active() const { return _file != nullptr || _capture; }
+  /// True when an Emit now would be written or kept: hot callers skip building their fields
+  /// otherwise (a played match without --events writes nothing, and needs none of them).
+  [[nodiscard]] bool wanted() const { return active() || _holding; }
 
   /// The clock that stamps lines (the running scene's).
   void SetClock(const Time* time) { _time = time; }

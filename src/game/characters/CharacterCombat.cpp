@@ -35,8 +35,10 @@ void Character::TakeDamage(int amount, Character* character) {
   Character& attacker = *character;
   _lastDamageSource = engine::Ref<Character>(&attacker);
   if (attacker.isPlayer) attacker.OnPlayerHit.Invoke();
-  const int health = ApplyHit(scene(), HitVictim{_healthData, transform(), GameEvents::Entity(*this), VictimKind(), _onTakeDamage},
-                              HitSource{GameEvents::Entity(attacker), "sword", attacker.isPlayer}, amount);
+  const bool logged = scene().events().wanted();  // names are built only for a log that keeps them
+  const int health = ApplyHit(
+      scene(), HitVictim{_healthData, transform(), logged ? GameEvents::Entity(*this) : nullptr, VictimKind(), _onTakeDamage},
+      HitSource{logged ? GameEvents::Entity(attacker) : nullptr, "sword", attacker.isPlayer}, amount);
   AnimateEmission();
   attacker.HitAudio();
   if (gruntAudio) gruntAudio->PlayOneShot(gruntAudioClip);
@@ -55,8 +57,10 @@ void Character::TakeDamage(int amount, Character* character) {
 
 void Character::TakeDamage(int amount, Mob* mob, bool force) {
   if (_isDead || !mob) return;
-  const int health = ApplyHit(scene(), HitVictim{_healthData, transform(), GameEvents::Entity(*this), VictimKind(), _onTakeDamage},
-                              HitSource{GameEvents::Entity(*mob), mob->AttackSourceName(), false}, amount);
+  const bool logged = scene().events().wanted();
+  const int health = ApplyHit(
+      scene(), HitVictim{_healthData, transform(), logged ? GameEvents::Entity(*this) : nullptr, VictimKind(), _onTakeDamage},
+      HitSource{logged ? GameEvents::Entity(*mob) : nullptr, mob->AttackSourceName(), false}, amount);
   if (gruntAudio) gruntAudio->PlayOneShot(gruntAudioClip);
   const glm::vec3 mobPos = mob->transform().position();
   if (health <= 0) {
@@ -214,10 +218,12 @@ void Character::ForceToDirection(glm::vec3 dir, bool isHitter) {
   if (_isForcedDirection) return;  // a running push is neither restarted nor stacked
   const GameManager& gm = Manager();
   const float speed = isHitter ? gm.takenForce : gm.givinForce / static_cast<float>(_levelData.Level());
-  scene().events().Emit("knockback", engine::EventLog::Fields{{"who", GameEvents::Entity(*this)},
-                                                              {"speed", speed},
-                                                              {"dir", GameEvents::Vec(dir)},
-                                                              {"hitter", isHitter}});
+  if (scene().events().wanted()) {
+    scene().events().Emit("knockback", engine::EventLog::Fields{{"who", GameEvents::Entity(*this)},
+                                                                {"speed", speed},
+                                                                {"dir", GameEvents::Vec(dir)},
+                                                                {"hitter", isHitter}});
+  }
   if (isPlayer) {
     StartCoroutine(ApplyCharacterImpulse(dir, speed));
   } else {

@@ -22,8 +22,10 @@ void CreditExperience(engine::Scene& scene, CharacterLevelData& level, const eng
   const int before = level.XpTotal();
   level.GainExperience(amount);
   const int credited = level.XpTotal() - before;
-  scene.events().Emit("xp", engine::EventLog::Fields{
-                                {"who", who}, {"amount", credited}, {"xp_total", level.XpTotal()}, {"level", level.Level()}});
+  if (scene.events().wanted()) {
+    scene.events().Emit("xp", engine::EventLog::Fields{
+                                  {"who", who}, {"amount", credited}, {"xp_total", level.XpTotal()}, {"level", level.Level()}});
+  }
   scene.GetSystem<MatchEvents>().OnExperienceCredited.Invoke(
       ExperienceCredited{character, credited, level.XpTotal(), level.Level()});
 }

@@ -67,6 +67,7 @@ void Mob::SetState(State state, const Character* target) {
   if (state == currentState) return;
   const State from = currentState;
   currentState = state;
+  if (!scene().events().wanted()) return;  // mobs change state often; build the line only for a log
   engine::EventLog::Fields fields{{"who", SelfEntity()}, {"from", StateName(from)}, {"to", StateName(state)}};
   if (target) fields["target"] = GameEvents::Entity(*target);
   scene().events().Emit("mob_state", fields);

@@ -22,8 +22,10 @@ void Mob::TakeDamage(int amount, Character* character) {
   if (_isDead || !character) return;
   Character& attacker = *character;
   if (attacker.isPlayer) attacker.OnPlayerHit.Invoke();
-  const int health = ApplyHit(scene(), HitVictim{_healthData, transform(), SelfEntity(), HitVictimKind::Mob, _onTakeDamage},
-                              HitSource{GameEvents::Entity(attacker), "sword", attacker.isPlayer}, amount);
+  const bool logged = scene().events().wanted();  // names are built only for a log that keeps them
+  const int health = ApplyHit(
+      scene(), HitVictim{_healthData, transform(), logged ? SelfEntity() : nullptr, HitVictimKind::Mob, _onTakeDamage},
+      HitSource{logged ? GameEvents::Entity(attacker) : nullptr, "sword", attacker.isPlayer}, amount);
   AnimateEmission();
   attacker.HitAudio();
   if (health <= 0) {
@@ -43,10 +45,12 @@ void Mob::ForceToDirection(glm::vec3 dir, bool isHitter) {
   const float speed = isHitter ? 5.0f : 10.0f / static_cast<float>(_levelData.Level());
   MobData* data = _mobData.Get();
   if (!data || data->speed <= 0.0f) return;  // a mob that cannot walk cannot be pushed
-  scene().events().Emit("knockback", engine::EventLog::Fields{{"who", SelfEntity()},
-                                                              {"speed", speed},
-                                                              {"dir", GameEvents::Vec(dir)},
-                                                              {"hitter", isHitter}});
+  if (scene().events().wanted()) {
+    scene().events().Emit("knockback", engine::EventLog::Fields{{"who", SelfEntity()},
+                                                                {"speed", speed},
+                                                                {"dir", GameEvents::Vec(dir)},
+                                                                {"hitter", isHitter}});
+  }
   StartCoroutine(ApplyNavMeshImpulse(dir, speed));
 }
 

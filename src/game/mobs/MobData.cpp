@@ -34,9 +34,11 @@ void MobData::AttackEvent() {
       engine::GameObject& shot = scene().Instantiate(projectilePrefab, from, glm::quat(1, 0, 0, 0));
       if (auto* projectile = shot.GetComponent<Projectile>()) {
         projectile->Init(*m, *target);
-        scene().events().Emit("projectile", engine::EventLog::Fields{{"shooter", GameEvents::Entity(*m)},
-                                                                     {"target", GameEvents::Entity(*target)},
-                                                                     {"state", "launched"}});
+        if (scene().events().wanted()) {
+          scene().events().Emit("projectile", engine::EventLog::Fields{{"shooter", GameEvents::Entity(*m)},
+                                                                       {"target", GameEvents::Entity(*target)},
+                                                                       {"state", "launched"}});
+        }
       }
       break;
     }

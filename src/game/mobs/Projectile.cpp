@@ -46,10 +46,12 @@ void Projectile::DestroyProjectile(bool damage) {
   }
   Character* target = _target.Get();
   Mob* mob = _mob.Get();
-  engine::EventLog::Fields fields{{"shooter", mob ? GameEvents::Entity(*mob) : engine::EventLog::Fields(nullptr)},
-                                  {"target", target ? GameEvents::Entity(*target) : engine::EventLog::Fields(nullptr)},
-                                  {"state", damage ? "hit" : "lost"}};
-  scene().events().Emit("projectile", fields);
+  if (scene().events().wanted()) {
+    engine::EventLog::Fields fields{{"shooter", mob ? GameEvents::Entity(*mob) : engine::EventLog::Fields(nullptr)},
+                                    {"target", target ? GameEvents::Entity(*target) : engine::EventLog::Fields(nullptr)},
+                                    {"state", damage ? "hit" : "lost"}};
+    scene().events().Emit("projectile", fields);
+  }
   // A dead target ignores the damage; one reached after the match ended takes none.
   const GameManager* match = mob ? mob->match() : nullptr;
   const bool running = match && match->currentGameState == GameManager::GameState::Gameplay;

@@ -67,9 +67,10 @@ void SliceableObject::TakeDamage(int amount, Character* character) {
   if (character && character->isPlayer) character->OnPlayerHit.Invoke();
   HitAnimation();
   const bool byHero = character && character->isPlayer;
+  const bool logged = scene().events().wanted();  // names are built only for a log that keeps them
   const int health = ApplyHit(
-      scene(), HitVictim{healthData, transform(), GameEvents::Entity(*this), HitVictimKind::Prop, _onTakeDamage},
-      HitSource{character ? GameEvents::Entity(*character) : engine::EventLog::Fields(nullptr), "sword", byHero}, amount);
+      scene(), HitVictim{healthData, transform(), logged ? GameEvents::Entity(*this) : nullptr, HitVictimKind::Prop, _onTakeDamage},
+      HitSource{logged && character ? GameEvents::Entity(*character) : engine::EventLog::Fields(nullptr), "sword", byHero}, amount);
   if (health > 0) return;
   if (sliceVfx) sliceVfx->Play(true);
   SliceObject(character ? character->GetSword() : nullptr);
