@@ -29,6 +29,27 @@ TEST(HeadlessMatch, SameSeedWritesTheSameEventLogByteForByte) {
   for (std::size_t i = 0; i < first.size(); ++i) ASSERT_EQ(first[i], second[i]) << "line " << i;
 }
 
+TEST(HeadlessMatch, AMatchNobodyLogsPlaysOutAsTheLoggedOne) {
+  // Hot lines are built only for a log that keeps them: skipping them must change nothing else.
+  for (const std::uint64_t seed : {3u, 8u}) {
+    SCOPED_TRACE(seed);
+    const test::PlayedMatch logged = test::PlaySeededMatch(seed, true);
+    const test::PlayedMatch unlogged = test::PlaySeededMatch(seed, false);
+    ASSERT_TRUE(logged.summary && unlogged.summary);
+    EXPECT_FALSE(logged.lines.empty());
+    EXPECT_TRUE(unlogged.lines.empty());
+    const MatchSummary& a = *logged.summary;
+    const MatchSummary& b = *unlogged.summary;
+    EXPECT_EQ(a.won, b.won);
+    EXPECT_EQ(a.reason, b.reason);
+    EXPECT_EQ(a.coinsDelta, b.coinsDelta);
+    EXPECT_EQ(a.coinsAfter, b.coinsAfter);
+    EXPECT_EQ(a.gameSeconds, b.gameSeconds);
+    EXPECT_EQ(a.heroKills, b.heroKills);
+    EXPECT_EQ(a.frames, b.frames);
+  }
+}
+
 TEST(HeadlessMatch, PlaysToAnOutcomeWithFighting) {
   MatchSummary summary;
   const auto lines = PlayOnce(5, &summary);

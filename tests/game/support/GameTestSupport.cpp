@@ -81,14 +81,14 @@ ArenaData WithProp(ArenaData arena, PropSpec prop) {
   return arena;
 }
 
-PlayedMatch PlaySeededMatch(std::uint64_t seed) {
+PlayedMatch PlaySeededMatch(std::uint64_t seed, bool captureEvents) {
   engine::Log::SetConsoleEnabled(false);
   SessionOptions o;
   o.seed = seed;
   o.arena = ShippedArena();
   o.loadingTime = 1;
   o.autopilot = true;
-  o.captureEvents = true;
+  o.captureEvents = captureEvents;
   GameSession session(std::move(o));
   session.Boot();
   EXPECT_TRUE(session.RunUntilArena());

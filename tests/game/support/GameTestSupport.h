@@ -71,7 +71,8 @@ struct PlayedMatch {
 };
 /// Plays one seeded headless match on the shipped arena, the hero on autopilot, the loading
 /// screen at one second, preferences in memory; fails the test when no match is reached.
-PlayedMatch PlaySeededMatch(std::uint64_t seed);
+/// Without `captureEvents` nothing keeps the event log (as in a match played without --events).
+PlayedMatch PlaySeededMatch(std::uint64_t seed, bool captureEvents = true);
 
 /// A session on the shipped arena at `copies` times its population, booted, with the match
 /// started (through the menu when it has one) and the autopilot steering; null (with a test
