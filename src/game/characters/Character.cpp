@@ -28,7 +28,8 @@ engine::EventLog::Fields GameEvents::Entity(const Character& character) {
 }
 
 void GameEvents::GrantExperience(Character& character, int amount) {
-  CreditExperience(character.scene(), character.LevelData(), Entity(character), amount, &character);
+  const bool logged = character.scene().events().wanted();  // the name only for a log that keeps it
+  CreditExperience(character.scene(), character.LevelData(), logged ? Entity(character) : nullptr, amount, &character);
 }
 
 int Character::AnimRotationSpeed() {

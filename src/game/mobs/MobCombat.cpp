@@ -30,7 +30,8 @@ void Mob::TakeDamage(int amount, Character* character) {
   attacker.HitAudio();
   if (health <= 0) {
     const int reward = _mobData ? _mobData->xpReward : 0;
-    GameEvents::RecordMobDied(scene(), SelfEntity(), GameEvents::Entity(attacker), reward, this, &attacker);
+    GameEvents::RecordMobDied(scene(), logged ? SelfEntity() : nullptr, logged ? GameEvents::Entity(attacker) : nullptr,
+                              reward, this, &attacker);
     GameEvents::GrantExperience(attacker, reward);
     Death();
     return;
