@@ -45,13 +45,20 @@ void LeaderboardUI::Start() {
 void LeaderboardUI::UpdateLeaderboard() {
   if (!_match) return;  // before the first frame there is no row to sort
   GameManager& gm = *_match;
-  std::vector<engine::Ref<Character>> sorted;
-  sorted.reserve(gm.characters.size());
+  // Each fighter's progress is read once, not once per comparison; both lists keep their
+  // storage from frame to frame. The registry is handed the whole list back (an unchanged
+  // order is no change to it).
+  std::vector<std::pair<float, const engine::Ref<Character>*>>& byProgress = _byProgress;
+  byProgress.clear();
   for (auto& c : gm.characters) {
-    if (c) sorted.push_back(c);
+    if (c) byProgress.emplace_back(Progress(*c), &c);
   }
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const engine::Ref<Character>& a, const engine::Ref<Character>& b) { return Progress(*a) > Progress(*b); });
+  std::stable_sort(byProgress.begin(), byProgress.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<engine::Ref<Character>>& sorted = _sorted;
+  sorted.clear();
+  for (const auto& entry : byProgress) sorted.push_back(*entry.second);
+  byProgress.clear();  // it points into the registry, which the next line replaces
   gm.characters = sorted;
 
   // This runs every frame for every fighter: names are looked up once each, not per comparison.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -35,6 +36,9 @@ class LeaderboardUI : public engine::Component {
  private:
   std::vector<engine::Ref<LeaderboardElement>> rankRows;
   engine::Ref<GameManager> _match;
+  // Scratch for the ranking each frame.
+  std::vector<std::pair<float, const engine::Ref<Character>*>> _byProgress;
+  std::vector<engine::Ref<Character>> _sorted;
   std::vector<const Character*> _ranked;  ///< Fighters given a row at the first frame.  ///< Whose registry is ranked; found at the first frame.
 };
 
