@@ -124,7 +124,6 @@ class UIManager : public Singleton<UIManager> {
   mutable engine::Ref<GameManager> _match;
   engine::TweenHandle _vignetteTween;
   float _vignetteRestAlpha = 0.0f;
-  bool _vignetteRestKnown = false;
   bool _countdownStarted = false;  ///< The countdown runs once per scene, from the first StartGame.
 };
 
