@@ -43,6 +43,7 @@
 #include "render/UiRenderer.h"
 #include "support/OffscreenWindow.h"
 #include "support/ShippedArenaWindow.h"
+#include "support/WindowInput.h"
 
 namespace {
 
@@ -341,14 +342,7 @@ TEST_F(WindowedGameTest, DrawsAPlayableHudOverTheArena) {
 
   // A click on the play button, through SDL, reaches the game in the next frame.
   const glm::vec2 at = fit.ToWindow({270, 100});
-  for (const std::uint32_t type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-    SDL_Event e{};
-    e.type = type;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.x = static_cast<int>(at.x);
-    e.button.y = static_cast<int>(at.y);
-    SDL_PushEvent(&e);
-  }
+  app::test::PushTap(at);
   game->Present();
   ASSERT_TRUE(game->Frame(1.0f / 60.0f));
   EXPECT_EQ(hud.clicks, 1);
@@ -372,20 +366,6 @@ TEST_F(WindowedGameTest, DrawsAPlayableHudOverTheArena) {
   EXPECT_FALSE(dynamic_cast<render::GamepadHaptics*>(&engine::HapticBackend::Current())) << "uninstalled with the window";
 }
 
-// Input through SDL's queue, as the player gives it.
-void PushMouse(std::uint32_t type, glm::vec2 at) {
-  SDL_Event e{};
-  e.type = type;
-  if (type == SDL_MOUSEMOTION) {
-    e.motion.x = static_cast<int>(at.x);
-    e.motion.y = static_cast<int>(at.y);
-  } else {
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.x = static_cast<int>(at.x);
-    e.button.y = static_cast<int>(at.y);
-  }
-  SDL_PushEvent(&e);
-}
 
 TEST_F(WindowedGameTest, TheRealArenaAnswersTapsTypingAndTheStick) {
   app::test::ShippedArenaWindow w(5);
@@ -403,15 +383,11 @@ TEST_F(WindowedGameTest, TheRealArenaAnswersTapsTypingAndTheStick) {
     ADD_FAILURE() << c.gameObject().name() << " is not on screen";
     return glm::vec2(-100.0f);
   };
-  const auto tap = [&](glm::vec2 at) {
-    PushMouse(SDL_MOUSEBUTTONDOWN, at);
-    PushMouse(SDL_MOUSEBUTTONUP, at);
-  };
 
   // The name: tap the field, type, Return.
   engine::InputField* field = game::UIManager::Instance().nameInputField.Get();
   ASSERT_TRUE(field);
-  tap(centreOf(*field));
+  app::test::PushTap(centreOf(*field));
   step(1);
   ASSERT_EQ(game->ui().focused(), field);
   // Rub out the name it shows, then type a new one.
@@ -426,12 +402,7 @@ TEST_F(WindowedGameTest, TheRealArenaAnswersTapsTypingAndTheStick) {
   text.type = SDL_TEXTINPUT;
   SDL_strlcpy(text.text.text, "Ada", sizeof text.text.text);
   SDL_PushEvent(&text);
-  for (const std::uint32_t type : {SDL_KEYDOWN, SDL_KEYUP}) {
-    SDL_Event key{};
-    key.type = type;
-    key.key.keysym.scancode = SDL_SCANCODE_RETURN;
-    SDL_PushEvent(&key);
-  }
+  app::test::PushKey(SDL_SCANCODE_RETURN);
   step(2);
   EXPECT_EQ(field->text(), "Ada");
   EXPECT_EQ(engine.preferences().GetString("PlayerName"), "Ada") << "Return saved the name";
@@ -439,7 +410,7 @@ TEST_F(WindowedGameTest, TheRealArenaAnswersTapsTypingAndTheStick) {
   // Play.
   game::MenuFlow* flow = scene.FindObjectOfType<game::MenuFlow>();
   ASSERT_TRUE(flow && flow->playButton);
-  tap(centreOf(*flow->playButton));
+  app::test::PushTap(centreOf(*flow->playButton));
   step(2);
   ASSERT_TRUE(game::GameManager::Instance().isGameStarted);
   EXPECT_FALSE(flow->menuPanel->activeSelf());
@@ -449,9 +420,9 @@ TEST_F(WindowedGameTest, TheRealArenaAnswersTapsTypingAndTheStick) {
   game::Character* hero = game::GameManager::Instance().player.Get();
   ASSERT_TRUE(hero);
   const glm::vec3 before = hero->transform().position();
-  PushMouse(SDL_MOUSEBUTTONDOWN, {360, 1000});
+  app::test::PushMouse(SDL_MOUSEBUTTONDOWN, {360, 1000});
   step(1);
-  PushMouse(SDL_MOUSEMOTION, {360, 880});
+  app::test::PushMouse(SDL_MOUSEMOTION, {360, 880});
   step(45);
   auto* stick = game::UIManager::Instance().joystick.Get();
   ASSERT_TRUE(stick);
@@ -459,7 +430,7 @@ TEST_F(WindowedGameTest, TheRealArenaAnswersTapsTypingAndTheStick) {
   EXPECT_NEAR(stick->Vertical(), 1.0f, 1e-3f);
   const glm::vec3 after = hero->transform().position();
   EXPECT_GT(glm::distance(glm::vec2(after.x, after.z), glm::vec2(before.x, before.z)), 1.0f) << "the hero did not move";
-  PushMouse(SDL_MOUSEBUTTONUP, {360, 880});
+  app::test::PushMouse(SDL_MOUSEBUTTONUP, {360, 880});
   step(1);
   EXPECT_FALSE(stick->pressed());
   EXPECT_EQ(stick->Direction(), glm::vec2(0.0f));

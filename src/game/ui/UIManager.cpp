@@ -96,10 +96,8 @@ void UIManager::InitWorldBars() {
   if (!canvas || Match().isGameStarted) return;
   canvas->SetEnabled(false);
   Match().OnGameStarted.Subscribe(
-      [this] {
-        if (engine::Canvas* c = worldCanvas ? worldCanvas->gameObject().GetComponent<engine::Canvas>() : nullptr) {
-          c->SetEnabled(true);
-        }
+      [bars = engine::Ref<engine::Canvas>(canvas)] {
+        if (bars) bars->SetEnabled(true);
       },
       lifeToken());
 }
