@@ -70,10 +70,6 @@ const engine::ScrollView* ScrollContentOf(const engine::GameObject& object) {
   return nullptr;
 }
 
-const engine::Canvas* CanvasOf(const engine::GameObject& object) {
-  return object.GetComponentInParent<engine::Canvas>();
-}
-
 }  // namespace
 
 UiRenderer::UiRenderer(const UiRendererOptions& options)
@@ -363,14 +359,21 @@ void UiRenderer::BeginPress(engine::Scene& scene, const InputState& input, glm::
   // Anything else on the lower half of the screen (on the stick's side of it) grabs the floating stick.
   auto* stick = scene.FindObjectOfType<engine::Joystick>();
   if (!stick || pos.y < window.y * 0.5f || window.x <= 0.0f || !stick->AcceptsPressAt(pos.x / window.x)) return;
-  const engine::Canvas* canvas = CanvasOf(stick->gameObject());
-  const CanvasFit fit = UiLayout::Fit(canvas ? canvas->referenceResolution : glm::vec2(720.0f, 1280.0f), window);
+  if (!Find(&stick->gameObject())) return;  // not on screen
   _press.stick = engine::Ref<engine::Joystick>(stick);
-  _press.stickScale = fit.scale;
-  _press.stickOffset = fit.offset;
-  _press.stickOrigin = (pos - fit.offset) / fit.scale;
-  stick->Drag(_press.stickOrigin, _press.stickOrigin);
+  _press.stickOrigin = pos;
+  DragStick(*stick, pos);
   _keysSteer = false;
+}
+
+void UiRenderer::DragStick(engine::Joystick& stick, glm::vec2 finger) {
+  // The stick counts in its canvas' units; the finger and the base are kept in window points,
+  // converted through the canvas exactly as it is laid out (and drawn) this frame.
+  const UiNode* n = Find(&stick.gameObject());
+  if (!n || n->scale <= 0.0f) return;
+  const auto toCanvas = [n](glm::vec2 p) { return (p - n->canvasOffset) / n->scale; };
+  stick.Drag(toCanvas(_press.stickOrigin), toCanvas(finger));
+  _press.stickOrigin = n->canvasOffset + stick.dragOrigin() * n->scale;  // it may have followed the finger
 }
 
 // The scroll view holding `object` somewhere above it, or null.
@@ -469,7 +472,7 @@ void UiRenderer::HandleInput(engine::Scene& scene, const InputState& input, cons
   if (_press.active) {
     const glm::vec2 pos = pointer.position;
     if (engine::Joystick* stick = _press.stick.Get()) {
-      stick->Drag(_press.stickOrigin, (pos - _press.stickOffset) / _press.stickScale);
+      DragStick(*stick, pos);
     } else {
       if (!_press.dragging && glm::distance(pos, _press.start) > kDragSlop) _press.dragging = _press.scroll.Get() != nullptr;
       if (engine::ScrollView* sv = _press.scroll.Get(); sv && _press.dragging) {
@@ -601,6 +604,13 @@ void UiRenderer::Draw(const engine::Scene& scene, const CameraView& camera, glm:
   if (_worldNodes >= _nodes.size()) {
     for (const EdgeArrow& a : placed) DrawArrow(list, a);
   }
+}
+
+glm::vec2 UiRenderer::StickKnob(const engine::Joystick& stick, const UiNode& node, glm::vec2 window) {
+  // At full deflection the knob sits `radius` from the base's centre, where the finger is (the
+  // base follows a finger that goes further).
+  return StickBase(stick, node, window).Center() +
+         glm::vec2(stick.Horizontal(), -stick.Vertical()) * stick.radius * node.scale;
 }
 
 UiBox UiRenderer::StickBase(const engine::Joystick& stick, const UiNode& node, glm::vec2 window) {
@@ -810,12 +820,10 @@ void UiRenderer::DrawNode(ImDrawList& list, const UiNode& node, glm::vec2 window
     const float baseR = std::min(size.x, size.y) * 0.5f;
     const float knobR = baseR * 0.42f;
     list.AddCircle(V(c), baseR, Col(glm::vec4(1, 1, 1, 0.55f)), 48, std::max(2.0f, 3.0f * unit));
-    glm::vec2 offset = glm::vec2(stick->Horizontal(), -stick->Vertical()) * stick->radius * node.scale;
-    const float reach = baseR - knobR * 0.4f;
-    if (glm::length(offset) > reach) offset *= reach / glm::length(offset);
-    list.AddCircleFilled(V(c + offset + glm::vec2(0, 4.0f * unit)), knobR, Col(glm::vec4(0, 0, 0, 0.25f)), 32);
-    list.AddCircleFilled(V(c + offset), knobR, Col(glm::vec4(1, 1, 1, 0.92f)), 32);
-    list.AddCircleFilled(V(c + offset), knobR * 0.62f, Col(glm::vec4(0.86f, 0.9f, 1.0f, 1.0f)), 32);
+    const glm::vec2 knob = StickKnob(*stick, node, window);
+    list.AddCircleFilled(V(knob + glm::vec2(0, 4.0f * unit)), knobR, Col(glm::vec4(0, 0, 0, 0.25f)), 32);
+    list.AddCircleFilled(V(knob), knobR, Col(glm::vec4(1, 1, 1, 0.92f)), 32);
+    list.AddCircleFilled(V(knob), knobR * 0.62f, Col(kStickKnobCentre), 32);
   }
 
   // The keyboard and gamepad focus: a bright, gently pulsing ring around the widget.

@@ -92,6 +92,11 @@ class UiRenderer {
   /// `window` points: under the finger while pressed; at rest, its own place in portrait and
   /// the bottom corner of its side in landscape.
   [[nodiscard]] static UiBox StickBase(const engine::Joystick& stick, const UiNode& node, glm::vec2 window);
+  /// Where the joystick's knob is drawn (window points): under the finger while pressed, off
+  /// the base's centre by the stick's value when keys or a pad steer.
+  [[nodiscard]] static glm::vec2 StickKnob(const engine::Joystick& stick, const UiNode& node, glm::vec2 window);
+  /// The knob's inner disc colour (straight RGBA): tests find the drawn knob by it.
+  static constexpr glm::vec4 kStickKnobCentre{0.86f, 0.9f, 1.0f, 1.0f};
 
   /// Lets Image widgets with `imageId` show `texture` (a Dear ImGui texture id); 0 forgets it.
   void SetImage(const std::string& imageId, std::uintptr_t texture);
@@ -125,9 +130,7 @@ class UiRenderer {
     float scrollScale = 1.0f;
     float scrollMax = 0.0f;
     engine::Ref<engine::Joystick> stick;
-    float stickScale = 1.0f;      // the stick's canvas: window points per canvas unit
-    glm::vec2 stickOffset{0.0f};  // and its top-left corner in the window
-    glm::vec2 stickOrigin{0.0f};  // canvas units, y down as the joystick expects
+    glm::vec2 stickOrigin{0.0f};  // where the stick's base sits, window points
   };
   struct Font {
     ImFont* font;
@@ -137,6 +140,8 @@ class UiRenderer {
 
   void Visit(const engine::GameObject& object, const UiBox& parentCanvasBox, const CanvasFit& fit, UiBox clip,
              bool disabled, bool pressed, glm::vec2 shift, const UiBox* forced);
+  /// Moves the pressed stick for a finger at `finger` (window points).
+  void DragStick(engine::Joystick& stick, glm::vec2 finger);
   void VisitWorld(const engine::GameObject& object, const CameraView& camera, glm::vec2 window, bool disabled);
   /// Scales the world nodes from `first` on (one bar) up about its owner's point `anchor` when
   /// they would be drawn smaller than the floor.

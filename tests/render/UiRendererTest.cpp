@@ -33,7 +33,7 @@ class UiRendererTest : public ::testing::Test {
     engine_.LoadScene(0);
     scene_ = engine_.activeScene();
     GameObject& canvas = scene_->CreateGameObject("Canvas");
-    canvas.AddComponent<engine::Canvas>();
+    screen_ = &canvas.AddComponent<engine::Canvas>();
     canvas.AddComponent<engine::UIRect>().size = {720, 1280};
     canvas_ = &canvas.transform();
 
@@ -140,6 +140,7 @@ class UiRendererTest : public ::testing::Test {
   engine::Engine engine_;
   engine::Scene* scene_ = nullptr;
   engine::Transform* canvas_ = nullptr;
+  engine::Canvas* screen_ = nullptr;
   engine::Button* play_ = nullptr;
   engine::Button* locked_ = nullptr;
   engine::InputField* field_ = nullptr;
@@ -322,18 +323,67 @@ TEST_F(UiRendererTest, JoystickFloatsWhereTheFingerLandsOnTheLowerHalf) {
     MoveTo(to, c.window);
     EXPECT_NEAR(stick_->Horizontal(), c.direction.x, 1e-3f);
     EXPECT_NEAR(stick_->Vertical(), c.direction.y, 1e-3f);
-    if (c.grabs) {
-      // The base is drawn where the finger landed.
-      const UiNode* n = NodeOf(stick_->gameObject(), c.window);
-      ASSERT_TRUE(n);
-      EXPECT_NEAR(glm::distance(n->canvasOffset + stick_->dragOrigin() * n->scale, from), 0.0f, 1e-3f);
-    }
     ReleaseAt(to, c.window);
     EXPECT_FALSE(stick_->pressed());
     EXPECT_EQ(stick_->Direction(), glm::vec2(0.0f));
   }
   NextFrame();
   EXPECT_EQ(playClicks_, 0) << "a press that began on the button is no stick, and slid off it no click";
+}
+
+// What the player sees: the base drawn where the finger came down and the knob under the finger
+// as it moves, on a fitted canvas and on one that expands as the game's HUD does, at phone,
+// tablet and desktop shapes in both orientations.
+TEST_F(UiRendererTest, TheDrawnStickStaysUnderTheFinger) {
+  hud_->SetActive(true);
+  struct Canvas {
+    const char* name;
+    engine::Canvas::ScaleMode mode;
+    glm::vec2 reference;
+  };
+  const Canvas canvases[] = {{"fit", engine::Canvas::ScaleMode::Fit, {720, 1280}},
+                             {"expand", engine::Canvas::ScaleMode::Expand, {720, 960}}};
+  const glm::vec2 windows[] = {{390, 844}, {844, 390}, {720, 1280}, {1280, 720}, {387, 688}, {1024, 768}};
+  // Press points as shares of the window (all on the lower half), and drags in window points.
+  const glm::vec2 presses[] = {{0.1f, 0.9f}, {0.77f, 0.66f}, {0.5f, 0.56f}, {0.9f, 0.93f}};
+  const glm::vec2 drags[] = {{0, 0}, {25, -10}, {-15, 30}};
+  for (const Canvas& canvas : canvases) {
+    screen_->scaleMode = canvas.mode;
+    screen_->referenceResolution = canvas.reference;
+    for (const glm::vec2 window : windows) {
+      for (const glm::vec2 share : presses) {
+        const glm::vec2 finger = share * window;
+        SCOPED_TRACE(testing::Message() << canvas.name << " canvas, " << window.x << "x" << window.y << " window, press at "
+                                        << finger.x << "," << finger.y);
+        PressAt(finger, window);
+        ASSERT_TRUE(stick_->pressed());
+        for (const glm::vec2 drag : drags) {
+          MoveTo(finger + drag, window);
+          const UiNode* n = NodeOf(stick_->gameObject(), window);
+          ASSERT_TRUE(n);
+          EXPECT_LT(glm::distance(render::UiRenderer::StickBase(*stick_, *n, window).Center(), finger), 0.5f)
+              << "the base, dragged by " << drag.x << "," << drag.y;
+          EXPECT_LT(glm::distance(render::UiRenderer::StickKnob(*stick_, *n, window), finger + drag), 0.5f)
+              << "the knob, dragged by " << drag.x << "," << drag.y;
+        }
+        // A finger pulled far past the rim drags the base along: the knob stays under it, at
+        // full deflection, and the base trails one radius behind.
+        const glm::vec2 far = finger + glm::vec2(-400, 0);
+        MoveTo(far, window);
+        const UiNode* n = NodeOf(stick_->gameObject(), window);
+        ASSERT_TRUE(n);
+        EXPECT_NEAR(stick_->Horizontal(), -1.0f, 1e-3f);
+        EXPECT_LT(glm::distance(render::UiRenderer::StickKnob(*stick_, *n, window), far), 0.5f);
+        EXPECT_NEAR(glm::distance(render::UiRenderer::StickBase(*stick_, *n, window).Center(), far),
+                    stick_->radius * n->scale, 0.5f);
+        // Coming back, the base stays where it was dragged to.
+        const glm::vec2 back = far + glm::vec2(30, 0);
+        MoveTo(back, window);
+        EXPECT_LT(glm::distance(render::UiRenderer::StickKnob(*stick_, *n, window), back), 0.5f);
+        ReleaseAt(back, window);
+      }
+    }
+  }
 }
 
 TEST_F(UiRendererTest, TheStickStartsOnlyFromItsSideOfTheScreen) {

@@ -7,6 +7,7 @@ import { spawn } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launchChromium, Page } from './cdp.mjs';
+import { decodePng } from './png.mjs';
 
 const [buildDir, outDir] = process.argv.slice(2);
 mkdirSync(outDir, { recursive: true });
@@ -80,6 +81,52 @@ async function tap(page, x, y) {
   await touch(page, 'touchEnd', []);
 }
 
+// ---- the stick, as drawn -------------------------------------------------------------------------
+
+// The centre of the stick's knob as the page shows it within `reach` CSS px of `at`: the middle of
+// the pixels of the knob's light inner disc in a screenshot of that square, and how many there are.
+async function drawnKnob(page, at, reach = 80) {
+  const clip = { x: Math.max(0, at[0] - reach), y: Math.max(0, at[1] - reach), width: 2 * reach, height: 2 * reach, scale: 1 };
+  const shot = await page.browser.send('Page.captureScreenshot', { format: 'png', clip }, page.sessionId, 60000);
+  const img = decodePng(Buffer.from(shot.data, 'base64'));
+  const k = img.width / clip.width;  // image pixels per CSS px
+  let n = 0, sx = 0, sy = 0;
+  for (let y = 0; y < img.height; y++) {
+    for (let x = 0; x < img.width; x++) {
+      const i = (y * img.width + x) * 4;
+      if (Math.abs(img.rgba[i] - 219) > 8 || Math.abs(img.rgba[i + 1] - 230) > 8 || Math.abs(img.rgba[i + 2] - 255) > 8) continue;
+      n++; sx += x + 0.5; sy += y + 0.5;
+    }
+  }
+  if (n === 0) return { pixels: 0, at: null };
+  return { pixels: n / (k * k), at: [clip.x + sx / n / k, clip.y + sy / n / k] };
+}
+
+// A finger held at the bottom left, the bottom right and the middle of the lower half, then
+// moved: the knob shows under it each time, so the base came down where the finger did.
+async function checkStickUnderFinger(page, phone, label) {
+  const scale = Math.min(phone.width / 720, phone.height / 960);  // the HUD canvas' points per unit
+  const disc = Math.PI * (31 * scale) ** 2;  // the knob's inner disc, CSS px
+  const presses = { 'bottom left': [0.14, 0.88], 'bottom right': [0.86, 0.88], middle: [0.5, 0.64] };
+  for (const [where, [fx, fy]] of Object.entries(presses)) {
+    const down = [Math.round(phone.width * fx), Math.round(phone.height * fy)];
+    const moved = [down[0] + Math.round(28 * scale), down[1] - Math.round(22 * scale)];
+    await touch(page, 'touchStart', [[down[0], down[1], 1]]);
+    await waitFrames(page, 2);
+    let k = await drawnKnob(page, down);
+    check(k.at && k.pixels > disc / 3 && Math.hypot(k.at[0] - down[0], k.at[1] - down[1]) < 4,
+      `${label}: a finger down at the ${where} (${down}) has the stick drawn under it (knob at ${k.at && k.at.map((v) => v.toFixed(1))})`);
+    await touch(page, 'touchMove', [[moved[0], moved[1], 1]]);
+    await waitFrames(page, 2);
+    k = await drawnKnob(page, moved);
+    check(k.at && k.pixels > disc / 3 && Math.hypot(k.at[0] - moved[0], k.at[1] - moved[1]) < 4,
+      `${label}: moved to ${moved}, the knob follows the finger (knob at ${k.at && k.at.map((v) => v.toFixed(1))})`);
+    if (where === 'middle') await screenshot(page, `${label}-stick`);
+    await touch(page, 'touchEnd', []);
+    await waitFrames(page, 2);
+  }
+}
+
 // ---- the phone --------------------------------------------------------------------------------
 
 async function setPhone(page, { width, height, landscape }) {
@@ -120,6 +167,7 @@ async function playMatch(page, phone, label) {
   const sound = await page.eval('window.whirl.audio()');
   check(sound.length > 0 && sound.every((st) => st === 'running'), `${label}: sound runs after the tap (${silent} -> ${sound})`);
   await waitFrames(page, 3);
+  await checkStickUnderFinger(page, phone, label);
   const matchStart = await status(page);
   const matchStartAt = Date.now();
   const start = matchStart.hero;
