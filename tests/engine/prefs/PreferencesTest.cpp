@@ -597,9 +597,6 @@ std::vector<CorruptCase> CorruptCases() {
       {"someone else's database",
        [](const fs::path& f) { RawDb(f).Exec("CREATE TABLE scores(who, points); PRAGMA user_version = 1"); },
        "no prefs table"},
-      {"newer format version",
-       [](const fs::path& f) { MakeValidStore(f, 3); RawDb(f).Exec("PRAGMA user_version = 7"); },
-       "format version 7"},
       {"format version zero",
        [](const fs::path& f) { MakeValidStore(f, 3); RawDb(f).Exec("PRAGMA user_version = 0"); },
        "format version 0"},
@@ -918,6 +915,52 @@ TEST_F(PreferencesTest, FilesOfTheBlobFormatAreReadAndBroughtUpToDate) {
 
 // ---------------------------------------------------------------------------------------------
 // One owner at a time
+
+// An older build meeting a newer game's progress (a phone whose page came from an old cache) must
+// neither move it aside nor write it: the newer game finds it as it left it.
+TEST_F(PreferencesTest, ANewerGamesStoreIsKeptAsItIsAndPlayedInMemory) {
+  struct Case {
+    std::string name;
+    std::string sql;  // run on a store of ours holding Coin 440 and LevelCounter 3
+    bool valuesRead;
+  };
+  const Case cases[] = {
+      {"the next format, same table", "PRAGMA user_version = 3", true},
+      {"a far newer format", "PRAGMA user_version = 70", true},
+      {"a newer format with another table",
+       "DROP TABLE prefs; CREATE TABLE progress(k, v); INSERT INTO progress VALUES('Coin', 440); "
+       "PRAGMA user_version = 3",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = dir() / c.name;
+    fs::create_directory(folder);
+    const fs::path file = folder / "prefs.sqlite3";
+    {
+      Preferences made(file);
+      made.SetInt("Coin", 440);
+      made.SetInt("LevelCounter", 3);
+      ASSERT_TRUE(made.Save());
+    }
+    RawDb(file).Exec(c.sql);
+    const std::string original = Snapshot(file);
+    errors.clear();
+    {
+      Preferences prefs(file);
+      EXPECT_FALSE(prefs.persistent());
+      EXPECT_EQ(prefs.GetInt("Coin", 350), c.valuesRead ? 440 : 350);
+      EXPECT_EQ(prefs.GetInt("LevelCounter"), c.valuesRead ? 3 : 0);
+      ASSERT_EQ(errors.size(), 1u);
+      EXPECT_NE(errors[0].find("saved by a newer version of Whirl Arena"), std::string::npos) << errors[0];
+      EXPECT_NE(errors[0].find("it is kept as it is"), std::string::npos) << errors[0];
+      prefs.SetInt("Coin", 1);
+      EXPECT_FALSE(prefs.Save()) << "nothing is written over a newer game's file";
+    }
+    EXPECT_TRUE(Snapshot(file) == original) << "the file's bytes changed";
+    EXPECT_TRUE(AsideFiles(folder).empty()) << "nothing was moved aside";
+  }
+}
 
 TEST_F(PreferencesTest, ASecondStoreOnTheSameFileReadsItButNeverWrites) {
   {
