@@ -313,6 +313,9 @@ void UIManager::OpenRandomCharacter() {
   GameManager& gm = Match();
   gm.UpdateCoin(-gm.coinCharUnlockAmount);
   scene().events().Emit("card", engine::EventLog::Fields{{"action", "unlocked"}, {"index", index}, {"coins_after", gm.coin}});
+  // Coins and card reach the file together, at once: a phone may close the page any moment, and
+  // a purchase that comes back unbought (or coins spent on nothing) is lost progress.
+  scene().engine().preferences().Save();
 }
 
 void UIManager::SelectCard(int index) {

@@ -201,11 +201,8 @@ TEST(CharacterSelection, BuyingTheLastLockedCardTurnsTheButtonOffAndChargesOnce)
   EXPECT_EQ(menu.gm().coin, 1000 - price);
   menu.world.engine.StepFrames(1);
   EXPECT_FALSE(unlock.interactable);
-  // The balance and the card flags reach the file with the next flush, here a selection's.
-  EXPECT_EQ(menu.world.engine.preferences().GetInt("Coin", 0), 1000 - price);
-  EXPECT_EQ(engine::Preferences(file).GetInt("Coin", 0), 1000);
-  EXPECT_EQ(engine::Preferences(file).GetInt("CharacterUnlocked_7", -1), 0);
-  ASSERT_TRUE(menu.Click(7));
+  // The balance and the card flags reach the file together with the purchase, not at some later
+  // flush: a phone may close the page right after it.
   EXPECT_EQ(engine::Preferences(file).GetInt("Coin", 0), 1000 - price);
   EXPECT_EQ(engine::Preferences(file).GetInt("CharacterUnlocked_7", -1), 1);
 }
