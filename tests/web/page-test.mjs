@@ -260,11 +260,16 @@ async function main() {
 
     let synced = await syncs(page);
     s = await playMatch(page, portrait, 'portrait');
-    synced = await waitStored(page, synced);
+    // Every save is kept even when the page goes at once: each is reloaded 0.3 s after it.
     const stored = { coins: s.coins, matches: s.matches };
-    s = await load(page, url, true);
+    s = await quickReload(page, url);
     check(s.coins === stored.coins && s.matches === stored.matches,
-      `portrait: after a reload the coins (${s.coins}) and the match counter (${s.matches}) are still there`);
+      `portrait: a reload 0.3 s after the pay-out keeps the coins (${s.coins}) and the match counter (${s.matches})`);
+    s = await buyACard(page, s);
+    const bought = { coins: s.coins, cards: s.cards };
+    s = await quickReload(page, url);
+    check(s.coins === bought.coins && s.cards === bought.cards,
+      `portrait: a reload 0.3 s after a purchase keeps it (${s.coins} coins, ${s.cards} cards)`);
 
     // The name: a tap on the field raises the page's text box (the phone's keyboard), typing
     // goes in through it, Done stores it.
@@ -279,9 +284,10 @@ async function main() {
     await page.send('Input.dispatchKeyEvent', { type: 'keyUp', key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13 });
     s = await waitFor(page, 'the typed name stored', (st) => st.storedName === 'Kai Tester', 60);
     check(true, 'portrait: the name typed into the text box is stored');
-    await waitStored(page, synced);
-    await checkGameLog(page, 'portrait');
     await screenshot(page, 'portrait-name');
+    await checkGameLog(page, 'portrait');
+    s = await quickReload(page, url);
+    check(s.storedName === 'Kai Tester', `portrait: a reload 0.3 s after the name was typed keeps it (${s.storedName})`);
 
     // A hidden tab pauses the game (game time stands still while frames go on) and saves.
     await hideAndShow(page);
@@ -306,6 +312,17 @@ async function main() {
     await checkGameLog(page, 'landscape');
     const stored2 = { coins: s.coins, matches: s.matches };
 
+    // A second tab of the game: it plays on what was saved and keeps nothing, until the first
+    // one goes; then it takes over with the first one's latest progress.
+    page = await twoTabs(browser, page, landscape, url, stored2);
+
+    // A newer game's store met by this page: kept as it is, played without saving.
+    page = await newerStore(page, url, stored2);
+
+    // Storage refused outright, and storage that takes no more: the page says so and plays on,
+    // and the progress kept before is still there afterwards.
+    page = await refusedStorage(browser, page, landscape, url, stored2);
+
     // Offline: the service worker has every file, so the page comes up with the server gone.
     const controlled = await page.eval('navigator.serviceWorker.ready.then(() => navigator.serviceWorker.controller !== null)');
     check(controlled, 'the service worker controls the page');
@@ -325,12 +342,130 @@ async function main() {
     await close();
     if (serverUp) await server.stop();
   }
+  if (saveTimes.length) {
+    // A save reloaded away before its IndexedDB copy finished lives on in the snapshot alone.
+    const stored = saveTimes.map((t) => t.storedMs).filter((v) => v !== null);
+    figures.saveToSnapshotMs = Number(Math.max(...saveTimes.map((t) => t.snapshotMs)).toFixed(1));
+    figures.saveToIndexedDbMs = stored.length ? Math.round(Math.max(...stored)) : null;
+    figures.savesReloadedBeforeIndexedDb = saveTimes.length - stored.length;
+    log(`from a save to its copy: ${figures.saveToSnapshotMs} ms to the local snapshot at most; ` +
+      `${figures.saveToIndexedDbMs} ms to IndexedDB at most, ${figures.savesReloadedBeforeIndexedDb} of ` +
+      `${saveTimes.length} saves reloaded away before that copy finished (kept by the snapshot)`);
+  }
   writeFileSync(join(outDir, 'figures.json'), JSON.stringify(figures, null, 2));
   if (failures.length) {
     log(`${failures.length} failure(s)`);
     process.exit(1);
   }
   log('all good');
+}
+
+// ---- progress that must survive the page going away ------------------------------------------
+
+const saveTimes = [];
+
+// Reloads 0.3 s after the last save, far sooner than an IndexedDB copy may take under load, and
+// notes how long that save took to reach each copy.
+async function quickReload(page, url) {
+  await sleep(300);
+  const last = await page.eval('window.whirl.lastSave');
+  if (last) saveTimes.push(last);
+  return load(page, url, true);
+}
+
+// UNLOCK, pressed as a player would (a second tap confirms where the game asks for one), until
+// the coins are spent.
+async function buyACard(page, before) {
+  if (!check(before.unlock !== null, `a card can be bought with ${before.coins} coins`)) return before;
+  await tap(page, before.unlock[0], before.unlock[1]);
+  let s = await waitFrames(page, 3);
+  if (s.coins === before.coins && s.unlock !== null) await tap(page, s.unlock[0], s.unlock[1]);
+  s = await waitFor(page, 'the purchase', (st) => st.coins < before.coins, 60);
+  check(s.cards === before.cards + 1, `UNLOCK bought a card (${before.cards} -> ${s.cards}, ${before.coins} -> ${s.coins} coins)`);
+  return s;
+}
+
+// The notice the page showed last that says `what`, or null.
+const noticeShown = (page, what) => page.eval(`window.whirl.notices.filter((n) => n.includes(${JSON.stringify(what)})).pop() || null`);
+
+async function typeName(page, name) {
+  const box = await waitForNameBox(page);
+  await tap(page, box.x, box.y);
+  await page.send('Input.insertText', { text: name });
+  await waitFrames(page, 2);
+  await page.send('Input.dispatchKeyEvent', { type: 'keyDown', key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13 });
+  await page.send('Input.dispatchKeyEvent', { type: 'keyUp', key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13 });
+  return waitFor(page, `the name ${name} taken`, (st) => st.storedName === name, 60);
+}
+
+async function twoTabs(browser, first, phone, url, kept) {
+  const second = await Page.open(browser);
+  await setPhone(second, phone);
+  await load(second, url);
+  check(await second.eval("window.whirl.storage === 'other-tab'"), 'a second tab does not keep progress while the first does');
+  const said = await noticeShown(second, 'another tab');
+  check(said !== null, `the second tab says so (${await second.eval('window.whirl.notices')})`);
+  await typeName(second, 'Second Tab');
+  // The first tab goes: the second takes over at its menu, from the first one's saved progress.
+  await first.close();
+  for (let i = 0; i < 600; i++) {
+    const w = await second.eval("window.whirl && window.whirl.status && window.whirl.storage + ' ' + window.whirl.status.state").catch(() => null);
+    if (w === 'indexeddb menu') break;
+    await sleep(100);
+  }
+  const s = await status(second);
+  check(await second.eval("window.whirl.storage === 'indexeddb'"), 'once the first tab closed, the second one keeps progress');
+  check(s.storedName === 'Kai Tester' && s.coins === kept.coins,
+    `and it starts from the first tab's progress, not its own (${s.storedName}, ${s.coins} coins)`);
+  return second;
+}
+
+async function newerStore(page, url, kept) {
+  // The store's format version (the file header's user_version) raised as a newer game would.
+  const setVersion = (v) => page.eval(`(() => { const p = '/home/web_user/.local/share/whirl-arena/prefs.sqlite3';
+    const f = Module.FS.readFile(p); new DataView(f.buffer, f.byteOffset).setUint32(60, ${v}); Module.FS.writeFile(p, f);
+    Module.whirlSync(); })()`);
+  await setVersion(3);
+  let s = await quickReload(page, url);
+  check(s.store === 'newer' && s.coins === kept.coins,
+    `a store of a newer version is read and not saved over (${s.store}, ${s.coins} coins)`);
+  const said = await noticeShown(page, 'newer version');
+  check(said !== null, `the page says a newer version saved it (${await page.eval('window.whirl.notices')})`);
+  await setVersion(2);
+  s = await quickReload(page, url);
+  check(s.store === 'saving' && s.coins === kept.coins, `put back, it is saved to again (${s.store}, ${s.coins} coins)`);
+  return page;
+}
+
+async function refusedStorage(browser, owner, phone, url, kept) {
+  await owner.close();  // one tab at a time: otherwise the owner, not the storage, says no
+  const refusals = [
+    { what: 'storage refused', script: `Object.defineProperty(window, 'indexedDB', { get: () => ({
+        open() { throw new DOMException('refused', 'SecurityError'); } }) });
+      Storage.prototype.setItem = function () { throw new DOMException('refused', 'SecurityError'); };`,
+      expect: 'memory', says: 'not kept' },
+    { what: 'storage full', script: `IDBObjectStore.prototype.put = function () { throw new DOMException('full', 'QuotaExceededError'); };
+      Storage.prototype.setItem = function () { throw new DOMException('full', 'QuotaExceededError'); };`,
+      expect: 'indexeddb', says: 'could not be saved' },
+  ];
+  for (const r of refusals) {
+    const page = await Page.open(browser);
+    await page.send('Page.addScriptToEvaluateOnNewDocument', { source: r.script });
+    await setPhone(page, phone);
+    await load(page, url);
+    check(await page.eval(`window.whirl.storage === '${r.expect}'`), `${r.what}: the game still comes up and plays`);
+    await typeName(page, 'Refused');  // a save the storage will not take
+    await waitFrames(page, 5);
+    const said = await noticeShown(page, r.says);
+    check(said !== null, `${r.what}: the page says progress is not kept (${await page.eval('window.whirl.notices')})`);
+    await page.close();
+  }
+  const page = await Page.open(browser);
+  await setPhone(page, phone);
+  const s = await load(page, url);
+  check(s.storedName === 'Kai Tester' && s.coins === kept.coins,
+    `after the refusals the progress kept before is intact (${s.storedName}, ${s.coins} coins)`);
+  return page;
 }
 
 async function hideAndShow(page) {

@@ -601,6 +601,12 @@ std::function<void(const std::filesystem::path&)>& AfterFlushHook() {
 }
 }  // namespace
 
+namespace {
+bool gCompactAfterFlush = false;
+}
+
+void Preferences::SetCompactAfterFlush(bool on) { gCompactAfterFlush = on; }
+
 void Preferences::SetAfterFlush(std::function<void(const std::filesystem::path&)> hook) {
   AfterFlushHook() = std::move(hook);
 }
@@ -668,6 +674,12 @@ std::string Preferences::Flush() {
   if (!problem) problem = Exec(_db, "COMMIT");
   // SQLite may already have rolled back after an I/O error; otherwise undo the whole flush.
   if (problem && sqlite3_get_autocommit(_db) == 0) Exec(_db, "ROLLBACK");
+  if (!problem && gCompactAfterFlush) {
+    // The flush is committed either way; a checkpoint that cannot finish leaves it in the log.
+    if (Problem compact = Exec(_db, "PRAGMA wal_checkpoint(TRUNCATE)")) {
+      Log::Warning(fmt::format("Preferences file '{}': {}", _path.string(), compact.reason));
+    }
+  }
   if (!problem) return {};
   return problem.reason.empty() ? std::string("unknown error") : problem.reason;
 }
@@ -749,6 +761,7 @@ void Preferences::Open() {
       // aside would hide the player's progress from the newer game too.
       _values = std::move(contents.values);
       _retryWrites = false;
+      _newerVersion = true;
       StayInMemory(fmt::format("Preferences file '{}' was saved by a newer version of Whirl Arena ({}); it is kept "
                                "as it is, {}, progress of this session is not saved",
                                _path.string(), problem.reason,

@@ -512,6 +512,36 @@ TEST_F(PreferencesTest, AfterFlushHookRunsOnceTheFileHoldsEachWrittenFlush) {
   EXPECT_EQ(calls[1].second, RawDb::Stored(int64_t{7}));
 }
 
+// The web build copies the file alone to lasting storage after each flush: compacted, the copy
+// holds every save, with no write-ahead log left behind to carry part of it.
+TEST_F(PreferencesTest, ACompactedFlushLeavesEverythingInTheFileItself) {
+  Preferences::SetCompactAfterFlush(true);
+  std::vector<std::string> copies;
+  Preferences::SetAfterFlush([&](const fs::path& file) { copies.push_back(ReadBytes(file)); });
+  {
+    Preferences prefs(File());
+    for (int coins : {380, 130, 160}) {
+      prefs.SetInt("Coin", coins);
+      prefs.SetString("PlayerName", "Kai " + std::to_string(coins));
+      ASSERT_TRUE(prefs.Save());
+      std::error_code ec;
+      EXPECT_EQ(fs::file_size(WithSuffix(File(), "-wal"), ec), 0u) << "after saving " << coins;
+    }
+  }
+  Preferences::SetAfterFlush(nullptr);
+  Preferences::SetCompactAfterFlush(false);
+  ASSERT_EQ(copies.size(), 3u);
+  const int expected[] = {380, 130, 160};
+  for (std::size_t i = 0; i < copies.size(); ++i) {
+    const fs::path copy = dir() / ("copy" + std::to_string(i)) / "prefs.sqlite3";
+    fs::create_directories(copy.parent_path());
+    WriteBytes(copy, copies[i]);
+    Preferences restored(copy);
+    EXPECT_EQ(restored.GetInt("Coin"), expected[i]) << "copy " << i;
+    EXPECT_EQ(restored.GetString("PlayerName"), "Kai " + std::to_string(expected[i]));
+  }
+}
+
 TEST_F(PreferencesTest, EachSaveIsOneTransaction) {
   {
     Preferences prefs(File());
@@ -949,6 +979,7 @@ TEST_F(PreferencesTest, ANewerGamesStoreIsKeptAsItIsAndPlayedInMemory) {
     {
       Preferences prefs(file);
       EXPECT_FALSE(prefs.persistent());
+      EXPECT_TRUE(prefs.madeByNewerVersion());
       EXPECT_EQ(prefs.GetInt("Coin", 350), c.valuesRead ? 440 : 350);
       EXPECT_EQ(prefs.GetInt("LevelCounter"), c.valuesRead ? 3 : 0);
       ASSERT_EQ(errors.size(), 1u);
