@@ -26,7 +26,6 @@ using Preset = engine::ParticleEffect::Preset;
 
 constexpr float kPi = 3.14159265358979f;
 constexpr int kMaxParticles = 48;
-constexpr float kArrowMargin = 56.0f;    // window points between an arrow and the edge
 constexpr float kTrailBreak = 4.0f;      // metres: a longer jump (respawn, teleport) starts a new streak
 constexpr float kTrailMinStep = 0.02f;   // metres between kept points
 

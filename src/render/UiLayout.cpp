@@ -5,6 +5,9 @@
 #include <limits>
 
 namespace render {
+namespace {
+constexpr float kPi = 3.14159265358979f;
+}  // namespace
 
 CanvasFit UiLayout::Fit(glm::vec2 reference, glm::vec2 window) {
   CanvasFit fit;
@@ -105,6 +108,94 @@ glm::vec2 UiLayout::KeepArrowClear(glm::vec2 viewport, glm::vec2 position, const
     if (!misses) t = std::min(t, enter);
   }
   return centre + d * t;
+}
+
+float UiLayout::DistanceToBox(glm::vec2 p, const UiBox& box) { return glm::length(p - glm::clamp(p, box.min, box.max)); }
+
+std::vector<UiLayout::PlacedArrow> UiLayout::PlaceArrows(glm::vec2 viewport, const std::vector<EdgePoint>& wanted,
+                                                        const std::vector<UiBox>& keepClear, float radius,
+                                                        float margin, float maxFan) {
+  std::vector<PlacedArrow> placed(wanted.size());
+  if (wanted.empty()) return placed;
+  const glm::vec2 centre = viewport * 0.5f;
+  const UiBox inset{glm::vec2(margin), viewport - glm::vec2(margin)};
+  // A spot is usable when its disc stays in the window, off every panel and off the arrows
+  // drawn so far, with a little air between discs.
+  const float apart = 2.0f * radius + 2.0f;
+  std::vector<std::size_t> drawn;
+  const auto usable = [&](glm::vec2 p) {
+    if (p.x < radius || p.y < radius || p.x > viewport.x - radius || p.y > viewport.y - radius) return false;
+    // Pulled in almost to the hero, it would sit on the play field: no room that way.
+    if (glm::length(p - centre) < 0.35f * std::min(inset.Size().x, inset.Size().y)) return false;
+    for (const UiBox& b : keepClear) {
+      if (DistanceToBox(p, b) < radius - 1e-3f) return false;
+    }
+    for (const std::size_t j : drawn) {
+      if (glm::distance(p, placed[j].position) < apart) return false;
+    }
+    return true;
+  };
+  // The spots on offer all round, every half degree: on the inset border, each pulled in
+  // along its line off the panels.
+  constexpr int kSpots = 720;
+  std::vector<glm::vec2> spots(kSpots);
+  for (int k = 0; k < kSpots; ++k) {
+    const float angle = 2.0f * kPi * static_cast<float>(k) / kSpots;
+    const std::optional<EdgePoint> e =
+        EdgeArrow(viewport, centre + glm::vec2(std::cos(angle), std::sin(angle)) * 1e6f, false, margin);
+    spots[static_cast<std::size_t>(k)] = KeepArrowClear(viewport, e ? e->position : centre, keepClear, radius);
+  }
+  // The usable spot nearest in direction to `angle`, at most `reach` points from `own` (any
+  // distance for a negative reach).
+  const auto search = [&](float angle, glm::vec2 own, float reach, glm::vec2& out) {
+    const int start = static_cast<int>(std::lround(angle / (2.0f * kPi) * kSpots));
+    for (int k = 1; k <= kSpots / 2; ++k) {
+      for (const int side : {1, -1}) {
+        const int index = ((start + side * k) % kSpots + kSpots) % kSpots;
+        const glm::vec2 p = spots[static_cast<std::size_t>(index)];
+        if ((reach < 0.0f || glm::distance(p, own) <= reach) && usable(p)) {
+          out = p;
+          return true;
+        }
+      }
+    }
+    return false;
+  };
+  const auto turn = [](float a, float b) {
+    const float d = std::fmod(std::abs(a - b), 2.0f * kPi);
+    return std::min(d, 2.0f * kPi - d);
+  };
+  for (std::size_t i = 0; i < wanted.size(); ++i) {
+    PlacedArrow& a = placed[i];
+    a.angle = wanted[i].angle;
+    const glm::vec2 own = KeepArrowClear(viewport, wanted[i].position, keepClear, radius);
+    bool found = usable(own);
+    if (found) a.position = own;
+    if (!found) found = search(a.angle, own, maxFan, a.position);
+    // No room near: the drawn arrow nearest in direction stands for it too, if it points
+    // roughly the same way; else it goes wherever there is room.
+    std::size_t host = wanted.size();
+    for (const std::size_t j : drawn) {
+      if (host == wanted.size() || turn(placed[j].angle, a.angle) < turn(placed[host].angle, a.angle)) host = j;
+    }
+    const auto join = [&] {
+      a.joined = static_cast<int>(host);
+      a.position = placed[host].position;
+      ++placed[host].count;
+    };
+    if (!found && host < wanted.size() && glm::distance(placed[host].position, own) <= 2.0f * maxFan) {
+      join();
+      continue;
+    }
+    if (!found) found = search(a.angle, own, -1.0f, a.position);
+    if (!found && host < wanted.size()) {
+      join();
+      continue;
+    }
+    if (!found) a.position = own;  // a window smaller than its panels: drawn where it wanted to be
+    drawn.push_back(i);
+  }
+  return placed;
 }
 
 }  // namespace render

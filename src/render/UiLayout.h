@@ -94,6 +94,25 @@ class UiLayout {
   /// it points the same way and never covers those panels. A box holding the centre is ignored.
   static glm::vec2 KeepArrowClear(glm::vec2 viewport, glm::vec2 position, const std::vector<UiBox>& keepClear,
                                   float radius);
+  /// One off-screen arrow as PlaceArrows leaves it.
+  struct PlacedArrow {
+    glm::vec2 position{0.0f};  ///< Where it is drawn (window points); for a joined arrow, its host's.
+    float angle = 0.0f;        ///< Still towards its own target.
+    int joined = -1;           ///< The arrow it was merged into (drawn as that one), or -1 when drawn.
+    int count = 1;             ///< Arrows this drawn one stands for (itself and those joined to it).
+  };
+  /// Places every off-screen arrow (`wanted`: their edge points, as EdgeArrow gives them) so that
+  /// no two discs of `radius` meet and none meets a box of `keepClear`. Each sits where its own
+  /// line from the centre, pulled in off the panels (KeepArrowClear), meets the border inset by
+  /// `margin`; arrows that would meet fan out along that border, in the order given, at most
+  /// `maxFan` points from their own spot, and one that finds no room there joins the drawn arrow
+  /// nearest in direction (or, with none near, goes wherever there is room). A lone arrow stays
+  /// exactly where it wanted to be.
+  static std::vector<PlacedArrow> PlaceArrows(glm::vec2 viewport, const std::vector<EdgePoint>& wanted,
+                                              const std::vector<UiBox>& keepClear, float radius, float margin,
+                                              float maxFan = 240.0f);
+  /// Window points between `p` and the nearest point of `box` (0 inside it).
+  static float DistanceToBox(glm::vec2 p, const UiBox& box);
 };
 
 }  // namespace render

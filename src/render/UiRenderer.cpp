@@ -173,10 +173,20 @@ void UiRenderer::SetImage(const std::string& imageId, std::uintptr_t texture) {
   }
 }
 
-std::vector<UiBox> UiRenderer::KeepClearBoxes() const {
+std::vector<UiBox> UiRenderer::KeepClearBoxes(glm::vec2 window) const {
   std::vector<UiBox> boxes;
   for (std::size_t i = _worldNodes; i < _nodes.size(); ++i) {
-    if (_nodes[i].object->CompareTag(engine::Canvas::kKeepClearTag)) boxes.push_back(_nodes[i].box.Intersect(_nodes[i].clip));
+    const UiNode& n = _nodes[i];
+    const engine::GameObject& o = *n.object;
+    UiBox box;
+    if (const auto* stick = o.GetComponent<engine::Joystick>(); Enabled(stick)) {
+      box = StickBase(*stick, n, window);  // where its ring is drawn, resting or under the finger
+    } else if (o.CompareTag(engine::Canvas::kKeepClearTag) || Enabled(o.GetComponent<engine::Button>())) {
+      box = n.box.Offset(n.shift).Intersect(n.clip);  // a panel, or a button such as the pause button
+    } else {
+      continue;
+    }
+    if (box.Size().x > 0.0f && box.Size().y > 0.0f) boxes.push_back(box);
   }
   return boxes;
 }
@@ -589,9 +599,7 @@ void UiRenderer::Draw(const engine::Scene& scene, const CameraView& camera, glm:
   ImDrawList& list = *ImGui::GetForegroundDrawList();
   const double now = scene.time().realtime();  // the caret blinks over a paused game too
   // Arrows go over the arena's bars and under the screen's panels, and keep off the panels.
-  const std::vector<UiBox> clear = KeepClearBoxes();
-  std::vector<EdgeArrow> placed = arrows;
-  for (EdgeArrow& a : placed) a.position = UiLayout::KeepArrowClear(window, a.position, clear, kArrowRadius);
+  const std::vector<EdgeArrow> placed = PlaceArrows(arrows, window);
   for (std::size_t i = 0; i < _nodes.size(); ++i) {
     if (i == _worldNodes) {
       for (const EdgeArrow& a : placed) DrawArrow(list, a);
@@ -601,6 +609,23 @@ void UiRenderer::Draw(const engine::Scene& scene, const CameraView& camera, glm:
   if (_worldNodes >= _nodes.size()) {
     for (const EdgeArrow& a : placed) DrawArrow(list, a);
   }
+}
+
+std::vector<EdgeArrow> UiRenderer::PlaceArrows(const std::vector<EdgeArrow>& arrows, glm::vec2 window) const {
+  std::vector<UiLayout::EdgePoint> wanted;
+  wanted.reserve(arrows.size());
+  for (const EdgeArrow& a : arrows) wanted.push_back({a.position, a.angle});
+  const std::vector<UiLayout::PlacedArrow> placed =
+      UiLayout::PlaceArrows(window, wanted, KeepClearBoxes(window), kArrowRadius, SceneRenderer::kArrowMargin);
+  std::vector<EdgeArrow> out;
+  for (std::size_t i = 0; i < arrows.size(); ++i) {
+    if (placed[i].joined >= 0) continue;
+    EdgeArrow a = arrows[i];
+    a.position = placed[i].position;
+    a.count = placed[i].count;
+    out.push_back(a);
+  }
+  return out;
 }
 
 UiBox UiRenderer::StickBase(const engine::Joystick& stick, const UiNode& node, glm::vec2 window) {
@@ -841,6 +866,12 @@ void UiRenderer::DrawArrow(ImDrawList& list, const EdgeArrow& arrow) const {
   list.AddCircleFilled(V(arrow.position - d * 4.0f), 21.0f, Col(glm::vec4(glm::vec3(kInk), 0.45f)), 24);
   tri(1.3f, Col(kInk, 0.9f));
   tri(1.0f, Col(arrow.color));
+  if (arrow.count > 1) {
+    // Several rivals that way, merged into one arrow: how many, on its back.
+    const glm::vec2 c = arrow.position - d * 5.0f;
+    DrawText(list, std::to_string(arrow.count), {c - glm::vec2(10.0f), c + glm::vec2(10.0f)}, 15.0f, glm::vec4(1.0f),
+             static_cast<int>(engine::Text::Align::Center), true);
+  }
 }
 
 }  // namespace render

@@ -79,9 +79,13 @@ class UiRenderer {
   /// is reused by the next call.
   const std::vector<UiNode>& Layout(const engine::Scene& scene, const CameraView& camera, glm::vec2 window);
 
-  /// Screen panels of the last Layout that the off-screen arrows keep clear of (window points):
-  /// the widgets whose object carries the tag Canvas::kKeepClearTag, cut to what shows of them.
-  [[nodiscard]] std::vector<UiBox> KeepClearBoxes() const;
+  /// What the off-screen arrows keep clear of in the last Layout (window points): the widgets
+  /// whose object carries the tag Canvas::kKeepClearTag and every button (the pause button), cut
+  /// to what shows of them, and the joystick's ring where it is drawn in a `window` that size.
+  [[nodiscard]] std::vector<UiBox> KeepClearBoxes(glm::vec2 window) const;
+  /// The waypoint `arrows` as Draw draws them over the last Layout: fanned out so none meets
+  /// another or a box of KeepClearBoxes, arrows with no room merged into a neighbour (its count).
+  [[nodiscard]] std::vector<EdgeArrow> PlaceArrows(const std::vector<EdgeArrow>& arrows, glm::vec2 window) const;
   /// Least window points per metre a world-canvas widget is drawn at, as a share of the
   /// window's shorter side (less in landscape, where the whole arena is drawn smaller): bars
   /// and numbers stay readable however far the camera pulls back.

@@ -9,6 +9,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Joystick.h"
 #include "engine/ui/Text.h"
 #include "game/arena/ArenaLoader.h"
 #include "game/core/GameManager.h"
@@ -98,23 +99,64 @@ TEST_F(HudLayoutTest, EveryLeaderboardRowShowsWholeAtEveryScreenShape) {
   }
 }
 
-TEST_F(HudLayoutTest, OffScreenArrowsNeverCoverTheTimerCoinsOrLeaderboard) {
+TEST_F(HudLayoutTest, OffScreenArrowsNeverCoverAPanelTheJoystickOrOneAnother) {
+  const game::UIManager& ui = game::UIManager::Instance();
+  const float r = render::UiRenderer::kArrowRadius;
   for (const glm::vec2 window : kShapes) {
     SCOPED_TRACE(testing::Message() << window.x << "x" << window.y);
-    Layout(window);
-    const std::vector<UiBox> panels = _ui.KeepClearBoxes();
-    ASSERT_EQ(panels.size(), 3u) << "timer, coins and leaderboard";
-    const glm::vec2 centre = window * 0.5f;
-    for (int degrees = 0; degrees < 360; degrees += 3) {
-      const float a = glm::radians(static_cast<float>(degrees));
-      const auto edge = render::UiLayout::EdgeArrow(window, centre + glm::vec2(std::cos(a), std::sin(a)) * 1e5f, false, 40.0f);
-      ASSERT_TRUE(edge);
-      const glm::vec2 at = render::UiLayout::KeepArrowClear(window, edge->position, panels, render::UiRenderer::kArrowRadius);
-      EXPECT_TRUE(UiBox({glm::vec2(0.0f), window}).Contains(at));
-      for (const UiBox& p : panels) {
-        const float gap = glm::length(at - glm::clamp(at, p.min, p.max));
-        EXPECT_GE(gap, render::UiRenderer::kArrowRadius - 0.01f) << "arrow at " << degrees << " degrees covers a panel";
+    const std::vector<UiNode>& nodes = Layout(window);
+    const std::vector<UiBox> clear = _ui.KeepClearBoxes(window);
+    // Timer, coins, leaderboard, pause button and joystick ring are all kept clear of.
+    std::vector<UiBox> hud;
+    for (const UiNode& n : nodes) {
+      const std::string& name = n.object->name();
+      if (name == "Timer" || name == "Coins" || name == "Leaderboard" || name == "PauseButton") hud.push_back(n.box);
+      if (ui.joystick && n.object == &ui.joystick->gameObject()) {
+        hud.push_back(render::UiRenderer::StickBase(*ui.joystick, n, window));
       }
+    }
+    ASSERT_EQ(hud.size(), 5u) << "timer, coins, leaderboard, pause button and joystick on screen";
+    for (const UiBox& h : hud) {
+      bool kept = false;
+      for (const UiBox& c : clear) kept = kept || Inside(h, c, 1.0f);
+      EXPECT_TRUE(kept) << "a HUD element the arrows may cover, at " << h.min.x << "," << h.min.y;
+    }
+    const glm::vec2 centre = window * 0.5f;
+    const auto arrow = [&](float degrees) {
+      const float a = glm::radians(degrees);
+      render::EdgeArrow e;
+      const auto edge = render::UiLayout::EdgeArrow(window, centre + glm::vec2(std::cos(a), std::sin(a)) * 1e5f, false,
+                                                    render::SceneRenderer::kArrowMargin);
+      e.position = edge->position;
+      e.angle = edge->angle;
+      return e;
+    };
+    // Alone in every direction; four rivals bunched in every direction; thirty all round.
+    std::vector<std::vector<render::EdgeArrow>> sets;
+    for (int degrees = 0; degrees < 360; degrees += 3) sets.push_back({arrow(static_cast<float>(degrees))});
+    for (int degrees = 0; degrees < 360; degrees += 15) {
+      const auto d = static_cast<float>(degrees);
+      sets.push_back({arrow(d), arrow(d + 1.0f), arrow(d - 1.0f), arrow(d)});
+    }
+    sets.emplace_back();
+    for (int i = 0; i < 30; ++i) sets.back().push_back(arrow(static_cast<float>(i * 47 % 360)));
+    for (const std::vector<render::EdgeArrow>& set : sets) {
+      const std::vector<render::EdgeArrow> drawn = _ui.PlaceArrows(set, window);
+      int counted = 0;
+      for (std::size_t i = 0; i < drawn.size(); ++i) {
+        const glm::vec2 at = drawn[i].position;
+        counted += drawn[i].count;
+        EXPECT_TRUE(UiBox({glm::vec2(r), window - glm::vec2(r)}).Contains(at));
+        for (const UiBox& c : clear) {
+          EXPECT_GE(render::UiLayout::DistanceToBox(at, c), r - 0.01f)
+              << "an arrow of " << set.size() << " at " << glm::degrees(set.front().angle) << " degrees covers the HUD";
+        }
+        for (std::size_t j = i + 1; j < drawn.size(); ++j) {
+          EXPECT_GE(glm::distance(at, drawn[j].position), 2.0f * r)
+              << "arrows of " << set.size() << " at " << glm::degrees(set.front().angle) << " degrees meet";
+        }
+      }
+      EXPECT_EQ(counted, static_cast<int>(set.size())) << "an arrow went missing";
     }
   }
 }
