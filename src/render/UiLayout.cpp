@@ -145,21 +145,21 @@ std::vector<UiLayout::PlacedArrow> UiLayout::PlaceArrows(glm::vec2 viewport, con
         EdgeArrow(viewport, centre + glm::vec2(std::cos(angle), std::sin(angle)) * 1e6f, false, margin);
     spots[static_cast<std::size_t>(k)] = KeepArrowClear(viewport, e ? e->position : centre, keepClear, radius);
   }
-  // The usable spot nearest in direction to `angle`, at most `reach` points from `own` (any
-  // distance for a negative reach).
-  const auto search = [&](float angle, glm::vec2 own, float reach, glm::vec2& out) {
-    const int start = static_cast<int>(std::lround(angle / (2.0f * kPi) * kSpots));
-    for (int k = 1; k <= kSpots / 2; ++k) {
-      for (const int side : {1, -1}) {
-        const int index = ((start + side * k) % kSpots + kSpots) % kSpots;
-        const glm::vec2 p = spots[static_cast<std::size_t>(index)];
-        if ((reach < 0.0f || glm::distance(p, own) <= reach) && usable(p)) {
-          out = p;
-          return true;
-        }
+  // The usable spot nearest to `ideal` (where the arrow meets the border), at most `reach`
+  // points from it (any distance for a negative reach): sliding along the border beats being
+  // pulled in far over the play field.
+  const auto search = [&](glm::vec2 ideal, glm::vec2 own, float reach, glm::vec2& out) {
+    float best = std::numeric_limits<float>::infinity();
+    const auto consider = [&](glm::vec2 p) {
+      const float d = glm::distance(p, ideal);
+      if (d < best && (reach < 0.0f || d <= reach) && usable(p)) {
+        best = d;
+        out = p;
       }
-    }
-    return false;
+    };
+    consider(own);
+    for (const glm::vec2 p : spots) consider(p);
+    return best < std::numeric_limits<float>::infinity();
   };
   const auto turn = [](float a, float b) {
     const float d = std::fmod(std::abs(a - b), 2.0f * kPi);
@@ -168,10 +168,11 @@ std::vector<UiLayout::PlacedArrow> UiLayout::PlaceArrows(glm::vec2 viewport, con
   for (std::size_t i = 0; i < wanted.size(); ++i) {
     PlacedArrow& a = placed[i];
     a.angle = wanted[i].angle;
-    const glm::vec2 own = KeepArrowClear(viewport, wanted[i].position, keepClear, radius);
-    bool found = usable(own);
+    const glm::vec2 ideal = wanted[i].position;
+    const glm::vec2 own = KeepArrowClear(viewport, ideal, keepClear, radius);
+    bool found = own == ideal && usable(own);
     if (found) a.position = own;
-    if (!found) found = search(a.angle, own, maxFan, a.position);
+    if (!found) found = search(ideal, own, maxFan, a.position);
     // No room near: the drawn arrow nearest in direction stands for it too, if it points
     // roughly the same way; else it goes wherever there is room.
     std::size_t host = wanted.size();
@@ -183,11 +184,11 @@ std::vector<UiLayout::PlacedArrow> UiLayout::PlaceArrows(glm::vec2 viewport, con
       a.position = placed[host].position;
       ++placed[host].count;
     };
-    if (!found && host < wanted.size() && glm::distance(placed[host].position, own) <= 2.0f * maxFan) {
+    if (!found && host < wanted.size() && glm::distance(placed[host].position, ideal) <= 2.0f * maxFan) {
       join();
       continue;
     }
-    if (!found) found = search(a.angle, own, -1.0f, a.position);
+    if (!found) found = search(ideal, own, -1.0f, a.position);
     if (!found && host < wanted.size()) {
       join();
       continue;

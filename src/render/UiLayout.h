@@ -101,16 +101,16 @@ class UiLayout {
     int joined = -1;           ///< The arrow it was merged into (drawn as that one), or -1 when drawn.
     int count = 1;             ///< Arrows this drawn one stands for (itself and those joined to it).
   };
-  /// Places every off-screen arrow (`wanted`: their edge points, as EdgeArrow gives them) so that
-  /// no two discs of `radius` meet and none meets a box of `keepClear`. Each sits where its own
-  /// line from the centre, pulled in off the panels (KeepArrowClear), meets the border inset by
-  /// `margin`; arrows that would meet fan out along that border, in the order given, at most
-  /// `maxFan` points from their own spot, and one that finds no room there joins the drawn arrow
-  /// nearest in direction (or, with none near, goes wherever there is room). A lone arrow stays
-  /// exactly where it wanted to be.
+  /// Places every off-screen arrow (`wanted`: their edge points on the border inset by `margin`,
+  /// as EdgeArrow gives them) so that no two discs of `radius` meet and none meets a box of
+  /// `keepClear`. In the order given, each takes the free spot nearest its own: on the border,
+  /// or pulled in along a line from the centre off the panels (KeepArrowClear); arrows that would
+  /// meet so fan out along the border, at most `maxFan` points from their own spot. One that
+  /// finds no room there joins the drawn arrow nearest in direction (with none near, it goes to
+  /// the nearest room anywhere). A lone arrow with nothing in its way stays exactly where it was.
   static std::vector<PlacedArrow> PlaceArrows(glm::vec2 viewport, const std::vector<EdgePoint>& wanted,
                                               const std::vector<UiBox>& keepClear, float radius, float margin,
-                                              float maxFan = 240.0f);
+                                              float maxFan = 180.0f);
   /// Window points between `p` and the nearest point of `box` (0 inside it).
   static float DistanceToBox(glm::vec2 p, const UiBox& box);
 };

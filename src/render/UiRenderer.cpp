@@ -302,7 +302,14 @@ void UiRenderer::KeepLegible(std::size_t first, const CameraView& camera, glm::v
   // floor comes down with it part of the way: bars stay readable without dwarfing the fighters.
   const float flatter = window.x > window.y ? std::sqrt(window.y / window.x) : 1.0f;
   const float floor = kWorldPointsPerUnitFloor * std::min(window.x, window.y) * flatter;
-  const float boost = floor / std::max(_nodes[first].scale, 1e-4f);
+  float boost = floor / std::max(_nodes[first].scale, 1e-4f);
+  // Whatever the shape of the window, none of its words is drawn smaller than a reading size.
+  for (std::size_t i = first; i < _nodes.size(); ++i) {
+    const auto* text = _nodes[i].object->GetComponent<engine::Text>();
+    if (!Enabled(text) || text->text.empty() || text->fontSize <= 0.0f) continue;
+    const float drawn = TextPoints(_nodes[i]);
+    if (drawn > 0.0f) boost = std::max(boost, kLeastTextPoints / drawn);
+  }
   if (boost <= 1.0f) return;
   const glm::vec2 origin(at->x, at->y);
   for (std::size_t i = first; i < _nodes.size(); ++i) {
@@ -554,11 +561,32 @@ ImFont* UiRenderer::FontFor(float pixels, std::string_view text) const {
   return best ? best->font : _fonts.back().font;
 }
 
+float UiRenderer::FittedPixels(const std::string& text, float pixels, float room) const {
+  if (text.empty() || !ImGui::GetCurrentContext()) return pixels;
+  ImFont* font = FontFor(pixels, text);
+  // A line too wide for its box shrinks the whole text to fit, down to about half.
+  float widest = 0.0f;
+  const char* end = text.c_str() + text.size();
+  for (const char* a = text.c_str(); a <= end;) {
+    const char* b = std::find(a, end, '\n');
+    widest = std::max(widest, font->CalcTextSizeA(pixels, FLT_MAX, 0.0f, a, b).x);
+    a = b + 1;
+  }
+  if (room > 1.0f && widest > room) pixels *= std::max(0.55f, room / widest);
+  return pixels;
+}
+
+float UiRenderer::TextPoints(const UiNode& node) const {
+  const auto* text = node.object->GetComponent<engine::Text>();
+  if (!Enabled(text) || text->text.empty()) return 0.0f;
+  return FittedPixels(text->text, text->fontSize * node.scale, node.box.Size().x);
+}
+
 void UiRenderer::DrawText(ImDrawList& list, const std::string& text, const UiBox& box, float pixels, glm::vec4 color,
                           int align, bool outline) const {
   if (text.empty() || pixels < 4.0f || color.a <= 0.0f) return;
+  pixels = FittedPixels(text, pixels, box.Size().x);
   ImFont* font = FontFor(pixels, text);
-  // Lines, measured; a line too wide for its box shrinks the whole text to fit.
   std::vector<std::pair<const char*, const char*>> lines;
   const char* begin = text.c_str();
   const char* end = begin + text.size();
@@ -567,10 +595,6 @@ void UiRenderer::DrawText(ImDrawList& list, const std::string& text, const UiBox
     lines.emplace_back(a, b);
     a = b + 1;
   }
-  float widest = 0.0f;
-  for (const auto& [a, b] : lines) widest = std::max(widest, font->CalcTextSizeA(pixels, FLT_MAX, 0.0f, a, b).x);
-  const float room = box.Size().x;
-  if (room > 1.0f && widest > room) pixels *= std::max(0.55f, room / widest);
 
   const float lineHeight = pixels;
   float y = box.Center().y - lineHeight * static_cast<float>(lines.size()) * 0.5f;

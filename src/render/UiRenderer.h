@@ -90,6 +90,13 @@ class UiRenderer {
   /// window's shorter side (less in landscape, where the whole arena is drawn smaller): bars
   /// and numbers stay readable however far the camera pulls back.
   static constexpr float kWorldPointsPerUnitFloor = 0.1f;
+  /// Least height, in window points (a web page's CSS pixels), any text on a world canvas is
+  /// drawn at: a bar seen from far off, or in a short landscape window, grows until its smallest
+  /// words reach it.
+  static constexpr float kLeastTextPoints = 10.0f;
+  /// Height in window points the text of `node` (from the last Layout) is drawn at, after a line
+  /// too wide for its box has shrunk it; 0 without text.
+  [[nodiscard]] float TextPoints(const UiNode& node) const;
   /// Half the extent of a drawn waypoint arrow, window points.
   static constexpr float kArrowRadius = 28.0f;
   /// Where the joystick's base is drawn (window points) for its laid-out `node` in a window of
@@ -153,6 +160,8 @@ class UiRenderer {
   const UiNode* Find(const engine::GameObject* object) const;
   void LoadFonts();
   void DrawNode(ImDrawList& list, const UiNode& node, glm::vec2 window, double now);
+  /// `pixels`, shrunk as far as a line of `text` too wide for `room` points needs.
+  [[nodiscard]] float FittedPixels(const std::string& text, float pixels, float room) const;
   void DrawText(ImDrawList& list, const std::string& text, const UiBox& box, float pixels, glm::vec4 color,
                 int align, bool outline) const;
   void DrawArrow(ImDrawList& list, const EdgeArrow& arrow) const;

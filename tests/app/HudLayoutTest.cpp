@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -12,8 +13,10 @@
 #include "engine/ui/Joystick.h"
 #include "engine/ui/Text.h"
 #include "game/arena/ArenaLoader.h"
+#include "game/characters/Character.h"
 #include "game/core/GameManager.h"
 #include "game/sim/GameSession.h"
+#include "game/ui/CharacterUi.h"
 #include "game/ui/LeaderboardElement.h"
 #include "game/ui/MenuFlow.h"
 #include "game/ui/UIManager.h"
@@ -57,10 +60,11 @@ class HudLayoutTest : public ::testing::Test {
     ASSERT_EQ(game::GameManager::Instance().characters.size(), 8u);
   }
   engine::Scene& scene() { return *_session->engine().activeScene(); }
-  const std::vector<UiNode>& Layout(glm::vec2 window) {
+  const std::vector<UiNode>& Layout(glm::vec2 window) { return Layout(window, _ui); }
+  const std::vector<UiNode>& Layout(glm::vec2 window, render::UiRenderer& ui) {
     render::RenderFrame frame;
     _sceneRenderer.Build(scene(), window, frame);
-    return _ui.Layout(scene(), frame.camera, window);
+    return ui.Layout(scene(), frame.camera, window);
   }
   std::unique_ptr<game::GameSession> _session;
   render::SceneRenderer _sceneRenderer;
@@ -158,6 +162,53 @@ TEST_F(HudLayoutTest, OffScreenArrowsNeverCoverAPanelTheJoystickOrOneAnother) {
       }
       EXPECT_EQ(counted, static_cast<int>(set.size())) << "an arrow went missing";
     }
+  }
+}
+
+// The same match with the window's font loaded, so texts are measured as they are drawn.
+class OverheadTextTest : public HudLayoutTest {
+ protected:
+  void SetUp() override {
+    HudLayoutTest::SetUp();
+    ImGui::CreateContext();
+    _fontUi = std::make_unique<render::UiRenderer>();
+    ImGui::GetIO().Fonts->Build();
+  }
+  void TearDown() override {
+    _fontUi.reset();
+    ImGui::DestroyContext();
+  }
+  // The owner's bar of a world node: the world canvas' child it hangs under.
+  static const engine::GameObject& BarOf(const UiNode& n) {
+    const engine::Transform* t = &n.object->transform();
+    while (t->parent() && t->parent()->parent()) t = t->parent();
+    return t->gameObject();
+  }
+  std::unique_ptr<render::UiRenderer> _fontUi;
+};
+
+TEST_F(OverheadTextTest, EveryOverheadTextIsReadableAtEveryScreenShape) {
+  ASSERT_TRUE(_fontUi->fontsLoaded());
+  const glm::vec2 shapes[] = {{390, 844}, {844, 390}, {1280, 720}, {720, 1280}, {360, 640}, {640, 360}};
+  for (const glm::vec2 window : shapes) {
+    SCOPED_TRACE(testing::Message() << window.x << "x" << window.y);
+    int texts = 0;
+    const game::Character& hero = *game::GameManager::Instance().player;
+    for (const UiNode& n : Layout(window, *_fontUi)) {
+      if (!n.world) continue;
+      const auto* bar = BarOf(n).GetComponent<game::CharacterUi>();
+      if (n.object->name() == "Health" && bar && bar->owner() == &hero) {
+        // Readable, but no bigger than it needs: the hero's bar never takes a third of the screen.
+        EXPECT_LE(n.box.Size().x, std::min(window.x, window.y) / 3.0f) << "the hero's bar is huge";
+      }
+      const auto* text = n.object->GetComponent<engine::Text>();
+      if (!text || !text->isActiveAndEnabled() || text->text.empty()) continue;
+      ++texts;
+      const float points = _fontUi->TextPoints(n);
+      EXPECT_GE(points, render::UiRenderer::kLeastTextPoints - 0.01f)
+          << BarOf(n).name() << "'s " << n.object->name() << " \"" << text->text << "\" is drawn " << points << " points high";
+    }
+    EXPECT_GT(texts, 20) << "the bars' names, levels and numbers are on screen";
   }
 }
 
