@@ -110,6 +110,31 @@ glm::vec2 UiLayout::KeepArrowClear(glm::vec2 viewport, glm::vec2 position, const
   return centre + d * t;
 }
 
+glm::vec2 UiLayout::RiseClear(const UiBox& box, const std::vector<UiBox>& obstacles, float viewportHeight, float gap) {
+  const auto push = [&](float direction) {
+    UiBox b = box;
+    // Each move clears one more obstacle and never comes back over one passed: at most one
+    // move per obstacle.
+    for (std::size_t round = 0; round <= obstacles.size(); ++round) {
+      const UiBox* hit = nullptr;
+      for (const UiBox& o : obstacles) {
+        if (Overlap(b, o)) {
+          hit = &o;
+          break;
+        }
+      }
+      if (!hit) break;
+      const float dy = direction < 0.0f ? hit->min.y - gap - b.max.y : hit->max.y + gap - b.min.y;
+      b = b.Offset({0.0f, dy});
+    }
+    return b.min.y - box.min.y;
+  };
+  const float up = push(-1.0f);
+  if (up == 0.0f || box.min.y + up >= 0.0f) return {0.0f, up};
+  const float down = push(1.0f);
+  return {0.0f, box.max.y + down <= viewportHeight ? down : up};
+}
+
 float UiLayout::DistanceToBox(glm::vec2 p, const UiBox& box) { return glm::length(p - glm::clamp(p, box.min, box.max)); }
 
 std::vector<UiLayout::PlacedArrow> UiLayout::PlaceArrows(glm::vec2 viewport, const std::vector<EdgePoint>& wanted,

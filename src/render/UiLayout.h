@@ -111,6 +111,16 @@ class UiLayout {
   static std::vector<PlacedArrow> PlaceArrows(glm::vec2 viewport, const std::vector<EdgePoint>& wanted,
                                               const std::vector<UiBox>& keepClear, float radius, float margin,
                                               float maxFan = 180.0f);
+  /// How far to move `box` (window points) so it meets none of `obstacles`: straight up, just
+  /// above each one it would cover in turn, so a number rising through a bar sits on top of it
+  /// and rises on from there; down instead when up would leave the top of a `viewport`-high
+  /// window. Zero when it meets none.
+  static glm::vec2 RiseClear(const UiBox& box, const std::vector<UiBox>& obstacles, float viewportHeight,
+                             float gap = 1.0f);
+  /// True when the boxes share some area (touching edges do not count).
+  static bool Overlap(const UiBox& a, const UiBox& b) {
+    return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+  }
   /// Window points between `p` and the nearest point of `box` (0 inside it).
   static float DistanceToBox(glm::vec2 p, const UiBox& box);
 };

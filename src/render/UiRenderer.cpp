@@ -126,6 +126,7 @@ UiRenderer::~UiRenderer() {
 
 const std::vector<UiNode>& UiRenderer::Layout(const engine::Scene& scene, const CameraView& camera, glm::vec2 window) {
   _nodes.clear();
+  _worldRoots.clear();
   _scrollMax.clear();
   std::vector<const engine::Canvas*> screen, world;
   for (const engine::Canvas* c : scene.FindObjectsOfType<engine::Canvas>()) {
@@ -150,8 +151,10 @@ const std::vector<UiNode>& UiRenderer::Layout(const engine::Scene& scene, const 
       const std::size_t first = _nodes.size();
       VisitWorld(*object, camera, window, false);
       KeepLegible(first, camera, window, object->transform().position());
+      _worldRoots.push_back({first, _nodes.size(), object->CompareTag(engine::Canvas::kRiseClearTag)});
     }
   }
+  RiseClearOfBars(window);
   _worldNodes = _nodes.size();
   const UiBox windowBox{glm::vec2(0.0f), window};
   for (const engine::Canvas* c : screen) {
@@ -318,6 +321,35 @@ void UiRenderer::KeepLegible(std::size_t first, const CameraView& camera, glm::v
     const glm::vec2 half = n.box.Size() * 0.5f * boost;
     n.box = {centre - half, centre + half};
     n.scale *= boost;
+  }
+}
+
+bool UiRenderer::Draws(const UiNode& node) {
+  const engine::GameObject& o = *node.object;
+  const auto* image = o.GetComponent<engine::Image>();
+  const auto* text = o.GetComponent<engine::Text>();
+  return (Enabled(image) && image->color.a > 0.0f) || Enabled(o.GetComponent<engine::Slider>()) ||
+         (Enabled(text) && !text->text.empty());
+}
+
+void UiRenderer::RiseClearOfBars(glm::vec2 window) {
+  std::vector<UiBox> bars;
+  for (const WorldRoot& r : _worldRoots) {
+    if (r.risesClear) continue;
+    for (std::size_t i = r.first; i < r.end; ++i) {
+      if (Draws(_nodes[i])) bars.push_back(_nodes[i].box);
+    }
+  }
+  if (bars.empty()) return;
+  // A damage number lands on or near its victim's bar: drawn just above whatever it would cover.
+  for (const WorldRoot& r : _worldRoots) {
+    if (!r.risesClear || r.first == r.end) continue;
+    UiBox whole = _nodes[r.first].box;
+    for (std::size_t i = r.first; i < r.end; ++i) {
+      whole = {glm::min(whole.min, _nodes[i].box.min), glm::max(whole.max, _nodes[i].box.max)};
+    }
+    const glm::vec2 shift = UiLayout::RiseClear(whole, bars, window.y);
+    for (std::size_t i = r.first; i < r.end; ++i) _nodes[i].box = _nodes[i].box.Offset(shift);
   }
 }
 

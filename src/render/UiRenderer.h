@@ -152,6 +152,11 @@ class UiRenderer {
   /// Scales the world nodes from `first` on (one bar) up about its owner's point `anchor` when
   /// they would be drawn smaller than the floor.
   void KeepLegible(std::size_t first, const CameraView& camera, glm::vec2 window, glm::vec3 anchor);
+  /// Moves the world widgets tagged Canvas::kRiseClearTag (damage numbers) up clear of every
+  /// other world widget that draws something (bars, names, level badges).
+  void RiseClearOfBars(glm::vec2 window);
+  /// True when `node` puts something on the screen (a visible image, a slider, some text).
+  static bool Draws(const UiNode& node);
   void Focus(engine::Scene& scene, engine::InputField* field);
   void BeginPress(engine::Scene& scene, const InputState& input, glm::vec2 window);
   void CollectFocusTargets();
@@ -180,6 +185,11 @@ class UiRenderer {
   std::vector<Font> _fonts;
   std::vector<UiNode> _nodes;
   std::size_t _worldNodes = 0;  // the first this many nodes are on world canvases
+  struct WorldRoot {
+    std::size_t first = 0, end = 0;  // its nodes
+    bool risesClear = false;
+  };
+  std::vector<WorldRoot> _worldRoots;  // each world widget tree of the last Layout
   std::vector<std::pair<const engine::ScrollView*, float>> _scrollMax;  // content overflow, canvas units
   Press _press;
   engine::Ref<engine::InputField> _focus;

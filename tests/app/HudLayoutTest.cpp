@@ -10,13 +10,16 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/Joystick.h"
+#include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "game/arena/ArenaLoader.h"
 #include "game/characters/Character.h"
 #include "game/core/GameManager.h"
 #include "game/sim/GameSession.h"
 #include "game/ui/CharacterUi.h"
+#include "game/ui/DamageUi.h"
 #include "game/ui/LeaderboardElement.h"
 #include "game/ui/MenuFlow.h"
 #include "game/ui/UIManager.h"
@@ -209,6 +212,49 @@ TEST_F(OverheadTextTest, EveryOverheadTextIsReadableAtEveryScreenShape) {
           << BarOf(n).name() << "'s " << n.object->name() << " \"" << text->text << "\" is drawn " << points << " points high";
     }
     EXPECT_GT(texts, 20) << "the bars' names, levels and numbers are on screen";
+  }
+}
+
+TEST_F(OverheadTextTest, DamageNumbersNeverCoverANameABarOrALevelBadge) {
+  // Hits on the hero and on two rivals, numbers landing where the game puts them, looked at as
+  // they rise and fade.
+  game::UIManager& ui = game::UIManager::Instance();
+  std::vector<game::Character*> victims;
+  for (auto& c : game::GameManager::Instance().characters) {
+    if (c && victims.size() < 3) victims.push_back(c.Get());
+  }
+  // Two of them side by side, so one's number can land on the other's bar.
+  victims[1]->transform().SetPosition(victims[0]->transform().position() + glm::vec3(1.2f, 0.0f, 0.4f));
+  const glm::vec2 shapes[] = {{390, 844}, {844, 390}, {1280, 720}, {720, 1280}};
+  for (int wave = 0; wave < 6; ++wave) {
+    for (game::Character* v : victims) {
+      for (int k = 0; k < 4; ++k) ui.SpawnDamageUi(v->transform(), 10 + 10 * k);
+    }
+    _session->engine().StepFrames(5);
+    for (const glm::vec2 window : shapes) {
+      SCOPED_TRACE(testing::Message() << window.x << "x" << window.y << ", wave " << wave);
+      std::vector<const UiNode*> numbers, bars;
+      for (const UiNode& n : Layout(window, *_fontUi)) {
+        if (!n.world) continue;
+        if (n.object->GetComponent<game::DamageUi>()) {
+          numbers.push_back(&n);
+        } else if (n.object->GetComponent<engine::Text>() || n.object->GetComponent<engine::Image>() ||
+                   n.object->GetComponent<engine::Slider>()) {
+          bars.push_back(&n);
+        }
+      }
+      ASSERT_GE(numbers.size(), 12u) << "the numbers are up";
+      for (const UiNode* number : numbers) {
+        for (const UiNode* part : bars) {
+          const bool shown = part->object->GetComponent<engine::Text>() ? !part->object->GetComponent<engine::Text>()->text.empty()
+                                                                        : true;
+          if (!shown) continue;
+          EXPECT_FALSE(render::UiLayout::Overlap(number->box, part->box))
+              << "\"" << number->object->GetComponent<engine::Text>()->text << "\" covers " << BarOf(*part).name() << "'s "
+              << part->object->name();
+        }
+      }
+    }
   }
 }
 

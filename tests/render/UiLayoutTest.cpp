@@ -316,3 +316,42 @@ TEST(UiLayoutTest, ArrowsThatWouldMeetFanOutOrMergeAndKeepOffEveryPanel) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UiLayoutTest, ANumberLandingOnBarsRisesJustClearOfThem) {
+  // A fighter's bar in window points: name over health over experience, a level badge beside.
+  const UiBox name{{100, 300}, {220, 316}}, health{{110, 318}, {200, 331}}, xp{{110, 333}, {200, 345}},
+      badge{{70, 316}, {106, 336}};
+  const std::vector<UiBox> bar = {name, health, xp, badge};
+  struct Case {
+    std::string name;
+    UiBox number;
+    float viewportHeight;
+    glm::vec2 expected;  ///< the shift
+  };
+  const Case cases[] = {
+      {"clear of the bar: stays", {{140, 250}, {180, 264}}, 800, {0, 0}},
+      {"on the health: above the name", {{140, 320}, {180, 334}}, 800, {0, 300 - 1 - 334}},
+      {"on the badge only: just above it", {{60, 330}, {100, 344}}, 800, {0, 316 - 1 - 344}},
+      {"on the badge and the name: above both", {{80, 312}, {120, 326}}, 800, {0, 300 - 1 - 326}},
+      {"beside everything: stays", {{230, 320}, {270, 334}}, 800, {0, 0}},
+      {"at the top of the screen: below the bar instead", {{140, 305}, {180, 319}}, 800, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<UiBox> obstacles = bar;
+    if (c.name.find("top of the screen") != std::string::npos) {
+      for (UiBox& b : obstacles) b = b.Offset({0, -295});  // the bar at the very top
+    }
+    const UiBox number = c.name.find("top of the screen") != std::string::npos ? c.number.Offset({0, -295}) : c.number;
+    const glm::vec2 shift = UiLayout::RiseClear(number, obstacles, c.viewportHeight);
+    const UiBox moved = number.Offset(shift);
+    for (const UiBox& o : obstacles) EXPECT_FALSE(UiLayout::Overlap(moved, o)) << "still covers the bar";
+    EXPECT_EQ(shift.x, 0.0f) << "only up or down";
+    EXPECT_GE(moved.min.y, 0.0f) << "on the screen";
+    if (c.expected != glm::vec2(0.0f) || c.name.find("stays") != std::string::npos) ExpectVec(shift, c.expected, 0.01f);
+  }
+}
+
+}  // namespace
