@@ -122,6 +122,7 @@ UiRenderer::~UiRenderer() {
 
 const std::vector<UiNode>& UiRenderer::Layout(const engine::Scene& scene, const CameraView& camera, glm::vec2 window) {
   _nodes.clear();
+  _worldRoots.clear();
   _scrollMax.clear();
   std::vector<const engine::Canvas*> screen, world;
   for (const engine::Canvas* c : scene.FindObjectsOfType<engine::Canvas>()) {
@@ -146,8 +147,10 @@ const std::vector<UiNode>& UiRenderer::Layout(const engine::Scene& scene, const 
       const std::size_t first = _nodes.size();
       VisitWorld(*object, camera, window, false);
       KeepLegible(first, camera, window, object->transform().position());
+      _worldRoots.push_back({first, _nodes.size(), object->CompareTag(engine::Canvas::kRiseClearTag)});
     }
   }
+  RiseClearOfBars(window);
   _worldNodes = _nodes.size();
   const UiBox windowBox{glm::vec2(0.0f), window};
   for (const engine::Canvas* c : screen) {
@@ -169,10 +172,20 @@ void UiRenderer::SetImage(const std::string& imageId, std::uintptr_t texture) {
   }
 }
 
-std::vector<UiBox> UiRenderer::KeepClearBoxes() const {
+std::vector<UiBox> UiRenderer::KeepClearBoxes(glm::vec2 window) const {
   std::vector<UiBox> boxes;
   for (std::size_t i = _worldNodes; i < _nodes.size(); ++i) {
-    if (_nodes[i].object->CompareTag(engine::Canvas::kKeepClearTag)) boxes.push_back(_nodes[i].box.Intersect(_nodes[i].clip));
+    const UiNode& n = _nodes[i];
+    const engine::GameObject& o = *n.object;
+    UiBox box;
+    if (const auto* stick = o.GetComponent<engine::Joystick>(); Enabled(stick)) {
+      box = StickBase(*stick, n, window);  // where its ring is drawn, resting or under the finger
+    } else if (o.CompareTag(engine::Canvas::kKeepClearTag) || Enabled(o.GetComponent<engine::Button>())) {
+      box = n.box.Offset(n.shift).Intersect(n.clip);  // a panel, or a button such as the pause button
+    } else {
+      continue;
+    }
+    if (box.Size().x > 0.0f && box.Size().y > 0.0f) boxes.push_back(box);
   }
   return boxes;
 }
@@ -288,7 +301,14 @@ void UiRenderer::KeepLegible(std::size_t first, const CameraView& camera, glm::v
   // floor comes down with it part of the way: bars stay readable without dwarfing the fighters.
   const float flatter = window.x > window.y ? std::sqrt(window.y / window.x) : 1.0f;
   const float floor = kWorldPointsPerUnitFloor * std::min(window.x, window.y) * flatter;
-  const float boost = floor / std::max(_nodes[first].scale, 1e-4f);
+  float boost = floor / std::max(_nodes[first].scale, 1e-4f);
+  // Whatever the shape of the window, none of its words is drawn smaller than a reading size.
+  for (std::size_t i = first; i < _nodes.size(); ++i) {
+    const auto* text = _nodes[i].object->GetComponent<engine::Text>();
+    if (!Enabled(text) || text->text.empty() || text->fontSize <= 0.0f) continue;
+    const float drawn = TextPoints(_nodes[i]);
+    if (drawn > 0.0f) boost = std::max(boost, kLeastTextPoints / drawn);
+  }
   if (boost <= 1.0f) return;
   const glm::vec2 origin(at->x, at->y);
   for (std::size_t i = first; i < _nodes.size(); ++i) {
@@ -297,6 +317,35 @@ void UiRenderer::KeepLegible(std::size_t first, const CameraView& camera, glm::v
     const glm::vec2 half = n.box.Size() * 0.5f * boost;
     n.box = {centre - half, centre + half};
     n.scale *= boost;
+  }
+}
+
+bool UiRenderer::Draws(const UiNode& node) {
+  const engine::GameObject& o = *node.object;
+  const auto* image = o.GetComponent<engine::Image>();
+  const auto* text = o.GetComponent<engine::Text>();
+  return (Enabled(image) && image->color.a > 0.0f) || Enabled(o.GetComponent<engine::Slider>()) ||
+         (Enabled(text) && !text->text.empty());
+}
+
+void UiRenderer::RiseClearOfBars(glm::vec2 window) {
+  std::vector<UiBox> bars;
+  for (const WorldRoot& r : _worldRoots) {
+    if (r.risesClear) continue;
+    for (std::size_t i = r.first; i < r.end; ++i) {
+      if (Draws(_nodes[i])) bars.push_back(_nodes[i].box);
+    }
+  }
+  if (bars.empty()) return;
+  // A damage number lands on or near its victim's bar: drawn just above whatever it would cover.
+  for (const WorldRoot& r : _worldRoots) {
+    if (!r.risesClear || r.first == r.end) continue;
+    UiBox whole = _nodes[r.first].box;
+    for (std::size_t i = r.first; i < r.end; ++i) {
+      whole = {glm::min(whole.min, _nodes[i].box.min), glm::max(whole.max, _nodes[i].box.max)};
+    }
+    const glm::vec2 shift = UiLayout::RiseClear(whole, bars, window.y);
+    for (std::size_t i = r.first; i < r.end; ++i) _nodes[i].box = _nodes[i].box.Offset(shift);
   }
 }
 
@@ -547,11 +596,32 @@ ImFont* UiRenderer::FontFor(float pixels, std::string_view text) const {
   return best ? best->font : _fonts.back().font;
 }
 
+float UiRenderer::FittedPixels(const std::string& text, float pixels, float room) const {
+  if (text.empty() || !ImGui::GetCurrentContext()) return pixels;
+  ImFont* font = FontFor(pixels, text);
+  // A line too wide for its box shrinks the whole text to fit, down to about half.
+  float widest = 0.0f;
+  const char* end = text.c_str() + text.size();
+  for (const char* a = text.c_str(); a <= end;) {
+    const char* b = std::find(a, end, '\n');
+    widest = std::max(widest, font->CalcTextSizeA(pixels, FLT_MAX, 0.0f, a, b).x);
+    a = b + 1;
+  }
+  if (room > 1.0f && widest > room) pixels *= std::max(0.55f, room / widest);
+  return pixels;
+}
+
+float UiRenderer::TextPoints(const UiNode& node) const {
+  const auto* text = node.object->GetComponent<engine::Text>();
+  if (!Enabled(text) || text->text.empty()) return 0.0f;
+  return FittedPixels(text->text, text->fontSize * node.scale, node.box.Size().x);
+}
+
 void UiRenderer::DrawText(ImDrawList& list, const std::string& text, const UiBox& box, float pixels, glm::vec4 color,
                           int align, bool outline) const {
   if (text.empty() || pixels < 4.0f || color.a <= 0.0f) return;
+  pixels = FittedPixels(text, pixels, box.Size().x);
   ImFont* font = FontFor(pixels, text);
-  // Lines, measured; a line too wide for its box shrinks the whole text to fit.
   std::vector<std::pair<const char*, const char*>> lines;
   const char* begin = text.c_str();
   const char* end = begin + text.size();
@@ -560,10 +630,6 @@ void UiRenderer::DrawText(ImDrawList& list, const std::string& text, const UiBox
     lines.emplace_back(a, b);
     a = b + 1;
   }
-  float widest = 0.0f;
-  for (const auto& [a, b] : lines) widest = std::max(widest, font->CalcTextSizeA(pixels, FLT_MAX, 0.0f, a, b).x);
-  const float room = box.Size().x;
-  if (room > 1.0f && widest > room) pixels *= std::max(0.55f, room / widest);
 
   const float lineHeight = pixels;
   float y = box.Center().y - lineHeight * static_cast<float>(lines.size()) * 0.5f;
@@ -592,9 +658,7 @@ void UiRenderer::Draw(const engine::Scene& scene, const CameraView& camera, glm:
   ImDrawList& list = *ImGui::GetForegroundDrawList();
   const double now = scene.time().realtime();  // the caret blinks over a paused game too
   // Arrows go over the arena's bars and under the screen's panels, and keep off the panels.
-  const std::vector<UiBox> clear = KeepClearBoxes();
-  std::vector<EdgeArrow> placed = arrows;
-  for (EdgeArrow& a : placed) a.position = UiLayout::KeepArrowClear(window, a.position, clear, kArrowRadius);
+  const std::vector<EdgeArrow> placed = PlaceArrows(arrows, window);
   for (std::size_t i = 0; i < _nodes.size(); ++i) {
     if (i == _worldNodes) {
       for (const EdgeArrow& a : placed) DrawArrow(list, a);
@@ -604,6 +668,23 @@ void UiRenderer::Draw(const engine::Scene& scene, const CameraView& camera, glm:
   if (_worldNodes >= _nodes.size()) {
     for (const EdgeArrow& a : placed) DrawArrow(list, a);
   }
+}
+
+std::vector<EdgeArrow> UiRenderer::PlaceArrows(const std::vector<EdgeArrow>& arrows, glm::vec2 window) const {
+  std::vector<UiLayout::EdgePoint> wanted;
+  wanted.reserve(arrows.size());
+  for (const EdgeArrow& a : arrows) wanted.push_back({a.position, a.angle});
+  const std::vector<UiLayout::PlacedArrow> placed =
+      UiLayout::PlaceArrows(window, wanted, KeepClearBoxes(window), kArrowRadius, SceneRenderer::kArrowMargin);
+  std::vector<EdgeArrow> out;
+  for (std::size_t i = 0; i < arrows.size(); ++i) {
+    if (placed[i].joined >= 0) continue;
+    EdgeArrow a = arrows[i];
+    a.position = placed[i].position;
+    a.count = placed[i].count;
+    out.push_back(a);
+  }
+  return out;
 }
 
 glm::vec2 UiRenderer::StickKnob(const engine::Joystick& stick, const UiNode& node, glm::vec2 window) {
@@ -849,6 +930,12 @@ void UiRenderer::DrawArrow(ImDrawList& list, const EdgeArrow& arrow) const {
   list.AddCircleFilled(V(arrow.position - d * 4.0f), 21.0f, Col(glm::vec4(glm::vec3(kInk), 0.45f)), 24);
   tri(1.3f, Col(kInk, 0.9f));
   tri(1.0f, Col(arrow.color));
+  if (arrow.count > 1) {
+    // Several rivals that way, merged into one arrow: how many, on its back.
+    const glm::vec2 c = arrow.position - d * 5.0f;
+    DrawText(list, std::to_string(arrow.count), {c - glm::vec2(10.0f), c + glm::vec2(10.0f)}, 15.0f, glm::vec4(1.0f),
+             static_cast<int>(engine::Text::Align::Center), true);
+  }
 }
 
 }  // namespace render

@@ -79,13 +79,24 @@ class UiRenderer {
   /// is reused by the next call.
   const std::vector<UiNode>& Layout(const engine::Scene& scene, const CameraView& camera, glm::vec2 window);
 
-  /// Screen panels of the last Layout that the off-screen arrows keep clear of (window points):
-  /// the widgets whose object carries the tag Canvas::kKeepClearTag, cut to what shows of them.
-  [[nodiscard]] std::vector<UiBox> KeepClearBoxes() const;
+  /// What the off-screen arrows keep clear of in the last Layout (window points): the widgets
+  /// whose object carries the tag Canvas::kKeepClearTag and every button (the pause button), cut
+  /// to what shows of them, and the joystick's ring where it is drawn in a `window` that size.
+  [[nodiscard]] std::vector<UiBox> KeepClearBoxes(glm::vec2 window) const;
+  /// The waypoint `arrows` as Draw draws them over the last Layout: fanned out so none meets
+  /// another or a box of KeepClearBoxes, arrows with no room merged into a neighbour (its count).
+  [[nodiscard]] std::vector<EdgeArrow> PlaceArrows(const std::vector<EdgeArrow>& arrows, glm::vec2 window) const;
   /// Least window points per metre a world-canvas widget is drawn at, as a share of the
   /// window's shorter side (less in landscape, where the whole arena is drawn smaller): bars
   /// and numbers stay readable however far the camera pulls back.
   static constexpr float kWorldPointsPerUnitFloor = 0.1f;
+  /// Least height, in window points (a web page's CSS pixels), any text on a world canvas is
+  /// drawn at: a bar seen from far off, or in a short landscape window, grows until its smallest
+  /// words reach it.
+  static constexpr float kLeastTextPoints = 10.0f;
+  /// Height in window points the text of `node` (from the last Layout) is drawn at, after a line
+  /// too wide for its box has shrunk it; 0 without text.
+  [[nodiscard]] float TextPoints(const UiNode& node) const;
   /// Half the extent of a drawn waypoint arrow, window points.
   static constexpr float kArrowRadius = 28.0f;
   /// Where the joystick's base is drawn (window points) for its laid-out `node` in a window of
@@ -146,6 +157,11 @@ class UiRenderer {
   /// Scales the world nodes from `first` on (one bar) up about its owner's point `anchor` when
   /// they would be drawn smaller than the floor.
   void KeepLegible(std::size_t first, const CameraView& camera, glm::vec2 window, glm::vec3 anchor);
+  /// Moves the world widgets tagged Canvas::kRiseClearTag (damage numbers) up clear of every
+  /// other world widget that draws something (bars, names, level badges).
+  void RiseClearOfBars(glm::vec2 window);
+  /// True when `node` puts something on the screen (a visible image, a slider, some text).
+  static bool Draws(const UiNode& node);
   void Focus(engine::Scene& scene, engine::InputField* field);
   void BeginPress(engine::Scene& scene, const InputState& input, glm::vec2 window);
   void CollectFocusTargets();
@@ -154,6 +170,8 @@ class UiRenderer {
   const UiNode* Find(const engine::GameObject* object) const;
   void LoadFonts();
   void DrawNode(ImDrawList& list, const UiNode& node, glm::vec2 window, double now);
+  /// `pixels`, shrunk as far as a line of `text` too wide for `room` points needs.
+  [[nodiscard]] float FittedPixels(const std::string& text, float pixels, float room) const;
   void DrawText(ImDrawList& list, const std::string& text, const UiBox& box, float pixels, glm::vec4 color,
                 int align, bool outline) const;
   void DrawArrow(ImDrawList& list, const EdgeArrow& arrow) const;
@@ -172,6 +190,11 @@ class UiRenderer {
   std::vector<Font> _fonts;
   std::vector<UiNode> _nodes;
   std::size_t _worldNodes = 0;  // the first this many nodes are on world canvases
+  struct WorldRoot {
+    std::size_t first = 0, end = 0;  // its nodes
+    bool risesClear = false;
+  };
+  std::vector<WorldRoot> _worldRoots;  // each world widget tree of the last Layout
   std::vector<std::pair<const engine::ScrollView*, float>> _scrollMax;  // content overflow, canvas units
   Press _press;
   engine::Ref<engine::InputField> _focus;

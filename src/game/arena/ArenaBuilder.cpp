@@ -218,7 +218,9 @@ void ArenaBuilder::Build(Scene& scene, const ArenaData& arena, const HeroHook& o
 
   // Cameras and the colour adjustment.
   GameObject& cameraObject = scene.CreateGameObject("Main Camera");
-  cameraObject.AddComponent<engine::Camera>();
+  // On a phone on its side the view narrows part of the way, so fighters and the words over
+  // them are not drawn at less than half their upright size; the wide screen still shows more.
+  cameraObject.AddComponent<engine::Camera>().landscapeNarrowing = 0.5f;
   cameraObject.AddComponent<engine::CameraBrain>().blendTime = 1.2f;
   auto makeCam = [&scene](const char* camName, glm::vec3 offset) -> engine::VirtualCamera& {
     auto& v = scene.CreateGameObject(camName).AddComponent<engine::VirtualCamera>();

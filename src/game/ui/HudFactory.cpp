@@ -164,6 +164,7 @@ engine::Template HudFactory::DamageNumberTemplate() {
   return [](Scene& scene) -> GameObject& {
     GameObject& root = scene.CreateGameObject("DamageUi");
     root.SetLayer(5);
+    root.SetTag(engine::Canvas::kRiseClearTag);  // drawn above the bars it lands on, never over a name
     auto& rect = root.AddComponent<engine::UIRect>();
     rect.size = {1.0f, 0.4f};
     auto& text = AddText(root, "0", 0.36f, {1.0f, 0.93f, 0.3f, 1.0f});
