@@ -22,6 +22,7 @@
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiPresses.h"
 #include "engine/ui/UIRect.h"
 
 namespace render {
@@ -354,6 +355,9 @@ void UiRenderer::BeginPress(engine::Scene& scene, const InputState& input, glm::
   }
   // Tapping anywhere but the field being typed into ends the typing.
   if (_focus && _press.field.Get() != _focus.Get()) Focus(scene, nullptr);
+  engine::Component* pressed = _press.button.Get();
+  if (!pressed) pressed = _press.field.Get();
+  AnnouncePress(scene, pressed);
   if (_press.button || _press.field || _press.scroll || blocked) return;
 
   // Anything else on the lower half of the screen (on the stick's side of it) grabs the floating stick.
@@ -374,6 +378,19 @@ void UiRenderer::DragStick(engine::Joystick& stick, glm::vec2 finger) {
   const auto toCanvas = [n](glm::vec2 p) { return (p - n->canvasOffset) / n->scale; };
   stick.Drag(toCanvas(_press.stickOrigin), toCanvas(finger));
   _press.stickOrigin = n->canvasOffset + stick.dragOrigin() * n->scale;  // it may have followed the finger
+}
+
+void UiRenderer::AnnouncePress(engine::Scene& scene, engine::Component* widget) {
+  if (!scene.FindSystem<engine::UiPresses>()) return;  // nobody listens
+  // Heard in the scene's next frame like the click it comes before; a widget gone by then is
+  // not reported as a press on nothing.
+  engine::Ref<engine::Component> ref(widget);
+  const bool onWidget = widget != nullptr;
+  engine::Scene* owner = &scene;
+  scene.InvokeRealtime(0.0f, [owner, ref, onWidget] {
+    if (onWidget && !ref) return;
+    if (auto* presses = owner->FindSystem<engine::UiPresses>()) presses->OnPress.Invoke(ref.Get());
+  }, nullptr, true);
 }
 
 // The scroll view holding `object` somewhere above it, or null.
@@ -448,6 +465,7 @@ void UiRenderer::HandleKeys(engine::Scene& scene, const InputState& input) {
   if (input.navigate != glm::ivec2(0) && !steering && _nav.Move(input.navigate)) RevealFocused();
   if (input.confirmPressed) {
     engine::Component* target = _nav.ConfirmTarget();
+    AnnouncePress(scene, target);
     if (auto* b = dynamic_cast<engine::Button*>(target); b && b->interactable) {
       engine::Ref<engine::Button> ref(b);
       scene.InvokeRealtime(0.0f, [ref] { if (ref) ref->Click(); }, b->lifeToken(), true);  // keys work a pause menu too

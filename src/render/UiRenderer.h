@@ -21,6 +21,7 @@ struct ImDrawList;
 
 namespace engine {
 class Button;
+class Component;
 class GameObject;
 class InputField;
 class Joystick;
@@ -148,6 +149,8 @@ class UiRenderer {
   void KeepLegible(std::size_t first, const CameraView& camera, glm::vec2 window, glm::vec3 anchor);
   void Focus(engine::Scene& scene, engine::InputField* field);
   void BeginPress(engine::Scene& scene, const InputState& input, glm::vec2 window);
+  /// Tells the scene's UiPresses (when anyone listens) that `widget` (or nothing) was pressed.
+  void AnnouncePress(engine::Scene& scene, engine::Component* widget);
   void CollectFocusTargets();
   void RevealFocused();
   void HandleKeys(engine::Scene& scene, const InputState& input);
