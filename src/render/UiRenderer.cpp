@@ -419,14 +419,16 @@ void UiRenderer::CollectFocusTargets() {
       widget = f;
     }
     if (!widget) continue;
-    const glm::vec2 c = n.box.Center();
-    const bool inStrip = UiRendererScrollAbove(*n.object) != nullptr;  // may be scrolled into view
-    if (!inStrip && !n.clip.Contains(c)) continue;
+    const engine::ScrollView* strip = UiRendererScrollAbove(*n.object);  // may be scrolled into view
+    if (!strip && !n.clip.Contains(n.box.Center())) continue;
+    // A strip's item scrolled out of sight is as covered as the strip where it would come in.
+    const glm::vec2 c = glm::clamp(n.box.Center(), n.clip.min, n.clip.max);
     // Something drawn over its middle (a panel, another button) takes the taps there: skip it.
     bool covered = false;
     for (std::size_t j = i + 1; j < _nodes.size() && !covered; ++j) {
       const UiNode& above = _nodes[j];
       if (under(above.object, n.object) || !above.box.Contains(c) || !above.clip.Contains(c)) continue;
+      if (strip && UiRendererScrollAbove(*above.object) == strip) continue;  // its neighbours in the strip
       const auto* img = above.object->GetComponent<engine::Image>();
       covered = Enabled(above.object->GetComponent<engine::Button>()) ||
                 (Enabled(img) && img->raycastTarget);
