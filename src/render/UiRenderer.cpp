@@ -124,6 +124,7 @@ UiRenderer::~UiRenderer() {
 const std::vector<UiNode>& UiRenderer::Layout(const engine::Scene& scene, const CameraView& camera, glm::vec2 window) {
   _nodes.clear();
   _scrollMax.clear();
+  _scrollHints.clear();
   std::vector<const engine::Canvas*> screen, world;
   for (const engine::Canvas* c : scene.FindObjectsOfType<engine::Canvas>()) {
     // A canvas inside another canvas is laid out as part of its parent's tree.
@@ -257,6 +258,15 @@ void UiRenderer::Visit(const engine::GameObject& object, const UiBox& parentCanv
     }
     Visit(item, placed, fit, childClip, disabled, pressed, childShift, &placed);
   }
+  ScrollHint hint;
+  hint.view = scroll;
+  hint.box = childClip;
+  hint.horizontal = across;
+  hint.before = offset > 0.5f;
+  hint.after = offset < maxScroll - 0.5f;
+  hint.scale = node.scale;
+  hint.lastNode = _nodes.size() - 1;
+  _scrollHints.push_back(hint);
   _zoom = outer;
 }
 
@@ -620,6 +630,9 @@ void UiRenderer::Draw(const engine::Scene& scene, const CameraView& camera, glm:
       for (const EdgeArrow& a : placed) DrawArrow(list, a);
     }
     DrawNode(list, _nodes[i], window, now);
+    for (const ScrollHint& h : _scrollHints) {
+      if (h.lastNode == i) DrawScrollHint(list, h);
+    }
   }
   if (_worldNodes >= _nodes.size()) {
     for (const EdgeArrow& a : placed) DrawArrow(list, a);
@@ -854,6 +867,46 @@ void UiRenderer::DrawNode(ImDrawList& list, const UiNode& node, glm::vec2 window
     const float pulse = 0.8f + 0.2f * static_cast<float>(std::sin(now * 6.0));
     list.AddRect(V(ring.min), V(ring.max), Col(kInk, 0.75f), rounding, 0, std::max(5.0f, 8.0f * unit));
     list.AddRect(V(ring.min), V(ring.max), Col({1.0f, 0.9f, 0.25f, pulse}), rounding, 0, std::max(3.0f, 4.5f * unit));
+  }
+  list.PopClipRect();
+}
+
+void UiRenderer::DrawScrollHint(ImDrawList& list, const ScrollHint& hint) const {
+  if (!hint.before && !hint.after) return;
+  const UiBox& b = hint.box;
+  const glm::vec2 size = b.Size();
+  if (size.x < 1.0f || size.y < 1.0f) return;
+  // The view's own colour (its panel) deepens towards a hiding end, and a chevron there points on.
+  glm::vec3 shade(kInk);
+  if (const auto* img = hint.view->gameObject().GetComponent<engine::Image>(); Enabled(img)) shade = glm::vec3(img->color) * 0.8f;
+  const float across = hint.horizontal ? size.y : size.x;  // the side the chevron stands on
+  const float band = std::min(across * 0.32f, (hint.horizontal ? size.x : size.y) * 0.25f);
+  const float inset = std::min(20.0f * hint.scale, across * 0.12f);  // clear of the panel's rounded corners
+  const float arm = across * 0.1f;
+  const float thick = std::max(3.0f, arm * 0.38f);
+  list.PushClipRect(V(b.min), V(b.max), true);
+  for (const bool after : {false, true}) {
+    if (!(after ? hint.after : hint.before)) continue;
+    const ImU32 edge = Col(glm::vec4(shade, 0.92f)), clear = Col(glm::vec4(shade, 0.0f));
+    glm::vec2 tip, dir, side;  // the chevron's point, which way it points, and across it
+    if (hint.horizontal) {
+      const float x0 = after ? b.max.x - band : b.min.x, x1 = after ? b.max.x : b.min.x + band;
+      list.AddRectFilledMultiColor(ImVec2(x0, b.min.y + inset), ImVec2(x1, b.max.y - inset), after ? clear : edge,
+                                   after ? edge : clear, after ? edge : clear, after ? clear : edge);
+      dir = {after ? 1.0f : -1.0f, 0.0f};
+      tip = {after ? b.max.x - band * 0.32f : b.min.x + band * 0.32f, b.Center().y};
+      side = {0.0f, 1.0f};
+    } else {
+      const float y0 = after ? b.max.y - band : b.min.y, y1 = after ? b.max.y : b.min.y + band;
+      list.AddRectFilledMultiColor(ImVec2(b.min.x + inset, y0), ImVec2(b.max.x - inset, y1), after ? clear : edge,
+                                   after ? clear : edge, after ? edge : clear, after ? edge : clear);
+      dir = {0.0f, after ? 1.0f : -1.0f};
+      tip = {b.Center().x, after ? b.max.y - band * 0.32f : b.min.y + band * 0.32f};
+      side = {1.0f, 0.0f};
+    }
+    const ImVec2 points[] = {V(tip - dir * arm + side * arm * 1.5f), V(tip), V(tip - dir * arm - side * arm * 1.5f)};
+    list.AddPolyline(points, 3, Col(kInk, 0.8f), 0, thick + 3.0f);
+    list.AddPolyline(points, 3, Col(glm::vec4(1.0f)), 0, thick);
   }
   list.PopClipRect();
 }
