@@ -30,6 +30,7 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 constexpr float kDragSlop = 12.0f;  // window points a press may wander before it becomes a drag
+constexpr float kScrollSliver = 12.0f;  // canvas units of an item a scroll view may cut off without saying so
 // Pixel sizes the font is rasterised at; text picks the nearest larger one and scales down.
 constexpr float kFontSizes[] = {18.0f, 28.0f, 42.0f, 64.0f, 96.0f};
 // Latin-1 everywhere; Latin Extended-A (U+0100-017F: Turkish, Polish, Czech, Hungarian...) only
@@ -262,8 +263,10 @@ void UiRenderer::Visit(const engine::GameObject& object, const UiBox& parentCanv
   hint.view = scroll;
   hint.box = childClip;
   hint.horizontal = across;
-  hint.before = offset > 0.5f;
-  hint.after = offset < maxScroll - 0.5f;
+  // A sign only where a card is really hidden, not for the gap and a sliver at the end.
+  const float hidden = scroll->spacing + kScrollSliver;
+  hint.before = offset > hidden;
+  hint.after = offset < maxScroll - hidden;
   hint.scale = node.scale;
   hint.lastNode = _nodes.size() - 1;
   _scrollHints.push_back(hint);

@@ -58,8 +58,8 @@ struct ScrollHint {
   const engine::ScrollView* view = nullptr;
   UiBox box;                 ///< What shows of the view, window points.
   bool horizontal = true;
-  bool before = false;       ///< More content past the left (or top) end.
-  bool after = false;        ///< More content past the right (or bottom) end.
+  bool before = false;       ///< More content past the left (or top) end: more than the gap and a sliver.
+  bool after = false;        ///< More content past the right (or bottom) end: likewise.
   float scale = 1.0f;        ///< Window points per canvas unit.
   std::size_t lastNode = 0;  ///< Drawn right after this node (the view's last item), under later panels.
 };

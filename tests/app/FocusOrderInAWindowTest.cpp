@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -176,12 +178,25 @@ TEST_P(FocusOrderInAWindow, ArrowsWalkEveryPanelInReadingOrder) {
        },
        {{"LosePanel/Next"}}},
   };
+  const std::filesystem::path screens = std::filesystem::path(WHIRL_BINARY_DIR) / "screens";
+  std::filesystem::create_directories(screens);
+  const std::string shape = GetParam().x < GetParam().y ? "portrait" : "landscape";
   for (const Panel& p : panels) {
     SCOPED_TRACE(p.name);
     p.open();
     if (HasFatalFailure()) return;
     walk.Walk(p.rows);
     if (HasFatalFailure()) return;
+    // A picture of the highlight at the far end of the second row (the volume's +, say).
+    if (p.rows.size() > 1) {
+      walk.KeyUntilStill(SDL_SCANCODE_UP, 8);
+      walk.Key(SDL_SCANCODE_DOWN);
+      walk.KeyUntilStill(SDL_SCANCODE_RIGHT, 8);
+      w.Step(10);
+      std::string file = std::string("focus_") + p.name;
+      std::replace(file.begin(), file.end(), ' ', '_');
+      EXPECT_TRUE(w.game->SaveScreenshot((screens / (file + "_" + shape + ".png")).string()));
+    }
   }
 }
 

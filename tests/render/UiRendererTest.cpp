@@ -535,6 +535,9 @@ TEST_F(UiRendererTest, AScrollingRowSaysWhichEndsHaveMoreCards) {
       {"in the middle", 200.0f, 8, true, true},
       {"at the end", max, 8, true, false},
       {"scrolled past the end reads as the end", max + 500.0f, 8, true, false},
+      {"only the gap and a sliver of the first card hidden", 16.0f + 10.0f, 8, false, true},
+      {"a little more of it hidden", 16.0f + 14.0f, 8, true, true},
+      {"only the gap and a sliver of the last card hidden", max - 26.0f, 8, true, false},
       {"a row that fits has no sign", 0.0f, 4, false, false},
   };
   for (const Case& c : cases) {
