@@ -22,6 +22,7 @@
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiPresses.h"
 #include "engine/ui/UIRect.h"
 
 namespace render {
@@ -29,6 +30,7 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 constexpr float kDragSlop = 12.0f;  // window points a press may wander before it becomes a drag
+constexpr float kScrollSliver = 12.0f;  // canvas units of an item a scroll view may cut off without saying so
 // Pixel sizes the font is rasterised at; text picks the nearest larger one and scales down.
 constexpr float kFontSizes[] = {18.0f, 28.0f, 42.0f, 64.0f, 96.0f};
 // Latin-1 everywhere; Latin Extended-A (U+0100-017F: Turkish, Polish, Czech, Hungarian...) only
@@ -124,6 +126,7 @@ const std::vector<UiNode>& UiRenderer::Layout(const engine::Scene& scene, const 
   _nodes.clear();
   _worldRoots.clear();
   _scrollMax.clear();
+  _scrollHints.clear();
   std::vector<const engine::Canvas*> screen, world;
   for (const engine::Canvas* c : scene.FindObjectsOfType<engine::Canvas>()) {
     // A canvas inside another canvas is laid out as part of its parent's tree.
@@ -269,6 +272,17 @@ void UiRenderer::Visit(const engine::GameObject& object, const UiBox& parentCanv
     }
     Visit(item, placed, fit, childClip, disabled, pressed, childShift, &placed);
   }
+  ScrollHint hint;
+  hint.view = scroll;
+  hint.box = childClip;
+  hint.horizontal = across;
+  // A sign only where a card is really hidden, not for the gap and a sliver at the end.
+  const float hidden = scroll->spacing + kScrollSliver;
+  hint.before = offset > hidden;
+  hint.after = offset < maxScroll - hidden;
+  hint.scale = node.scale;
+  hint.lastNode = _nodes.size() - 1;
+  _scrollHints.push_back(hint);
   _zoom = outer;
 }
 
@@ -403,6 +417,9 @@ void UiRenderer::BeginPress(engine::Scene& scene, const InputState& input, glm::
   }
   // Tapping anywhere but the field being typed into ends the typing.
   if (_focus && _press.field.Get() != _focus.Get()) Focus(scene, nullptr);
+  engine::Component* pressed = _press.button.Get();
+  if (!pressed) pressed = _press.field.Get();
+  AnnouncePress(scene, pressed);
   if (_press.button || _press.field || _press.scroll || blocked) return;
 
   // Anything else on the lower half of the screen (on the stick's side of it) grabs the floating stick.
@@ -423,6 +440,19 @@ void UiRenderer::DragStick(engine::Joystick& stick, glm::vec2 finger) {
   const auto toCanvas = [n](glm::vec2 p) { return (p - n->canvasOffset) / n->scale; };
   stick.Drag(toCanvas(_press.stickOrigin), toCanvas(finger));
   _press.stickOrigin = n->canvasOffset + stick.dragOrigin() * n->scale;  // it may have followed the finger
+}
+
+void UiRenderer::AnnouncePress(engine::Scene& scene, engine::Component* widget) {
+  if (!scene.FindSystem<engine::UiPresses>()) return;  // nobody listens
+  // Heard in the scene's next frame like the click it comes before; a widget gone by then is
+  // not reported as a press on nothing.
+  engine::Ref<engine::Component> ref(widget);
+  const bool onWidget = widget != nullptr;
+  engine::Scene* owner = &scene;
+  scene.InvokeRealtime(0.0f, [owner, ref, onWidget] {
+    if (onWidget && !ref) return;
+    if (auto* presses = owner->FindSystem<engine::UiPresses>()) presses->OnPress.Invoke(ref.Get());
+  }, nullptr, true);
 }
 
 // The scroll view holding `object` somewhere above it, or null.
@@ -451,14 +481,16 @@ void UiRenderer::CollectFocusTargets() {
       widget = f;
     }
     if (!widget) continue;
-    const glm::vec2 c = n.box.Center();
-    const bool inStrip = UiRendererScrollAbove(*n.object) != nullptr;  // may be scrolled into view
-    if (!inStrip && !n.clip.Contains(c)) continue;
+    const engine::ScrollView* strip = UiRendererScrollAbove(*n.object);  // may be scrolled into view
+    if (!strip && !n.clip.Contains(n.box.Center())) continue;
+    // A strip's item scrolled out of sight is as covered as the strip where it would come in.
+    const glm::vec2 c = glm::clamp(n.box.Center(), n.clip.min, n.clip.max);
     // Something drawn over its middle (a panel, another button) takes the taps there: skip it.
     bool covered = false;
     for (std::size_t j = i + 1; j < _nodes.size() && !covered; ++j) {
       const UiNode& above = _nodes[j];
       if (under(above.object, n.object) || !above.box.Contains(c) || !above.clip.Contains(c)) continue;
+      if (strip && UiRendererScrollAbove(*above.object) == strip) continue;  // its neighbours in the strip
       const auto* img = above.object->GetComponent<engine::Image>();
       covered = Enabled(above.object->GetComponent<engine::Button>()) ||
                 (Enabled(img) && img->raycastTarget);
@@ -497,6 +529,7 @@ void UiRenderer::HandleKeys(engine::Scene& scene, const InputState& input) {
   if (input.navigate != glm::ivec2(0) && !steering && _nav.Move(input.navigate)) RevealFocused();
   if (input.confirmPressed) {
     engine::Component* target = _nav.ConfirmTarget();
+    AnnouncePress(scene, target);
     if (auto* b = dynamic_cast<engine::Button*>(target); b && b->interactable) {
       engine::Ref<engine::Button> ref(b);
       scene.InvokeRealtime(0.0f, [ref] { if (ref) ref->Click(); }, b->lifeToken(), true);  // keys work a pause menu too
@@ -664,6 +697,9 @@ void UiRenderer::Draw(const engine::Scene& scene, const CameraView& camera, glm:
       for (const EdgeArrow& a : placed) DrawArrow(list, a);
     }
     DrawNode(list, _nodes[i], window, now);
+    for (const ScrollHint& h : _scrollHints) {
+      if (h.lastNode == i) DrawScrollHint(list, h);
+    }
   }
   if (_worldNodes >= _nodes.size()) {
     for (const EdgeArrow& a : placed) DrawArrow(list, a);
@@ -915,6 +951,46 @@ void UiRenderer::DrawNode(ImDrawList& list, const UiNode& node, glm::vec2 window
     const float pulse = 0.8f + 0.2f * static_cast<float>(std::sin(now * 6.0));
     list.AddRect(V(ring.min), V(ring.max), Col(kInk, 0.75f), rounding, 0, std::max(5.0f, 8.0f * unit));
     list.AddRect(V(ring.min), V(ring.max), Col({1.0f, 0.9f, 0.25f, pulse}), rounding, 0, std::max(3.0f, 4.5f * unit));
+  }
+  list.PopClipRect();
+}
+
+void UiRenderer::DrawScrollHint(ImDrawList& list, const ScrollHint& hint) const {
+  if (!hint.before && !hint.after) return;
+  const UiBox& b = hint.box;
+  const glm::vec2 size = b.Size();
+  if (size.x < 1.0f || size.y < 1.0f) return;
+  // The view's own colour (its panel) deepens towards a hiding end, and a chevron there points on.
+  glm::vec3 shade(kInk);
+  if (const auto* img = hint.view->gameObject().GetComponent<engine::Image>(); Enabled(img)) shade = glm::vec3(img->color) * 0.8f;
+  const float across = hint.horizontal ? size.y : size.x;  // the side the chevron stands on
+  const float band = std::min(across * 0.32f, (hint.horizontal ? size.x : size.y) * 0.25f);
+  const float inset = std::min(20.0f * hint.scale, across * 0.12f);  // clear of the panel's rounded corners
+  const float arm = across * 0.1f;
+  const float thick = std::max(3.0f, arm * 0.38f);
+  list.PushClipRect(V(b.min), V(b.max), true);
+  for (const bool after : {false, true}) {
+    if (!(after ? hint.after : hint.before)) continue;
+    const ImU32 edge = Col(glm::vec4(shade, 0.92f)), clear = Col(glm::vec4(shade, 0.0f));
+    glm::vec2 tip, dir, side;  // the chevron's point, which way it points, and across it
+    if (hint.horizontal) {
+      const float x0 = after ? b.max.x - band : b.min.x, x1 = after ? b.max.x : b.min.x + band;
+      list.AddRectFilledMultiColor(ImVec2(x0, b.min.y + inset), ImVec2(x1, b.max.y - inset), after ? clear : edge,
+                                   after ? edge : clear, after ? edge : clear, after ? clear : edge);
+      dir = {after ? 1.0f : -1.0f, 0.0f};
+      tip = {after ? b.max.x - band * 0.32f : b.min.x + band * 0.32f, b.Center().y};
+      side = {0.0f, 1.0f};
+    } else {
+      const float y0 = after ? b.max.y - band : b.min.y, y1 = after ? b.max.y : b.min.y + band;
+      list.AddRectFilledMultiColor(ImVec2(b.min.x + inset, y0), ImVec2(b.max.x - inset, y1), after ? clear : edge,
+                                   after ? clear : edge, after ? edge : clear, after ? edge : clear);
+      dir = {0.0f, after ? 1.0f : -1.0f};
+      tip = {b.Center().x, after ? b.max.y - band * 0.32f : b.min.y + band * 0.32f};
+      side = {1.0f, 0.0f};
+    }
+    const ImVec2 points[] = {V(tip - dir * arm + side * arm * 1.5f), V(tip), V(tip - dir * arm - side * arm * 1.5f)};
+    list.AddPolyline(points, 3, Col(kInk, 0.8f), 0, thick + 3.0f);
+    list.AddPolyline(points, 3, Col(glm::vec4(1.0f)), 0, thick);
   }
   list.PopClipRect();
 }

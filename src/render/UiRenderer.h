@@ -21,6 +21,7 @@ struct ImDrawList;
 
 namespace engine {
 class Button;
+class Component;
 class GameObject;
 class InputField;
 class Joystick;
@@ -51,6 +52,18 @@ struct UiNode {
   glm::vec2 canvasOffset{0.0f};  ///< Window point of the screen canvas' top-left corner.
 };
 
+/// A laid-out scroll view and which of its ends hide more of its content: those ends are shaded
+/// and carry a chevron, so a row cut at the edge says that it scrolls.
+struct ScrollHint {
+  const engine::ScrollView* view = nullptr;
+  UiBox box;                 ///< What shows of the view, window points.
+  bool horizontal = true;
+  bool before = false;       ///< More content past the left (or top) end: more than the gap and a sliver.
+  bool after = false;        ///< More content past the right (or bottom) end: likewise.
+  float scale = 1.0f;        ///< Window points per canvas unit.
+  std::size_t lastNode = 0;  ///< Drawn right after this node (the view's last item), under later panels.
+};
+
 /// The game's retained UI (Canvas, UIRect and the widgets) drawn with Dear ImGui's foreground
 /// draw list, and the pointer, keyboard and gamepad turned into taps, typing, scrolling and
 /// joystick input. Screen canvases fit their reference resolution into the window keeping its
@@ -79,6 +92,8 @@ class UiRenderer {
   /// is reused by the next call.
   const std::vector<UiNode>& Layout(const engine::Scene& scene, const CameraView& camera, glm::vec2 window);
 
+  /// The scroll views of the last Layout and which of their ends hide more content.
+  [[nodiscard]] const std::vector<ScrollHint>& ScrollHints() const { return _scrollHints; }
   /// What the off-screen arrows keep clear of in the last Layout (window points): the widgets
   /// whose object carries the tag Canvas::kKeepClearTag and every button (the pause button), cut
   /// to what shows of them, and the joystick's ring where it is drawn in a `window` that size.
@@ -164,6 +179,8 @@ class UiRenderer {
   static bool Draws(const UiNode& node);
   void Focus(engine::Scene& scene, engine::InputField* field);
   void BeginPress(engine::Scene& scene, const InputState& input, glm::vec2 window);
+  /// Tells the scene's UiPresses (when anyone listens) that `widget` (or nothing) was pressed.
+  void AnnouncePress(engine::Scene& scene, engine::Component* widget);
   void CollectFocusTargets();
   void RevealFocused();
   void HandleKeys(engine::Scene& scene, const InputState& input);
@@ -175,6 +192,7 @@ class UiRenderer {
   void DrawText(ImDrawList& list, const std::string& text, const UiBox& box, float pixels, glm::vec4 color,
                 int align, bool outline) const;
   void DrawArrow(ImDrawList& list, const EdgeArrow& arrow) const;
+  void DrawScrollHint(ImDrawList& list, const ScrollHint& hint) const;
 
   // Canvas point p is drawn at k * p + t: the widget scales met on the way down the tree.
   struct Zoom {
@@ -196,6 +214,7 @@ class UiRenderer {
   };
   std::vector<WorldRoot> _worldRoots;  // each world widget tree of the last Layout
   std::vector<std::pair<const engine::ScrollView*, float>> _scrollMax;  // content overflow, canvas units
+  std::vector<ScrollHint> _scrollHints;
   Press _press;
   engine::Ref<engine::InputField> _focus;
   engine::TextEdit _edit;  // the focused field's text as typed, with its caret

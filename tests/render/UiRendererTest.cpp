@@ -522,6 +522,44 @@ TEST_F(UiRendererTest, ScrollViewsLayTheirItemsInARowAndScrollByDragging) {
   EXPECT_FLOAT_EQ(cardBox(1).min.x, 26.0f);
 }
 
+TEST_F(UiRendererTest, AScrollingRowSaysWhichEndsHaveMoreCards) {
+  const float max = 8 * 130.0f + 9 * 16.0f - 700.0f;
+  struct Case {
+    const char* name;
+    float scroll;
+    int shown;  // cards left active
+    bool before, after;
+  };
+  const std::vector<Case> cases = {
+      {"at the start", 0.0f, 8, false, true},
+      {"in the middle", 200.0f, 8, true, true},
+      {"at the end", max, 8, true, false},
+      {"scrolled past the end reads as the end", max + 500.0f, 8, true, false},
+      {"only the gap and a sliver of the first card hidden", 16.0f + 10.0f, 8, false, true},
+      {"a little more of it hidden", 16.0f + 14.0f, 8, true, true},
+      {"only the gap and a sliver of the last card hidden", max - 26.0f, 8, true, false},
+      {"a row that fits has no sign", 0.0f, 4, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int i = 0; i < 8; ++i) cards_[static_cast<std::size_t>(i)]->SetActive(i < c.shown);
+    scroll_->scroll = c.scroll;
+    const UiNode* first = NodeOf(*cards_[0]);  // lays the screen out
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(ui_.ScrollHints().size(), 1u);
+    const render::ScrollHint& hint = ui_.ScrollHints().front();
+    EXPECT_EQ(hint.view, scroll_);
+    EXPECT_EQ(hint.before, c.before);
+    EXPECT_EQ(hint.after, c.after);
+    EXPECT_EQ(hint.box.min, first->clip.min) << "the sign sits on what shows of the row";
+    EXPECT_EQ(hint.box.max, first->clip.max);
+    // Drawn right after the row's last card, so a panel laid over the row covers it too.
+    const auto& nodes = ui_.Layout(*scene_, camera_, {720, 1280});
+    ASSERT_LT(hint.lastNode, nodes.size());
+    EXPECT_EQ(nodes[hint.lastNode].object, cards_[static_cast<std::size_t>(c.shown - 1)]);
+  }
+}
+
 TEST_F(UiRendererTest, WorldCanvasWidgetsSitAtTheirObjectsFacingTheCamera) {
   camera_.position = {0, 10, -8};
   camera_.rotation = render::CameraView::LookRotation(camera_.position, {0, 0, 0});
