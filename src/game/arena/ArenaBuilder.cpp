@@ -245,7 +245,7 @@ void ArenaBuilder::Build(Scene& scene, const ArenaData& arena, const HeroHook& o
   engine::NavMeshBuildInput nav;
   nav.AddRectangle(glm::vec3(0.0f), arena.groundSize);
   for (const WaterSpec& w : arena.water) {
-    GameObject& water = BuildWater(scene, w.position, w.size);
+    GameObject& water = BuildWater(scene, w.position, w.size, arena.groundSize * 0.5f);
     water.SetLayer(Layer("Water"));
     auto& volume = water.AddComponent<engine::BoxCollider>();
     volume.SetTrigger(true);
