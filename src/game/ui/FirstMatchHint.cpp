@@ -25,7 +25,7 @@ FirstMatchHint& FirstMatchHint::Build(engine::Scene& scene, UIManager& ui) {
   auto& hint = root.AddComponent<FirstMatchHint>();
   if (!canvas) return hint;
   // Under the hero, above the joystick's place in portrait.
-  engine::GameObject& panel = HudFactory::Widget(scene, root.transform(), "Panel", {0.5f, 0.5f}, {0, -200.0f}, {580.0f, 176.0f});
+  engine::GameObject& panel = HudFactory::Widget(scene, root.transform(), "Panel", {0.5f, 0.5f}, {0, -170.0f}, {580.0f, 176.0f});
   hint.background = engine::Ref<engine::Image>(&HudFactory::AddImageTo(panel, Palette::Panel));
   float y = 52.0f;
   for (const char* line : kLines) {

@@ -19,7 +19,7 @@ namespace game {
 namespace {
 
 constexpr glm::vec3 kWaterBlue{0.1f, 0.55f, 1.0f};
-constexpr float kGlowAlpha = 0.75f;  // the glow's strength at the water's edge
+constexpr float kGlowAlpha = 1.0f;   // the glow's strength at the water's edge
 constexpr float kPulseHz = 1.6f;
 
 }  // namespace
@@ -55,7 +55,7 @@ WaterWarning& WaterWarning::Build(engine::Scene& scene, UIManager& ui, std::vect
     warning.glow = engine::Ref<engine::Image>(
         &HudFactory::AddImageTo(glow, glm::vec4(kWaterBlue, 0.0f), engine::Image::Shape::Vignette));
     // Above the hero, clear of the leaderboard in portrait and of the timer in landscape.
-    engine::GameObject& label = HudFactory::Widget(scene, root.transform(), "Label", {0.5f, 0.5f}, {0, 250.0f}, {460.0f, 76.0f});
+    engine::GameObject& label = HudFactory::Widget(scene, root.transform(), "Label", {0.5f, 0.5f}, {0, 180.0f}, {460.0f, 76.0f});
     HudFactory::AddImageTo(label, {0.02f, 0.16f, 0.42f, 0.82f});
     engine::GameObject& text = HudFactory::Widget(scene, label.transform(), "Text", {0.5f, 0.5f}, {0, 0}, {440.0f, 70.0f});
     warning.labelText = engine::Ref<engine::Text>(&HudFactory::AddTextTo(text, "Water drowns!", 46.0f, {0.8f, 0.95f, 1.0f, 1.0f}));
