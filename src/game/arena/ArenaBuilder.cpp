@@ -35,8 +35,10 @@
 #include "game/ui/MenuCamera.h"
 #include "game/ui/OutcomePanel.h"
 #include "game/ui/DeathEffects.h"
+#include "game/ui/FirstMatchHint.h"
 #include "game/ui/PauseMenuFactory.h"
 #include "game/ui/UIManager.h"
+#include "game/ui/WaterWarning.h"
 
 namespace game {
 namespace {
@@ -247,7 +249,7 @@ void ArenaBuilder::Build(Scene& scene, const ArenaData& arena, const HeroHook& o
   engine::NavMeshBuildInput nav;
   nav.AddRectangle(glm::vec3(0.0f), arena.groundSize);
   for (const WaterSpec& w : arena.water) {
-    GameObject& water = BuildWater(scene, w.position, w.size);
+    GameObject& water = BuildWater(scene, w.position, w.size, arena.groundSize * 0.5f);
     water.SetLayer(Layer("Water"));
     auto& volume = water.AddComponent<engine::BoxCollider>();
     volume.SetTrigger(true);
@@ -313,6 +315,14 @@ void ArenaBuilder::Build(Scene& scene, const ArenaData& arena, const HeroHook& o
   OutcomePanel::Build(scene, ui);
   // How deaths look joins after everything, so no instance number above it moves.
   DeathEffects::Build(scene);
+  // What a newcomer is told, after everything for the same reason: the first match's hint and
+  // the warning as the hero nears the water.
+  FirstMatchHint::Build(scene, ui);
+  std::vector<glm::vec4> waterAreas;
+  for (const WaterSpec& w : arena.water)
+    waterAreas.emplace_back(w.position.x - w.size.x * 0.5f, w.position.z - w.size.y * 0.5f, w.position.x + w.size.x * 0.5f,
+                            w.position.z + w.size.y * 0.5f);
+  WaterWarning::Build(scene, ui, std::move(waterAreas));
 
   scene.GetSystem<engine::NavigationSystem>().Bake(nav);
 }

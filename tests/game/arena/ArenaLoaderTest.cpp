@@ -175,6 +175,56 @@ TEST(ArenaLoader, ArenasThatCannotBePlayedNameTheSpotAndTheReason) {
   }
 }
 
+TEST(ArenaLoader, SpawnPointsGiveANewcomerAFairStart) {
+  // Water from x -30 to -22; a level 2 mob at (10, 0, 0) that patrols 3 m and notices within
+  // 5 m: it reaches 8 m from its spot, so a spawn point keeps 10 m. A level 1 mob may stand near.
+  struct Case {
+    const char* name;
+    std::string more;     ///< mob groups, after the water
+    std::string spawn;    ///< the second spawn point (the first stands in the clear)
+    std::string message;  ///< empty: accepted
+  };
+  const std::string level2 = R"({"name": "Den", "center": [10, 0, 0], "mobs": [{"level": 2, "offset": [0, 0, 0]}]})";
+  const Case cases[] = {
+      {"by the water", "", "[-19, 0, 0]",
+       "arena.json: at $.spawnPoints[1]: expected a spawn point at least 5 m from the water, found [-19, 0, 0] 3.0 m "
+       "from $.water[0] (x -30 to -22, z -30 to 30)"},
+      {"off a corner of the water, too near", R"(, {"position": [0, 0, 25], "size": [4, 10]})", "[5, 0, 17]",
+       "found [5, 0, 17] 4.2 m from $.water[1] (x -2 to 2, z 20 to 30)"},
+      {"a few strides from the water", "", "[-17, 0, 0]", ""},
+      {"where a level 2 mob notices", ", \"mobGroups\": [" + level2 + "]", "[4, 0, 0]",
+       "arena.json: at $.spawnPoints[1]: expected a spawn point out of reach of mobs above level 1 (at least 2 m "
+       "beyond where they notice a fighter), found [4, 0, 0] 6.0 m from $.mobGroups[0].mobs[0] (\"Den\", level 2, "
+       "notices a fighter within 8.0 m of [10, 0, 0])"},
+      {"in the margin beyond it", ", \"mobGroups\": [" + level2 + "]", "[1, 0, 1]", "9.1 m from $.mobGroups[0].mobs[0]"},
+      {"clear of it", ", \"mobGroups\": [" + level2 + "]", "[0, 0, 0]", ""},
+      {"a short leash caps the reach", R"(, "mobGroups": [{"center": [10, 0, 0], "mobs": [{"level": 3, "offset": [0, 0, 0], "patrolRange": 0, "detectionRange": 9, "returnRange": 4}]}])",
+       "[3.5, 0, 0]", ""},
+      {"beside a level 1 mob", R"(, "mobGroups": [{"center": [6, 0, 0], "mobs": [{"level": 1}]}])", "[5, 0, 0]", ""},
+      {"a pack of level 1 with one level 2 on its circle",
+       R"(, "mobGroups": [{"name": "Ring", "center": [10, 0, 0], "radius": 2, "mobs": [{}, {"level": 2}]}])", "[3, 0, 0]",
+       "$.mobGroups[0].mobs[1] (\"Ring\", level 2, notices a fighter within 8.0 m of [10, 0, -2])"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string more = c.more;
+    std::string water = R"("water": [{"position": [-26, 0, 0], "size": [8, 60]})";
+    if (!more.empty() && more.rfind(", {", 0) == 0) {
+      water += more;  // a second water area
+      more.clear();
+    }
+    const std::string json = R"({"ground": {}, "hero": {}, )" + water + "]" + more + R"(, "spawnPoints": [[0, 0, -20], )" +
+                             c.spawn + "]}";
+    const auto result = ArenaLoader::Parse(json, "arena.json");
+    if (c.message.empty()) {
+      EXPECT_TRUE(result.ok()) << result.error;
+    } else {
+      EXPECT_FALSE(result.ok());
+      EXPECT_NE(result.error.find(c.message), std::string::npos) << result.error;
+    }
+  }
+}
+
 TEST(ArenaLoader, OnlyRegularFilesOfSaneSizeAreRead) {
   test::TempDir dir;
   fs::create_directory(dir.File("folder.json"));
