@@ -8,6 +8,7 @@
 #include "engine/data/JsonReader.h"
 #include "engine/data/RegularFile.h"
 #include "game/arena/ArenaEdges.h"
+#include "game/arena/ArenaPlayability.h"
 #include "game/arena/ArenaValidator.h"
 #include "game/arena/Looks.h"
 
@@ -199,6 +200,7 @@ ArenaLoadResult ArenaLoader::FromJson(const nlohmann::json& root, const std::str
   }
   if (!r.ok()) return {std::nullopt, r.error()};
   if (std::string problem = ArenaValidator::Check(a); !problem.empty()) return {std::nullopt, std::move(problem)};
+  if (std::string problem = ArenaPlayability::Check(a); !problem.empty()) return {std::nullopt, std::move(problem)};
   return {std::move(a), {}};
 }
 
