@@ -68,7 +68,9 @@ TEST(RivalDecision, DecisionTable) {
     DecisionWorld f;
     f.Set(*f.self, c.selfHealth, c.selfLevels);
     f.Set(*f.threat, c.threatHealth, c.threatLevels);
-    if (c.threatLevels == 3) ASSERT_EQ(f.threat->Damage(), 40);
+    if (c.threatLevels == 3) {
+      ASSERT_EQ(f.threat->Damage(), 40);
+    }
     f.self->EvaluateSituation();
     EXPECT_EQ(f.self->rivalState == RivalState::Chasing, c.chasing);
     EXPECT_EQ(f.self->rivalState == RivalState::Fleeing, c.fleeing);
