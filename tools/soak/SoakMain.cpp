@@ -1,9 +1,13 @@
 // whirl_soak: plays many seeded matches in a row, checking the game's invariants after every
 // frame and every match. Exit status 0 only when nothing was violated.
+//   whirl_soak [--events] [MATCHES [SEED [ARENA]]]
+// --events prints the event log's lines to stdout as they are written (between the matches), so
+// the node build's log can be compared with the native one (scripts/same-match).
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -14,11 +18,20 @@
 #include "game/sim/SoakChecker.h"
 
 int main(int argc, char** argv) {
-  int matches = argc > 1 ? std::atoi(argv[1]) : 50;
-  const std::uint64_t seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1;
+  bool printEvents = false;
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--events") {
+      printEvents = true;
+    } else {
+      args.emplace_back(argv[i]);
+    }
+  }
+  int matches = args.size() > 0 ? std::atoi(args[0].c_str()) : 50;
+  const std::uint64_t seed = args.size() > 1 ? std::strtoull(args[1].c_str(), nullptr, 10) : 1;
   if (matches < 1) matches = 1;
   engine::Log::SetConsoleEnabled(false);
-  auto arena = game::ArenaLoader::LoadFile(argc > 3 ? argv[3] : game::ArenaLoader::DefaultArenaPath().string());
+  auto arena = game::ArenaLoader::LoadFile(args.size() > 2 ? args[2] : game::ArenaLoader::DefaultArenaPath().string());
   if (!arena.ok()) {
     std::cerr << arena.error << "\n";
     return 2;
@@ -40,11 +53,17 @@ int main(int argc, char** argv) {
   }
   double simulated = 0.0;
   int wins = 0;
+  auto printCaptured = [&session, printEvents] {
+    if (!printEvents) return;
+    for (const auto& line : session.engine().events().lines()) std::cout << line << "\n";
+    std::cout.flush();
+  };
   for (int m = 0; m < matches; ++m) {
     if (m > 0 && !session.NextMatch()) {
       std::cerr << "soak: match " << m + 1 << " did not open\n";
       return 1;
     }
+    printCaptured();
     session.engine().events().ClearCapture();
     checker.BeginMatch(session.engine());
     game::GameManager& gm = game::GameManager::Instance();
@@ -56,6 +75,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     checker.AfterMatch(session.engine(), coins, counter);
+    printCaptured();
+    session.engine().events().ClearCapture();
     simulated += result->gameSeconds;
     wins += result->won ? 1 : 0;
   }
