@@ -13,9 +13,13 @@ native=${WHIRL_NATIVE_SOAK:-build/dev/tools/whirl_soak}
 web=${WHIRL_WEB_SOAK:-build/web-cmake/tools/whirl_soak.js}
 out=build/same-match
 rm -rf "$out"; mkdir -p "$out"
+# Into files, not pipes: node leaves what a pipe has not taken yet unwritten when the program
+# exits.
 play() {  # seed
-  "$native" --events "$matches" "$1" | grep '^{' >"$out/native-$1.jsonl" || true
-  node --no-experimental-fetch "$web" --events "$matches" "$1" | grep '^{' >"$out/node-$1.jsonl" || true
+  "$native" --events "$matches" "$1" >"$out/native-$1.out" 2>&1 || true
+  node --no-experimental-fetch "$web" --events "$matches" "$1" >"$out/node-$1.out" 2>&1 || true
+  grep '^{' "$out/native-$1.out" >"$out/native-$1.jsonl" || true
+  grep '^{' "$out/node-$1.out" >"$out/node-$1.jsonl" || true
 }
 export -f play; export native web out matches
 seq "$first" $((first + seeds - 1)) | xargs -P "${WHIRL_JOBS:-3}" -n 1 bash -c 'play "$0"'
