@@ -288,7 +288,7 @@ int RunWindowed(game::SessionOptions session, WindowOptions window, bool pressUn
     return 1;
   }
   if (eventsFailed()) return 1;
-  engine::Log::Info("screenshot saved to " + window.screenshot);
+  engine::Log::Notice("screenshot saved to " + window.screenshot);
   return 0;
 }
 
