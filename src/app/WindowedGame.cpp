@@ -10,6 +10,7 @@
 #include "app/PauseKeys.h"
 #include "app/SettingsApplier.h"
 #include "engine/core/Engine.h"
+#include "engine/core/EventLog.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/ui/Button.h"

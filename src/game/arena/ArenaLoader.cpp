@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/data/JsonDocument.h"
 #include "engine/data/JsonReader.h"
