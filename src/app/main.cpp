@@ -353,14 +353,6 @@ int main(int argc, char** argv) {
   }
 
   if (o.verbose) engine::Log::SetConsoleLevel(engine::Log::Level::Info);
-  // A window would open nowhere and wait there for a player who cannot see it. A screenshot
-  // needs no display: the window layer draws it off screen.
-  if (!o.headless && o.screenshot.empty() && !DisplayAround()) {
-    std::cerr << "whirl: no display: playing headless (use --headless to say so, or --screenshot FILE for a "
-                 "picture drawn off screen)\n";
-    o.headless = true;
-  }
-
   // Everything that can be wrong with the command comes out before the game starts.
   if (!o.prefs.empty() && !PrefsPathUsable(o.prefs)) return 2;
   auto arena = game::ArenaLoader::LoadFile(o.arena.empty() ? game::ArenaLoader::DefaultArenaPath()
@@ -369,6 +361,14 @@ int main(int argc, char** argv) {
     std::cerr << "whirl: " << arena.error << "\n";
     return 1;
   }
+  // A window would open nowhere and wait there for a player who cannot see it. A screenshot
+  // needs no display: the window layer draws it off screen.
+  if (!o.headless && o.screenshot.empty() && !DisplayAround()) {
+    std::cerr << "whirl: no display: playing headless (use --headless to say so, or --screenshot FILE for a "
+                 "picture drawn off screen)\n";
+    o.headless = true;
+  }
+
   std::optional<ThrowAwayStore> trial;
   if (o.headless && o.prefs.empty()) {
     trial.emplace();

@@ -164,13 +164,15 @@ TEST(CommandLine, ABadFileIsReportedBeforeTheGameStarts) {
   };
   const Case cases[] = {
       {{"--headless", "--arena", "/nonexistent"}, "whirl: /nonexistent: cannot be read (", 1},
+      // Not even the note that it would have played headless for want of a display.
+      {{"--arena", "/nonexistent"}, "whirl: /nonexistent: cannot be read (", 1},
       {{"--headless", "--arena", dir.File("broken.json").string()}, "whirl: " + dir.File("broken.json").string() + ":", 1},
       {{"--check-arena", "/nonexistent"}, "whirl: /nonexistent: cannot be read (", 1},
       {{"--headless", "--prefs", dir.path().string()}, "whirl: --prefs " + dir.path().string() + " is a folder", 2},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.args[1] + " " + c.args.back());
-    const Outcome run = Whirl(dir, c.args);
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const Outcome run = Whirl(dir, c.args, kNoDisplay);
     EXPECT_EQ(run.exit, c.exit);
     EXPECT_EQ(run.err.rfind(c.said, 0), 0u) << run.err;
     EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
