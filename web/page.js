@@ -44,34 +44,108 @@
     menuAt: null,          // ms after navigation when the menu first showed
     syncs: 0,              // finished copies of the progress folder to IndexedDB
     syncing: false,
-    storage: 'pending',    // 'indexeddb' once progress was read from it, 'memory' when it cannot be
+    // 'indexeddb' once this tab keeps progress there; 'other-tab' when another tab of the game
+    // keeps it (this one plays without saving); 'memory' when the browser keeps nothing.
+    storage: 'pending',
+    generation: 0,         // of the progress saved last (each save counts one up)
+    lastSave: null,        // { snapshotMs, storedMs }: from a save to its copies being written
     errors: [],
+    notices: [],           // every notice the page showed
     log: [],               // the game's console lines
   };
 
-  function showNotice(text) {
+  function showNotice(text, ms = 6000) {
+    whirl.notices.push(text);
     notice.textContent = text;
     notice.style.display = 'block';
-    setTimeout(() => { notice.style.display = 'none'; }, 6000);
+    clearTimeout(showNotice.timer);
+    showNotice.timer = setTimeout(() => { notice.style.display = 'none'; }, ms);
   }
 
-  // Progress lives in IndexedDB; the game sees it as an ordinary folder. Copies back are queued
-  // so two never overlap, and one more runs when a flush came in during a copy.
+  // Progress lives in IndexedDB; the game sees it as an ordinary folder. An IndexedDB copy takes
+  // a moment to finish and is lost when the page goes first, so every save is also written at
+  // once, in the same call, to localStorage. Each copy carries the save's generation, and the
+  // next visit starts from the newer of the two. Only one tab keeps progress: the others play
+  // on what was saved, keep nothing, and say so.
+  const progressFile = progressDir + '/prefs.sqlite3';
+  const generationFile = progressDir + '/generation';
+  const snapshotKey = 'whirl-arena-progress';
+  const lockName = 'whirl-arena-progress';
+
+  function readSnapshot() {
+    try {
+      const snap = JSON.parse(localStorage.getItem(snapshotKey) || 'null');
+      return snap && Number.isInteger(snap.generation) && typeof snap.file === 'string' ? snap : null;
+    } catch (err) {
+      return null;
+    }
+  }
+
+  function toBase64(bytes) {
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(text);
+  }
+
+  function fromBase64(text) {
+    const raw = atob(text);
+    const bytes = new Uint8Array(raw.length);
+    for (let i = 0; i < raw.length; i++) bytes[i] = raw.charCodeAt(i);
+    return bytes;
+  }
+
+  // The newer of the two copies, put where the game reads its progress.
+  function takeNewestCopy() {
+    const FS = Module.FS;
+    let stored = 0;
+    try { stored = Number(FS.readFile(generationFile, { encoding: 'utf8' })) || 0; } catch (err) { /* none yet */ }
+    const snap = readSnapshot();
+    whirl.generation = Math.max(stored, snap ? snap.generation : 0);
+    if (!snap || snap.generation <= stored) return false;
+    for (const suffix of ['-wal', '-shm']) {
+      try { FS.unlink(progressFile + suffix); } catch (err) { /* not there */ }
+    }
+    FS.writeFile(progressFile, fromBase64(snap.file));
+    FS.writeFile(generationFile, String(snap.generation));
+    return true;
+  }
+
   let syncAgain = false;
-  function sync() {
-    if (whirl.storage !== 'indexeddb') return;
+  let savedAt = 0;
+  function copyToIndexedDb() {
     if (whirl.syncing) { syncAgain = true; return; }
     whirl.syncing = true;
     Module.FS.syncfs(false, (err) => {
       whirl.syncing = false;
       if (err) {
         whirl.errors.push('progress copy failed: ' + err);
-        console.warn('Whirl Arena: progress could not be copied to IndexedDB', err);
+        showNotice('Progress could not be saved on this device (its storage is full or refused): the game plays on.');
       } else {
         whirl.syncs += 1;
+        if (whirl.lastSave && whirl.lastSave.storedMs === null) whirl.lastSave.storedMs = performance.now() - savedAt;
       }
-      if (syncAgain) { syncAgain = false; sync(); }
+      if (syncAgain) { syncAgain = false; copyToIndexedDb(); }
     });
+  }
+
+  // After every save of the game (and when the page is left).
+  function sync() {
+    if (whirl.storage !== 'indexeddb') return;
+    const FS = Module.FS;
+    let bytes = null;
+    try { bytes = FS.readFile(progressFile); } catch (err) { /* nothing saved yet */ }
+    // A missing or empty file is never copied over progress that was kept.
+    if (!bytes || bytes.length === 0) return;
+    savedAt = performance.now();
+    whirl.generation += 1;
+    FS.writeFile(generationFile, String(whirl.generation));
+    try {
+      localStorage.setItem(snapshotKey, JSON.stringify({ generation: whirl.generation, file: toBase64(bytes) }));
+    } catch (err) {
+      whirl.errors.push('progress snapshot failed: ' + err);
+    }
+    whirl.lastSave = { snapshotMs: performance.now() - savedAt, storedMs: null };
+    copyToIndexedDb();
   }
 
   function mountProgress() {
@@ -81,25 +155,55 @@
       FS.mount(Module.IDBFS, {}, progressDir);
     } catch (err) {
       whirl.storage = 'memory';
-      showNotice('This browser keeps no game data: progress lasts until the page closes.');
+      showNotice('This browser keeps no game data: progress is not kept after the page closes.');
       return;
     }
     Module.addRunDependency('whirl-progress');
-    FS.syncfs(true, (err) => {
+    const mounted = (owner) => FS.syncfs(true, (err) => {
       if (err) {
         whirl.storage = 'memory';
         whirl.errors.push('progress read failed: ' + err);
         showNotice('Saved progress could not be read here: this visit starts fresh and is not kept.');
-      } else {
+      } else if (owner) {
         whirl.storage = 'indexeddb';
+        if (takeNewestCopy()) copyToIndexedDb();  // the last save's IndexedDB copy had not finished
+      } else {
+        whirl.storage = 'other-tab';
+        takeNewestCopy();
+        showNotice('Whirl Arena is open in another tab, which keeps your progress: this tab plays without saving.', 10000);
+        waitToTakeOver();
       }
       Module.removeRunDependency('whirl-progress');
+    });
+    if (!navigator.locks || !navigator.locks.request) {
+      mounted(true);  // no way to tell tabs apart: keep it, as before
+      return;
+    }
+    // Held for as long as this page lives; the browser drops it when the page goes. A tab that
+    // was just reloaded or closed may hold it a moment longer: wait a little before deciding
+    // that another tab keeps the progress.
+    const patience = typeof AbortSignal !== 'undefined' && AbortSignal.timeout
+      ? { signal: AbortSignal.timeout(2000) } : { ifAvailable: true };
+    navigator.locks.request(lockName, patience, (lock) => {
+      mounted(lock !== null);
+      return lock ? new Promise(() => {}) : undefined;
+    }).catch((err) => mounted(err.name !== 'TimeoutError' && err.name !== 'AbortError'));  // waited in vain: another tab has it
+  }
+
+  // The tab that kept progress went away: this one takes over at its next menu, by loading
+  // again, so it starts from what the other tab saved last.
+  let takingOver = false;
+  function waitToTakeOver() {
+    navigator.locks.request(lockName, () => {
+      takingOver = true;
+      showNotice('Your other tab closed: loading your saved progress…', 10000);
+      return new Promise(() => {});
     });
   }
 
   // Leaving the page (tab switched, app closed, reload) copies the progress folder right away.
-  document.addEventListener('visibilitychange', () => { if (document.hidden) sync(); });
-  window.addEventListener('pagehide', sync);
+  document.addEventListener('visibilitychange', () => { if (document.hidden && whirl.storage === 'indexeddb') copyToIndexedDb(); });
+  window.addEventListener('pagehide', () => { if (whirl.storage === 'indexeddb') copyToIndexedDb(); });
 
   // No long-press menus, pinch zoom or scrolling: every gesture belongs to the game.
   document.addEventListener('contextmenu', (e) => e.preventDefault());
@@ -170,8 +274,13 @@
     whirlPublish(status) {
       // The game draws its own loading screen once it runs.
       if (whirl.status === null) loading.style.display = 'none';
+      if (status.store === 'newer' && (!whirl.status || whirl.status.store !== 'newer')) newerStore();
       whirl.status = status;
       if (status.state === 'menu' && whirl.menuAt === null) whirl.menuAt = performance.now();
+      if (takingOver && status.state === 'menu' && status.outcome === null) {
+        takingOver = false;
+        location.reload();
+      }
     },
     whirlPlaceNameBox: placeNameBox,
     whirlSync: sync,
@@ -180,6 +289,17 @@
       loadingText.textContent = text;
     },
   };
+
+  // A newer version of the game saved the progress this page found (an old build served from
+  // the offline cache, say): the game keeps it as it is and plays without saving, and the page
+  // fetches the newer build, which takes over at once.
+  function newerStore() {
+    showNotice('Your progress was saved by a newer version of Whirl Arena: it is kept as it is, and this page ' +
+      'plays without saving until the newer version loads.', 12000);
+    if (!('serviceWorker' in navigator)) return;
+    navigator.serviceWorker.addEventListener('controllerchange', () => location.reload());
+    navigator.serviceWorker.getRegistration().then((r) => r && r.update()).catch(() => {});
+  }
 
   // Works offline after the first visit, and can be added to the home screen.
   if ('serviceWorker' in navigator && params.get('offline') !== '0') {

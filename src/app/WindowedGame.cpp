@@ -271,8 +271,9 @@ int RunWindowed(game::SessionOptions session, WindowOptions window, bool pressUn
     engine::Scene* scene = gameSession.engine().activeScene();
     if (scene && scene->buildIndex() == 1) ++arenaFrames;
     if (pressUnlock && arenaFrames == 2) {
-      // The menu is up: buy a card, as a tap on the unlock button would.
+      // The menu is up: buy a card, as a player does: a press that asks, and one that answers.
       if (auto* ui = scene->FindObjectOfType<game::UIManager>(); ui && ui->openCharacterButton) {
+        ui->openCharacterButton->Click();
         ui->openCharacterButton->Click();
       }
     }

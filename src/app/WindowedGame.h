@@ -103,7 +103,8 @@ class WindowedGame {
 /// frames are asked for, so the match shows), saves the picture and returns. Returns 0 on
 /// success, 1 when no window could be opened or the picture not saved. `window.quality` and
 /// `window.stats` choose the quality tier and print the frame statistics at exit.
-/// With `pressUnlock` (screenshots of the card row) the unlock button is pressed once the menu is up.
+/// With `pressUnlock` (screenshots of the card row) a card is bought once the menu is up: the unlock
+/// button pressed twice, as a player confirms a purchase.
 int RunWindowed(game::SessionOptions session, render::WindowOptions window, bool pressUnlock = false);
 
 }  // namespace app

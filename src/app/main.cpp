@@ -186,6 +186,11 @@ std::optional<Options> Parse(int argc, char** argv) {
       return std::nullopt;
     }
   }
+  // A screenshot is of the window: a headless run would exit without one and without a word.
+  if (o.headless && !o.screenshot.empty()) {
+    std::cerr << "whirl: --screenshot needs a window; leave out --headless\n";
+    return std::nullopt;
+  }
   return o;
 }
 

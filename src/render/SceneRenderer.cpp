@@ -26,7 +26,6 @@ using Preset = engine::ParticleEffect::Preset;
 
 constexpr float kPi = 3.14159265358979f;
 constexpr int kMaxParticles = 48;
-constexpr float kArrowMargin = 56.0f;    // window points between an arrow and the edge
 constexpr float kTrailBreak = 4.0f;      // metres: a longer jump (respawn, teleport) starts a new streak
 constexpr float kTrailMinStep = 0.02f;   // metres between kept points
 
@@ -94,6 +93,11 @@ void SceneRenderer::Build(const engine::Scene& scene, glm::vec2 viewport, Render
     view.position = camera->transform().position();
     view.rotation = camera->transform().rotation();
     view.verticalFovDegrees = std::clamp(camera->fieldOfView, 5.0f, 150.0f);
+    if (viewport.x > viewport.y && viewport.y > 0.0f && camera->landscapeNarrowing > 0.0f) {
+      const float narrow = std::pow(viewport.y / viewport.x, std::min(camera->landscapeNarrowing, 1.0f));
+      const float half = std::tan(glm::radians(view.verticalFovDegrees) * 0.5f) * narrow;
+      view.verticalFovDegrees = glm::degrees(2.0f * std::atan(half));
+    }
     view.nearPlane = std::max(0.01f, camera->nearClip);
     view.farPlane = std::max(view.nearPlane + 1.0f, camera->farClip);
     frame.clearColor = glm::vec3(camera->backgroundColor);

@@ -24,6 +24,7 @@ struct EdgeArrow {
   glm::vec2 position{0.0f};  ///< Window points, y down.
   float angle = 0.0f;        ///< Radians, 0 = pointing right, growing clockwise on screen.
   glm::vec4 color{1.0f};
+  int count = 1;             ///< Rivals it stands for: more than one when arrows that met were merged.
 };
 
 /// Turns a running scene into a RenderFrame: the main camera, every visible mesh renderer,
@@ -32,6 +33,9 @@ struct EdgeArrow {
 /// so all sword trails are one buffer and one draw) and reuses their storage.
 class SceneRenderer {
  public:
+  /// Window points between the window's edge and the line the waypoint arrows sit on.
+  static constexpr float kArrowMargin = 56.0f;
+
   /// Builds the particle shapes; needs no GL context (the Renderer uploads them when drawn).
   SceneRenderer();
   ~SceneRenderer();

@@ -5,6 +5,9 @@
 #include <limits>
 
 namespace render {
+namespace {
+constexpr float kPi = 3.14159265358979f;
+}  // namespace
 
 CanvasFit UiLayout::Fit(glm::vec2 reference, glm::vec2 window) {
   CanvasFit fit;
@@ -105,6 +108,120 @@ glm::vec2 UiLayout::KeepArrowClear(glm::vec2 viewport, glm::vec2 position, const
     if (!misses) t = std::min(t, enter);
   }
   return centre + d * t;
+}
+
+glm::vec2 UiLayout::RiseClear(const UiBox& box, const std::vector<UiBox>& obstacles, float viewportHeight, float gap) {
+  const auto push = [&](float direction) {
+    UiBox b = box;
+    // Each move clears one more obstacle and never comes back over one passed: at most one
+    // move per obstacle.
+    for (std::size_t round = 0; round <= obstacles.size(); ++round) {
+      const UiBox* hit = nullptr;
+      for (const UiBox& o : obstacles) {
+        if (Overlap(b, o)) {
+          hit = &o;
+          break;
+        }
+      }
+      if (!hit) break;
+      const float dy = direction < 0.0f ? hit->min.y - gap - b.max.y : hit->max.y + gap - b.min.y;
+      b = b.Offset({0.0f, dy});
+    }
+    return b.min.y - box.min.y;
+  };
+  const float up = push(-1.0f);
+  if (up == 0.0f || box.min.y + up >= 0.0f) return {0.0f, up};
+  const float down = push(1.0f);
+  return {0.0f, box.max.y + down <= viewportHeight ? down : up};
+}
+
+float UiLayout::DistanceToBox(glm::vec2 p, const UiBox& box) { return glm::length(p - glm::clamp(p, box.min, box.max)); }
+
+std::vector<UiLayout::PlacedArrow> UiLayout::PlaceArrows(glm::vec2 viewport, const std::vector<EdgePoint>& wanted,
+                                                        const std::vector<UiBox>& keepClear, float radius,
+                                                        float margin, float maxFan) {
+  std::vector<PlacedArrow> placed(wanted.size());
+  if (wanted.empty()) return placed;
+  const glm::vec2 centre = viewport * 0.5f;
+  const UiBox inset{glm::vec2(margin), viewport - glm::vec2(margin)};
+  // A spot is usable when its disc stays in the window, off every panel and off the arrows
+  // drawn so far, with a little air between discs.
+  const float apart = 2.0f * radius + 2.0f;
+  std::vector<std::size_t> drawn;
+  const auto usable = [&](glm::vec2 p) {
+    if (p.x < radius || p.y < radius || p.x > viewport.x - radius || p.y > viewport.y - radius) return false;
+    // Pulled in almost to the hero, it would sit on the play field: no room that way.
+    if (glm::length(p - centre) < 0.35f * std::min(inset.Size().x, inset.Size().y)) return false;
+    for (const UiBox& b : keepClear) {
+      if (DistanceToBox(p, b) < radius - 1e-3f) return false;
+    }
+    for (const std::size_t j : drawn) {
+      if (glm::distance(p, placed[j].position) < apart) return false;
+    }
+    return true;
+  };
+  // The spots on offer all round, every half degree: on the inset border, each pulled in
+  // along its line off the panels.
+  constexpr int kSpots = 720;
+  std::vector<glm::vec2> spots(kSpots);
+  for (int k = 0; k < kSpots; ++k) {
+    const float angle = 2.0f * kPi * static_cast<float>(k) / kSpots;
+    const std::optional<EdgePoint> e =
+        EdgeArrow(viewport, centre + glm::vec2(std::cos(angle), std::sin(angle)) * 1e6f, false, margin);
+    spots[static_cast<std::size_t>(k)] = KeepArrowClear(viewport, e ? e->position : centre, keepClear, radius);
+  }
+  // The usable spot nearest to `ideal` (where the arrow meets the border), at most `reach`
+  // points from it (any distance for a negative reach): sliding along the border beats being
+  // pulled in far over the play field.
+  const auto search = [&](glm::vec2 ideal, glm::vec2 own, float reach, glm::vec2& out) {
+    float best = std::numeric_limits<float>::infinity();
+    const auto consider = [&](glm::vec2 p) {
+      const float d = glm::distance(p, ideal);
+      if (d < best && (reach < 0.0f || d <= reach) && usable(p)) {
+        best = d;
+        out = p;
+      }
+    };
+    consider(own);
+    for (const glm::vec2 p : spots) consider(p);
+    return best < std::numeric_limits<float>::infinity();
+  };
+  const auto turn = [](float a, float b) {
+    const float d = std::fmod(std::abs(a - b), 2.0f * kPi);
+    return std::min(d, 2.0f * kPi - d);
+  };
+  for (std::size_t i = 0; i < wanted.size(); ++i) {
+    PlacedArrow& a = placed[i];
+    a.angle = wanted[i].angle;
+    const glm::vec2 ideal = wanted[i].position;
+    const glm::vec2 own = KeepArrowClear(viewport, ideal, keepClear, radius);
+    bool found = own == ideal && usable(own);
+    if (found) a.position = own;
+    if (!found) found = search(ideal, own, maxFan, a.position);
+    // No room near: the drawn arrow nearest in direction stands for it too, if it points
+    // roughly the same way; else it goes wherever there is room.
+    std::size_t host = wanted.size();
+    for (const std::size_t j : drawn) {
+      if (host == wanted.size() || turn(placed[j].angle, a.angle) < turn(placed[host].angle, a.angle)) host = j;
+    }
+    const auto join = [&] {
+      a.joined = static_cast<int>(host);
+      a.position = placed[host].position;
+      ++placed[host].count;
+    };
+    if (!found && host < wanted.size() && glm::distance(placed[host].position, ideal) <= 2.0f * maxFan) {
+      join();
+      continue;
+    }
+    if (!found) found = search(ideal, own, -1.0f, a.position);
+    if (!found && host < wanted.size()) {
+      join();
+      continue;
+    }
+    if (!found) a.position = own;  // a window smaller than its panels: drawn where it wanted to be
+    drawn.push_back(i);
+  }
+  return placed;
 }
 
 }  // namespace render

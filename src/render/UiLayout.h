@@ -94,6 +94,35 @@ class UiLayout {
   /// it points the same way and never covers those panels. A box holding the centre is ignored.
   static glm::vec2 KeepArrowClear(glm::vec2 viewport, glm::vec2 position, const std::vector<UiBox>& keepClear,
                                   float radius);
+  /// One off-screen arrow as PlaceArrows leaves it.
+  struct PlacedArrow {
+    glm::vec2 position{0.0f};  ///< Where it is drawn (window points); for a joined arrow, its host's.
+    float angle = 0.0f;        ///< Still towards its own target.
+    int joined = -1;           ///< The arrow it was merged into (drawn as that one), or -1 when drawn.
+    int count = 1;             ///< Arrows this drawn one stands for (itself and those joined to it).
+  };
+  /// Places every off-screen arrow (`wanted`: their edge points on the border inset by `margin`,
+  /// as EdgeArrow gives them) so that no two discs of `radius` meet and none meets a box of
+  /// `keepClear`. In the order given, each takes the free spot nearest its own: on the border,
+  /// or pulled in along a line from the centre off the panels (KeepArrowClear); arrows that would
+  /// meet so fan out along the border, at most `maxFan` points from their own spot. One that
+  /// finds no room there joins the drawn arrow nearest in direction (with none near, it goes to
+  /// the nearest room anywhere). A lone arrow with nothing in its way stays exactly where it was.
+  static std::vector<PlacedArrow> PlaceArrows(glm::vec2 viewport, const std::vector<EdgePoint>& wanted,
+                                              const std::vector<UiBox>& keepClear, float radius, float margin,
+                                              float maxFan = 180.0f);
+  /// How far to move `box` (window points) so it meets none of `obstacles`: straight up, just
+  /// above each one it would cover in turn, so a number rising through a bar sits on top of it
+  /// and rises on from there; down instead when up would leave the top of a `viewport`-high
+  /// window. Zero when it meets none.
+  static glm::vec2 RiseClear(const UiBox& box, const std::vector<UiBox>& obstacles, float viewportHeight,
+                             float gap = 1.0f);
+  /// True when the boxes share some area (touching edges do not count).
+  static bool Overlap(const UiBox& a, const UiBox& b) {
+    return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+  }
+  /// Window points between `p` and the nearest point of `box` (0 inside it).
+  static float DistanceToBox(glm::vec2 p, const UiBox& box);
 };
 
 }  // namespace render

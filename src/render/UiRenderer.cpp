@@ -22,6 +22,7 @@
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiPresses.h"
 #include "engine/ui/UIRect.h"
 
 namespace render {
@@ -29,6 +30,7 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 constexpr float kDragSlop = 12.0f;  // window points a press may wander before it becomes a drag
+constexpr float kScrollSliver = 12.0f;  // canvas units of an item a scroll view may cut off without saying so
 // Pixel sizes the font is rasterised at; text picks the nearest larger one and scales down.
 constexpr float kFontSizes[] = {18.0f, 28.0f, 42.0f, 64.0f, 96.0f};
 // Latin-1 everywhere; Latin Extended-A (U+0100-017F: Turkish, Polish, Czech, Hungarian...) only
@@ -68,10 +70,6 @@ const engine::ScrollView* ScrollContentOf(const engine::GameObject& object) {
   if (const auto* sv = owns(object)) return sv;
   if (const engine::Transform* parent = object.transform().parent()) return owns(parent->gameObject());
   return nullptr;
-}
-
-const engine::Canvas* CanvasOf(const engine::GameObject& object) {
-  return object.GetComponentInParent<engine::Canvas>();
 }
 
 }  // namespace
@@ -126,7 +124,9 @@ UiRenderer::~UiRenderer() {
 
 const std::vector<UiNode>& UiRenderer::Layout(const engine::Scene& scene, const CameraView& camera, glm::vec2 window) {
   _nodes.clear();
+  _worldRoots.clear();
   _scrollMax.clear();
+  _scrollHints.clear();
   std::vector<const engine::Canvas*> screen, world;
   for (const engine::Canvas* c : scene.FindObjectsOfType<engine::Canvas>()) {
     // A canvas inside another canvas is laid out as part of its parent's tree.
@@ -150,8 +150,10 @@ const std::vector<UiNode>& UiRenderer::Layout(const engine::Scene& scene, const 
       const std::size_t first = _nodes.size();
       VisitWorld(*object, camera, window, false);
       KeepLegible(first, camera, window, object->transform().position());
+      _worldRoots.push_back({first, _nodes.size(), object->CompareTag(engine::Canvas::kRiseClearTag)});
     }
   }
+  RiseClearOfBars(window);
   _worldNodes = _nodes.size();
   const UiBox windowBox{glm::vec2(0.0f), window};
   for (const engine::Canvas* c : screen) {
@@ -173,10 +175,20 @@ void UiRenderer::SetImage(const std::string& imageId, std::uintptr_t texture) {
   }
 }
 
-std::vector<UiBox> UiRenderer::KeepClearBoxes() const {
+std::vector<UiBox> UiRenderer::KeepClearBoxes(glm::vec2 window) const {
   std::vector<UiBox> boxes;
   for (std::size_t i = _worldNodes; i < _nodes.size(); ++i) {
-    if (_nodes[i].object->CompareTag(engine::Canvas::kKeepClearTag)) boxes.push_back(_nodes[i].box.Intersect(_nodes[i].clip));
+    const UiNode& n = _nodes[i];
+    const engine::GameObject& o = *n.object;
+    UiBox box;
+    if (const auto* stick = o.GetComponent<engine::Joystick>(); Enabled(stick)) {
+      box = StickBase(*stick, n, window);  // where its ring is drawn, resting or under the finger
+    } else if (o.CompareTag(engine::Canvas::kKeepClearTag) || Enabled(o.GetComponent<engine::Button>())) {
+      box = n.box.Offset(n.shift).Intersect(n.clip);  // a panel, or a button such as the pause button
+    } else {
+      continue;
+    }
+    if (box.Size().x > 0.0f && box.Size().y > 0.0f) boxes.push_back(box);
   }
   return boxes;
 }
@@ -260,6 +272,17 @@ void UiRenderer::Visit(const engine::GameObject& object, const UiBox& parentCanv
     }
     Visit(item, placed, fit, childClip, disabled, pressed, childShift, &placed);
   }
+  ScrollHint hint;
+  hint.view = scroll;
+  hint.box = childClip;
+  hint.horizontal = across;
+  // A sign only where a card is really hidden, not for the gap and a sliver at the end.
+  const float hidden = scroll->spacing + kScrollSliver;
+  hint.before = offset > hidden;
+  hint.after = offset < maxScroll - hidden;
+  hint.scale = node.scale;
+  hint.lastNode = _nodes.size() - 1;
+  _scrollHints.push_back(hint);
   _zoom = outer;
 }
 
@@ -292,7 +315,14 @@ void UiRenderer::KeepLegible(std::size_t first, const CameraView& camera, glm::v
   // floor comes down with it part of the way: bars stay readable without dwarfing the fighters.
   const float flatter = window.x > window.y ? std::sqrt(window.y / window.x) : 1.0f;
   const float floor = kWorldPointsPerUnitFloor * std::min(window.x, window.y) * flatter;
-  const float boost = floor / std::max(_nodes[first].scale, 1e-4f);
+  float boost = floor / std::max(_nodes[first].scale, 1e-4f);
+  // Whatever the shape of the window, none of its words is drawn smaller than a reading size.
+  for (std::size_t i = first; i < _nodes.size(); ++i) {
+    const auto* text = _nodes[i].object->GetComponent<engine::Text>();
+    if (!Enabled(text) || text->text.empty() || text->fontSize <= 0.0f) continue;
+    const float drawn = TextPoints(_nodes[i]);
+    if (drawn > 0.0f) boost = std::max(boost, kLeastTextPoints / drawn);
+  }
   if (boost <= 1.0f) return;
   const glm::vec2 origin(at->x, at->y);
   for (std::size_t i = first; i < _nodes.size(); ++i) {
@@ -301,6 +331,35 @@ void UiRenderer::KeepLegible(std::size_t first, const CameraView& camera, glm::v
     const glm::vec2 half = n.box.Size() * 0.5f * boost;
     n.box = {centre - half, centre + half};
     n.scale *= boost;
+  }
+}
+
+bool UiRenderer::Draws(const UiNode& node) {
+  const engine::GameObject& o = *node.object;
+  const auto* image = o.GetComponent<engine::Image>();
+  const auto* text = o.GetComponent<engine::Text>();
+  return (Enabled(image) && image->color.a > 0.0f) || Enabled(o.GetComponent<engine::Slider>()) ||
+         (Enabled(text) && !text->text.empty());
+}
+
+void UiRenderer::RiseClearOfBars(glm::vec2 window) {
+  std::vector<UiBox> bars;
+  for (const WorldRoot& r : _worldRoots) {
+    if (r.risesClear) continue;
+    for (std::size_t i = r.first; i < r.end; ++i) {
+      if (Draws(_nodes[i])) bars.push_back(_nodes[i].box);
+    }
+  }
+  if (bars.empty()) return;
+  // A damage number lands on or near its victim's bar: drawn just above whatever it would cover.
+  for (const WorldRoot& r : _worldRoots) {
+    if (!r.risesClear || r.first == r.end) continue;
+    UiBox whole = _nodes[r.first].box;
+    for (std::size_t i = r.first; i < r.end; ++i) {
+      whole = {glm::min(whole.min, _nodes[i].box.min), glm::max(whole.max, _nodes[i].box.max)};
+    }
+    const glm::vec2 shift = UiLayout::RiseClear(whole, bars, window.y);
+    for (std::size_t i = r.first; i < r.end; ++i) _nodes[i].box = _nodes[i].box.Offset(shift);
   }
 }
 
@@ -358,19 +417,42 @@ void UiRenderer::BeginPress(engine::Scene& scene, const InputState& input, glm::
   }
   // Tapping anywhere but the field being typed into ends the typing.
   if (_focus && _press.field.Get() != _focus.Get()) Focus(scene, nullptr);
+  engine::Component* pressed = _press.button.Get();
+  if (!pressed) pressed = _press.field.Get();
+  AnnouncePress(scene, pressed);
   if (_press.button || _press.field || _press.scroll || blocked) return;
 
   // Anything else on the lower half of the screen (on the stick's side of it) grabs the floating stick.
   auto* stick = scene.FindObjectOfType<engine::Joystick>();
   if (!stick || pos.y < window.y * 0.5f || window.x <= 0.0f || !stick->AcceptsPressAt(pos.x / window.x)) return;
-  const engine::Canvas* canvas = CanvasOf(stick->gameObject());
-  const CanvasFit fit = UiLayout::Fit(canvas ? canvas->referenceResolution : glm::vec2(720.0f, 1280.0f), window);
+  if (!Find(&stick->gameObject())) return;  // not on screen
   _press.stick = engine::Ref<engine::Joystick>(stick);
-  _press.stickScale = fit.scale;
-  _press.stickOffset = fit.offset;
-  _press.stickOrigin = (pos - fit.offset) / fit.scale;
-  stick->Drag(_press.stickOrigin, _press.stickOrigin);
+  _press.stickOrigin = pos;
+  DragStick(*stick, pos);
   _keysSteer = false;
+}
+
+void UiRenderer::DragStick(engine::Joystick& stick, glm::vec2 finger) {
+  // The stick counts in its canvas' units; the finger and the base are kept in window points,
+  // converted through the canvas exactly as it is laid out (and drawn) this frame.
+  const UiNode* n = Find(&stick.gameObject());
+  if (!n || n->scale <= 0.0f) return;
+  const auto toCanvas = [n](glm::vec2 p) { return (p - n->canvasOffset) / n->scale; };
+  stick.Drag(toCanvas(_press.stickOrigin), toCanvas(finger));
+  _press.stickOrigin = n->canvasOffset + stick.dragOrigin() * n->scale;  // it may have followed the finger
+}
+
+void UiRenderer::AnnouncePress(engine::Scene& scene, engine::Component* widget) {
+  if (!scene.FindSystem<engine::UiPresses>()) return;  // nobody listens
+  // Heard in the scene's next frame like the click it comes before; a widget gone by then is
+  // not reported as a press on nothing.
+  engine::Ref<engine::Component> ref(widget);
+  const bool onWidget = widget != nullptr;
+  engine::Scene* owner = &scene;
+  scene.InvokeRealtime(0.0f, [owner, ref, onWidget] {
+    if (onWidget && !ref) return;
+    if (auto* presses = owner->FindSystem<engine::UiPresses>()) presses->OnPress.Invoke(ref.Get());
+  }, nullptr, true);
 }
 
 // The scroll view holding `object` somewhere above it, or null.
@@ -399,14 +481,16 @@ void UiRenderer::CollectFocusTargets() {
       widget = f;
     }
     if (!widget) continue;
-    const glm::vec2 c = n.box.Center();
-    const bool inStrip = UiRendererScrollAbove(*n.object) != nullptr;  // may be scrolled into view
-    if (!inStrip && !n.clip.Contains(c)) continue;
+    const engine::ScrollView* strip = UiRendererScrollAbove(*n.object);  // may be scrolled into view
+    if (!strip && !n.clip.Contains(n.box.Center())) continue;
+    // A strip's item scrolled out of sight is as covered as the strip where it would come in.
+    const glm::vec2 c = glm::clamp(n.box.Center(), n.clip.min, n.clip.max);
     // Something drawn over its middle (a panel, another button) takes the taps there: skip it.
     bool covered = false;
     for (std::size_t j = i + 1; j < _nodes.size() && !covered; ++j) {
       const UiNode& above = _nodes[j];
       if (under(above.object, n.object) || !above.box.Contains(c) || !above.clip.Contains(c)) continue;
+      if (strip && UiRendererScrollAbove(*above.object) == strip) continue;  // its neighbours in the strip
       const auto* img = above.object->GetComponent<engine::Image>();
       covered = Enabled(above.object->GetComponent<engine::Button>()) ||
                 (Enabled(img) && img->raycastTarget);
@@ -445,6 +529,7 @@ void UiRenderer::HandleKeys(engine::Scene& scene, const InputState& input) {
   if (input.navigate != glm::ivec2(0) && !steering && _nav.Move(input.navigate)) RevealFocused();
   if (input.confirmPressed) {
     engine::Component* target = _nav.ConfirmTarget();
+    AnnouncePress(scene, target);
     if (auto* b = dynamic_cast<engine::Button*>(target); b && b->interactable) {
       engine::Ref<engine::Button> ref(b);
       scene.InvokeRealtime(0.0f, [ref] { if (ref) ref->Click(); }, b->lifeToken(), true);  // keys work a pause menu too
@@ -469,7 +554,7 @@ void UiRenderer::HandleInput(engine::Scene& scene, const InputState& input, cons
   if (_press.active) {
     const glm::vec2 pos = pointer.position;
     if (engine::Joystick* stick = _press.stick.Get()) {
-      stick->Drag(_press.stickOrigin, (pos - _press.stickOffset) / _press.stickScale);
+      DragStick(*stick, pos);
     } else {
       if (!_press.dragging && glm::distance(pos, _press.start) > kDragSlop) _press.dragging = _press.scroll.Get() != nullptr;
       if (engine::ScrollView* sv = _press.scroll.Get(); sv && _press.dragging) {
@@ -544,11 +629,32 @@ ImFont* UiRenderer::FontFor(float pixels, std::string_view text) const {
   return best ? best->font : _fonts.back().font;
 }
 
+float UiRenderer::FittedPixels(const std::string& text, float pixels, float room) const {
+  if (text.empty() || !ImGui::GetCurrentContext()) return pixels;
+  ImFont* font = FontFor(pixels, text);
+  // A line too wide for its box shrinks the whole text to fit, down to about half.
+  float widest = 0.0f;
+  const char* end = text.c_str() + text.size();
+  for (const char* a = text.c_str(); a <= end;) {
+    const char* b = std::find(a, end, '\n');
+    widest = std::max(widest, font->CalcTextSizeA(pixels, FLT_MAX, 0.0f, a, b).x);
+    a = b + 1;
+  }
+  if (room > 1.0f && widest > room) pixels *= std::max(0.55f, room / widest);
+  return pixels;
+}
+
+float UiRenderer::TextPoints(const UiNode& node) const {
+  const auto* text = node.object->GetComponent<engine::Text>();
+  if (!Enabled(text) || text->text.empty()) return 0.0f;
+  return FittedPixels(text->text, text->fontSize * node.scale, node.box.Size().x);
+}
+
 void UiRenderer::DrawText(ImDrawList& list, const std::string& text, const UiBox& box, float pixels, glm::vec4 color,
                           int align, bool outline) const {
   if (text.empty() || pixels < 4.0f || color.a <= 0.0f) return;
+  pixels = FittedPixels(text, pixels, box.Size().x);
   ImFont* font = FontFor(pixels, text);
-  // Lines, measured; a line too wide for its box shrinks the whole text to fit.
   std::vector<std::pair<const char*, const char*>> lines;
   const char* begin = text.c_str();
   const char* end = begin + text.size();
@@ -557,10 +663,6 @@ void UiRenderer::DrawText(ImDrawList& list, const std::string& text, const UiBox
     lines.emplace_back(a, b);
     a = b + 1;
   }
-  float widest = 0.0f;
-  for (const auto& [a, b] : lines) widest = std::max(widest, font->CalcTextSizeA(pixels, FLT_MAX, 0.0f, a, b).x);
-  const float room = box.Size().x;
-  if (room > 1.0f && widest > room) pixels *= std::max(0.55f, room / widest);
 
   const float lineHeight = pixels;
   float y = box.Center().y - lineHeight * static_cast<float>(lines.size()) * 0.5f;
@@ -589,18 +691,43 @@ void UiRenderer::Draw(const engine::Scene& scene, const CameraView& camera, glm:
   ImDrawList& list = *ImGui::GetForegroundDrawList();
   const double now = scene.time().realtime();  // the caret blinks over a paused game too
   // Arrows go over the arena's bars and under the screen's panels, and keep off the panels.
-  const std::vector<UiBox> clear = KeepClearBoxes();
-  std::vector<EdgeArrow> placed = arrows;
-  for (EdgeArrow& a : placed) a.position = UiLayout::KeepArrowClear(window, a.position, clear, kArrowRadius);
+  const std::vector<EdgeArrow> placed = PlaceArrows(arrows, window);
   for (std::size_t i = 0; i < _nodes.size(); ++i) {
     if (i == _worldNodes) {
       for (const EdgeArrow& a : placed) DrawArrow(list, a);
     }
     DrawNode(list, _nodes[i], window, now);
+    for (const ScrollHint& h : _scrollHints) {
+      if (h.lastNode == i) DrawScrollHint(list, h);
+    }
   }
   if (_worldNodes >= _nodes.size()) {
     for (const EdgeArrow& a : placed) DrawArrow(list, a);
   }
+}
+
+std::vector<EdgeArrow> UiRenderer::PlaceArrows(const std::vector<EdgeArrow>& arrows, glm::vec2 window) const {
+  std::vector<UiLayout::EdgePoint> wanted;
+  wanted.reserve(arrows.size());
+  for (const EdgeArrow& a : arrows) wanted.push_back({a.position, a.angle});
+  const std::vector<UiLayout::PlacedArrow> placed =
+      UiLayout::PlaceArrows(window, wanted, KeepClearBoxes(window), kArrowRadius, SceneRenderer::kArrowMargin);
+  std::vector<EdgeArrow> out;
+  for (std::size_t i = 0; i < arrows.size(); ++i) {
+    if (placed[i].joined >= 0) continue;
+    EdgeArrow a = arrows[i];
+    a.position = placed[i].position;
+    a.count = placed[i].count;
+    out.push_back(a);
+  }
+  return out;
+}
+
+glm::vec2 UiRenderer::StickKnob(const engine::Joystick& stick, const UiNode& node, glm::vec2 window) {
+  // At full deflection the knob sits `radius` from the base's centre, where the finger is (the
+  // base follows a finger that goes further).
+  return StickBase(stick, node, window).Center() +
+         glm::vec2(stick.Horizontal(), -stick.Vertical()) * stick.radius * node.scale;
 }
 
 UiBox UiRenderer::StickBase(const engine::Joystick& stick, const UiNode& node, glm::vec2 window) {
@@ -723,6 +850,16 @@ void UiRenderer::DrawNode(ImDrawList& list, const UiNode& node, glm::vec2 window
             list.AddCircleFilled(V(hole), r * 0.14f, Col(Shade(c, 0.35f)), 12);
             list.AddTriangleFilled(V(hole + glm::vec2(-r * 0.09f, 0)), V(hole + glm::vec2(r * 0.09f, 0)),
                                    V(hole + glm::vec2(0, r * 0.32f)), Col(Shade(c, 0.35f)));
+          } else if (img->icon == "skull") {
+            // Cranium, jaw with teeth gaps, two hollow eyes and a nose: a danger mark.
+            const ImU32 bone = Col(c), hollow = Col(glm::vec4(0.12f, 0.02f, 0.04f, c.a));
+            list.AddCircleFilled(V(cc + glm::vec2(0, -r * 0.12f)), r * 0.78f, bone, 24);
+            list.AddRectFilled(V(cc + glm::vec2(-r * 0.45f, r * 0.3f)), V(cc + glm::vec2(r * 0.45f, r * 0.9f)), bone, r * 0.15f);
+            for (float x : {-0.15f, 0.15f})
+              list.AddLine(V(cc + glm::vec2(r * x, r * 0.62f)), V(cc + glm::vec2(r * x, r * 0.92f)), hollow, std::max(1.0f, r * 0.1f));
+            for (float x : {-0.32f, 0.32f}) list.AddCircleFilled(V(cc + glm::vec2(r * x, -r * 0.1f)), r * 0.22f, hollow, 12);
+            list.AddTriangleFilled(V(cc + glm::vec2(0, r * 0.12f)), V(cc + glm::vec2(-r * 0.1f, r * 0.34f)),
+                                   V(cc + glm::vec2(r * 0.1f, r * 0.34f)), hollow);
           } else {
             list.AddCircleFilled(V(cc), r, Col(c), 24);
           }
@@ -810,12 +947,10 @@ void UiRenderer::DrawNode(ImDrawList& list, const UiNode& node, glm::vec2 window
     const float baseR = std::min(size.x, size.y) * 0.5f;
     const float knobR = baseR * 0.42f;
     list.AddCircle(V(c), baseR, Col(glm::vec4(1, 1, 1, 0.55f)), 48, std::max(2.0f, 3.0f * unit));
-    glm::vec2 offset = glm::vec2(stick->Horizontal(), -stick->Vertical()) * stick->radius * node.scale;
-    const float reach = baseR - knobR * 0.4f;
-    if (glm::length(offset) > reach) offset *= reach / glm::length(offset);
-    list.AddCircleFilled(V(c + offset + glm::vec2(0, 4.0f * unit)), knobR, Col(glm::vec4(0, 0, 0, 0.25f)), 32);
-    list.AddCircleFilled(V(c + offset), knobR, Col(glm::vec4(1, 1, 1, 0.92f)), 32);
-    list.AddCircleFilled(V(c + offset), knobR * 0.62f, Col(glm::vec4(0.86f, 0.9f, 1.0f, 1.0f)), 32);
+    const glm::vec2 knob = StickKnob(*stick, node, window);
+    list.AddCircleFilled(V(knob + glm::vec2(0, 4.0f * unit)), knobR, Col(glm::vec4(0, 0, 0, 0.25f)), 32);
+    list.AddCircleFilled(V(knob), knobR, Col(glm::vec4(1, 1, 1, 0.92f)), 32);
+    list.AddCircleFilled(V(knob), knobR * 0.62f, Col(kStickKnobCentre), 32);
   }
 
   // The keyboard and gamepad focus: a bright, gently pulsing ring around the widget.
@@ -826,6 +961,46 @@ void UiRenderer::DrawNode(ImDrawList& list, const UiNode& node, glm::vec2 window
     const float pulse = 0.8f + 0.2f * static_cast<float>(std::sin(now * 6.0));
     list.AddRect(V(ring.min), V(ring.max), Col(kInk, 0.75f), rounding, 0, std::max(5.0f, 8.0f * unit));
     list.AddRect(V(ring.min), V(ring.max), Col({1.0f, 0.9f, 0.25f, pulse}), rounding, 0, std::max(3.0f, 4.5f * unit));
+  }
+  list.PopClipRect();
+}
+
+void UiRenderer::DrawScrollHint(ImDrawList& list, const ScrollHint& hint) const {
+  if (!hint.before && !hint.after) return;
+  const UiBox& b = hint.box;
+  const glm::vec2 size = b.Size();
+  if (size.x < 1.0f || size.y < 1.0f) return;
+  // The view's own colour (its panel) deepens towards a hiding end, and a chevron there points on.
+  glm::vec3 shade(kInk);
+  if (const auto* img = hint.view->gameObject().GetComponent<engine::Image>(); Enabled(img)) shade = glm::vec3(img->color) * 0.8f;
+  const float across = hint.horizontal ? size.y : size.x;  // the side the chevron stands on
+  const float band = std::min(across * 0.32f, (hint.horizontal ? size.x : size.y) * 0.25f);
+  const float inset = std::min(20.0f * hint.scale, across * 0.12f);  // clear of the panel's rounded corners
+  const float arm = across * 0.1f;
+  const float thick = std::max(3.0f, arm * 0.38f);
+  list.PushClipRect(V(b.min), V(b.max), true);
+  for (const bool after : {false, true}) {
+    if (!(after ? hint.after : hint.before)) continue;
+    const ImU32 edge = Col(glm::vec4(shade, 0.92f)), clear = Col(glm::vec4(shade, 0.0f));
+    glm::vec2 tip, dir, side;  // the chevron's point, which way it points, and across it
+    if (hint.horizontal) {
+      const float x0 = after ? b.max.x - band : b.min.x, x1 = after ? b.max.x : b.min.x + band;
+      list.AddRectFilledMultiColor(ImVec2(x0, b.min.y + inset), ImVec2(x1, b.max.y - inset), after ? clear : edge,
+                                   after ? edge : clear, after ? edge : clear, after ? clear : edge);
+      dir = {after ? 1.0f : -1.0f, 0.0f};
+      tip = {after ? b.max.x - band * 0.32f : b.min.x + band * 0.32f, b.Center().y};
+      side = {0.0f, 1.0f};
+    } else {
+      const float y0 = after ? b.max.y - band : b.min.y, y1 = after ? b.max.y : b.min.y + band;
+      list.AddRectFilledMultiColor(ImVec2(b.min.x + inset, y0), ImVec2(b.max.x - inset, y1), after ? clear : edge,
+                                   after ? clear : edge, after ? edge : clear, after ? edge : clear);
+      dir = {0.0f, after ? 1.0f : -1.0f};
+      tip = {b.Center().x, after ? b.max.y - band * 0.32f : b.min.y + band * 0.32f};
+      side = {1.0f, 0.0f};
+    }
+    const ImVec2 points[] = {V(tip - dir * arm + side * arm * 1.5f), V(tip), V(tip - dir * arm - side * arm * 1.5f)};
+    list.AddPolyline(points, 3, Col(kInk, 0.8f), 0, thick + 3.0f);
+    list.AddPolyline(points, 3, Col(glm::vec4(1.0f)), 0, thick);
   }
   list.PopClipRect();
 }
@@ -841,6 +1016,12 @@ void UiRenderer::DrawArrow(ImDrawList& list, const EdgeArrow& arrow) const {
   list.AddCircleFilled(V(arrow.position - d * 4.0f), 21.0f, Col(glm::vec4(glm::vec3(kInk), 0.45f)), 24);
   tri(1.3f, Col(kInk, 0.9f));
   tri(1.0f, Col(arrow.color));
+  if (arrow.count > 1) {
+    // Several rivals that way, merged into one arrow: how many, on its back.
+    const glm::vec2 c = arrow.position - d * 5.0f;
+    DrawText(list, std::to_string(arrow.count), {c - glm::vec2(10.0f), c + glm::vec2(10.0f)}, 15.0f, glm::vec4(1.0f),
+             static_cast<int>(engine::Text::Align::Center), true);
+  }
 }
 
 }  // namespace render

@@ -21,6 +21,7 @@ struct ImDrawList;
 
 namespace engine {
 class Button;
+class Component;
 class GameObject;
 class InputField;
 class Joystick;
@@ -51,6 +52,18 @@ struct UiNode {
   glm::vec2 canvasOffset{0.0f};  ///< Window point of the screen canvas' top-left corner.
 };
 
+/// A laid-out scroll view and which of its ends hide more of its content: those ends are shaded
+/// and carry a chevron, so a row cut at the edge says that it scrolls.
+struct ScrollHint {
+  const engine::ScrollView* view = nullptr;
+  UiBox box;                 ///< What shows of the view, window points.
+  bool horizontal = true;
+  bool before = false;       ///< More content past the left (or top) end: more than the gap and a sliver.
+  bool after = false;        ///< More content past the right (or bottom) end: likewise.
+  float scale = 1.0f;        ///< Window points per canvas unit.
+  std::size_t lastNode = 0;  ///< Drawn right after this node (the view's last item), under later panels.
+};
+
 /// The game's retained UI (Canvas, UIRect and the widgets) drawn with Dear ImGui's foreground
 /// draw list, and the pointer, keyboard and gamepad turned into taps, typing, scrolling and
 /// joystick input. Screen canvases fit their reference resolution into the window keeping its
@@ -79,19 +92,37 @@ class UiRenderer {
   /// is reused by the next call.
   const std::vector<UiNode>& Layout(const engine::Scene& scene, const CameraView& camera, glm::vec2 window);
 
-  /// Screen panels of the last Layout that the off-screen arrows keep clear of (window points):
-  /// the widgets whose object carries the tag Canvas::kKeepClearTag, cut to what shows of them.
-  [[nodiscard]] std::vector<UiBox> KeepClearBoxes() const;
+  /// The scroll views of the last Layout and which of their ends hide more content.
+  [[nodiscard]] const std::vector<ScrollHint>& ScrollHints() const { return _scrollHints; }
+  /// What the off-screen arrows keep clear of in the last Layout (window points): the widgets
+  /// whose object carries the tag Canvas::kKeepClearTag and every button (the pause button), cut
+  /// to what shows of them, and the joystick's ring where it is drawn in a `window` that size.
+  [[nodiscard]] std::vector<UiBox> KeepClearBoxes(glm::vec2 window) const;
+  /// The waypoint `arrows` as Draw draws them over the last Layout: fanned out so none meets
+  /// another or a box of KeepClearBoxes, arrows with no room merged into a neighbour (its count).
+  [[nodiscard]] std::vector<EdgeArrow> PlaceArrows(const std::vector<EdgeArrow>& arrows, glm::vec2 window) const;
   /// Least window points per metre a world-canvas widget is drawn at, as a share of the
   /// window's shorter side (less in landscape, where the whole arena is drawn smaller): bars
   /// and numbers stay readable however far the camera pulls back.
   static constexpr float kWorldPointsPerUnitFloor = 0.1f;
+  /// Least height, in window points (a web page's CSS pixels), any text on a world canvas is
+  /// drawn at: a bar seen from far off, or in a short landscape window, grows until its smallest
+  /// words reach it.
+  static constexpr float kLeastTextPoints = 10.0f;
+  /// Height in window points the text of `node` (from the last Layout) is drawn at, after a line
+  /// too wide for its box has shrunk it; 0 without text.
+  [[nodiscard]] float TextPoints(const UiNode& node) const;
   /// Half the extent of a drawn waypoint arrow, window points.
   static constexpr float kArrowRadius = 28.0f;
   /// Where the joystick's base is drawn (window points) for its laid-out `node` in a window of
   /// `window` points: under the finger while pressed; at rest, its own place in portrait and
   /// the bottom corner of its side in landscape.
   [[nodiscard]] static UiBox StickBase(const engine::Joystick& stick, const UiNode& node, glm::vec2 window);
+  /// Where the joystick's knob is drawn (window points): under the finger while pressed, off
+  /// the base's centre by the stick's value when keys or a pad steer.
+  [[nodiscard]] static glm::vec2 StickKnob(const engine::Joystick& stick, const UiNode& node, glm::vec2 window);
+  /// The knob's inner disc colour (straight RGBA): tests find the drawn knob by it.
+  static constexpr glm::vec4 kStickKnobCentre{0.86f, 0.9f, 1.0f, 1.0f};
 
   /// Lets Image widgets with `imageId` show `texture` (a Dear ImGui texture id); 0 forgets it.
   void SetImage(const std::string& imageId, std::uintptr_t texture);
@@ -125,9 +156,7 @@ class UiRenderer {
     float scrollScale = 1.0f;
     float scrollMax = 0.0f;
     engine::Ref<engine::Joystick> stick;
-    float stickScale = 1.0f;      // the stick's canvas: window points per canvas unit
-    glm::vec2 stickOffset{0.0f};  // and its top-left corner in the window
-    glm::vec2 stickOrigin{0.0f};  // canvas units, y down as the joystick expects
+    glm::vec2 stickOrigin{0.0f};  // where the stick's base sits, window points
   };
   struct Font {
     ImFont* font;
@@ -137,21 +166,33 @@ class UiRenderer {
 
   void Visit(const engine::GameObject& object, const UiBox& parentCanvasBox, const CanvasFit& fit, UiBox clip,
              bool disabled, bool pressed, glm::vec2 shift, const UiBox* forced);
+  /// Moves the pressed stick for a finger at `finger` (window points).
+  void DragStick(engine::Joystick& stick, glm::vec2 finger);
   void VisitWorld(const engine::GameObject& object, const CameraView& camera, glm::vec2 window, bool disabled);
   /// Scales the world nodes from `first` on (one bar) up about its owner's point `anchor` when
   /// they would be drawn smaller than the floor.
   void KeepLegible(std::size_t first, const CameraView& camera, glm::vec2 window, glm::vec3 anchor);
+  /// Moves the world widgets tagged Canvas::kRiseClearTag (damage numbers) up clear of every
+  /// other world widget that draws something (bars, names, level badges).
+  void RiseClearOfBars(glm::vec2 window);
+  /// True when `node` puts something on the screen (a visible image, a slider, some text).
+  static bool Draws(const UiNode& node);
   void Focus(engine::Scene& scene, engine::InputField* field);
   void BeginPress(engine::Scene& scene, const InputState& input, glm::vec2 window);
+  /// Tells the scene's UiPresses (when anyone listens) that `widget` (or nothing) was pressed.
+  void AnnouncePress(engine::Scene& scene, engine::Component* widget);
   void CollectFocusTargets();
   void RevealFocused();
   void HandleKeys(engine::Scene& scene, const InputState& input);
   const UiNode* Find(const engine::GameObject* object) const;
   void LoadFonts();
   void DrawNode(ImDrawList& list, const UiNode& node, glm::vec2 window, double now);
+  /// `pixels`, shrunk as far as a line of `text` too wide for `room` points needs.
+  [[nodiscard]] float FittedPixels(const std::string& text, float pixels, float room) const;
   void DrawText(ImDrawList& list, const std::string& text, const UiBox& box, float pixels, glm::vec4 color,
                 int align, bool outline) const;
   void DrawArrow(ImDrawList& list, const EdgeArrow& arrow) const;
+  void DrawScrollHint(ImDrawList& list, const ScrollHint& hint) const;
 
   // Canvas point p is drawn at k * p + t: the widget scales met on the way down the tree.
   struct Zoom {
@@ -167,7 +208,13 @@ class UiRenderer {
   std::vector<Font> _fonts;
   std::vector<UiNode> _nodes;
   std::size_t _worldNodes = 0;  // the first this many nodes are on world canvases
+  struct WorldRoot {
+    std::size_t first = 0, end = 0;  // its nodes
+    bool risesClear = false;
+  };
+  std::vector<WorldRoot> _worldRoots;  // each world widget tree of the last Layout
   std::vector<std::pair<const engine::ScrollView*, float>> _scrollMax;  // content overflow, canvas units
+  std::vector<ScrollHint> _scrollHints;
   Press _press;
   engine::Ref<engine::InputField> _focus;
   engine::TextEdit _edit;  // the focused field's text as typed, with its caret

@@ -29,18 +29,23 @@
 #include "game/core/GameManager.h"
 #include "game/mobs/Mob.h"
 #include "game/ui/DeathEffects.h"
+#include "game/ui/FirstMatchHint.h"
 #include "game/ui/MenuFlow.h"
+#include "game/ui/MobUi.h"
 #include "game/ui/OutcomePanel.h"
 #include "game/ui/PausePanel.h"
 #include "game/ui/SettingsPanel.h"
 #include "game/ui/UIManager.h"
+#include "game/ui/WaterWarning.h"
+#include "render/Renderer.h"
 #include "render/UiRenderer.h"
 #include "support/OffscreenWindow.h"
 #include "support/ShippedArenaWindow.h"
 #include "support/WindowInput.h"
 
 // Every moment a player sees, staged in the shipped arena through the game's own API in a real
-// window, in portrait and landscape: the menu, a fight, a cut, a drowning, each way a match
+// window, in portrait and landscape: the menu, the first match's start, a fight, a cut, the
+// warning by the shore, a drowning, each way a match
 // ends, the pause panel and the settings. Each is written to <build>/screens/<moment>_<shape>.png
 // to be looked at; what a test can see in them is checked here.
 namespace {
@@ -223,6 +228,20 @@ void End(Stage& s, Ending how, int& since) {
   Character& hero = s.hero();
   switch (how) {
     case Ending::Victory:
+      // A newcomer's first match opens with the how-to-play hint, and the mobs above the
+      // hero's level carry their skull.
+      {
+        auto* hint = s.scene().FindObjectOfType<game::FirstMatchHint>();
+        ASSERT_TRUE(hint);
+        EXPECT_TRUE(hint->visible()) << "fresh progress: the first match";
+        int marked = 0;
+        for (auto& m : s.match().mobs) {
+          auto* bar = m && m->mobUi() ? m->mobUi()->GetComponent<game::MobUi>() : nullptr;
+          if (bar && bar->showsDanger()) ++marked;
+        }
+        EXPECT_GT(marked, 0);
+        s.Shoot("first_match");
+      }
       // Two rivals fight it out by the hero first: the fight, seen.
       {
         std::vector<Character*> rivals = s.rivals();
@@ -256,6 +275,13 @@ void End(Stage& s, Ending how, int& since) {
       Stage::Place(hero, {-19.0f, 0.0f, 2.0f});
       s.Step(2);
       app::test::PushKeyState(SDL_SCANCODE_A, true);
+      // On the way, a stride from the shore: the warning glows and pulses before the water.
+      auto* warning = s.scene().FindObjectOfType<game::WaterWarning>();
+      ASSERT_TRUE(warning);
+      ASSERT_TRUE(s.StepUntil([&] { return warning->closeness() >= 0.7f || hero.IsDead(); }, 6.0));
+      EXPECT_FALSE(hero.IsDead()) << "the warning came too late";
+      EXPECT_TRUE(warning->label->activeSelf());
+      s.Shoot("shore_warning");
       const bool drowned = s.StepUntil([&] { return hero.IsDead(); }, 6.0);
       app::test::PushKeyState(SDL_SCANCODE_A, false);
       ASSERT_TRUE(drowned) << "the hero never reached the water";
@@ -355,6 +381,83 @@ TEST_P(ScreensInAWindow, StagesTheMomentAndItsOutcomeScreen) {
   EXPECT_EQ(c.reason->text.rfind(ending.reason, 0), 0u) << c.reason->text;
   EXPECT_EQ(UIManager::Instance().coinText->text, std::to_string(panel.summary().coinsAfter)) << "the count ends at the balance";
 }
+
+// Where the stick's knob shows in `image` near `expected` (window points): the centre of the
+// pixels of the knob's inner disc within `search` points of it, and how many there are.
+struct FoundKnob {
+  glm::vec2 centre{0.0f};
+  int pixels = 0;
+};
+FoundKnob FindKnob(const render::Image& image, glm::vec2 expected, float density, float search) {
+  const glm::vec4 want = render::UiRenderer::kStickKnobCentre * 255.0f;
+  FoundKnob found;
+  glm::vec2 sum(0.0f);
+  const glm::ivec2 lo = glm::max(glm::ivec2((expected - search) * density), glm::ivec2(0));
+  const glm::ivec2 hi = glm::min(glm::ivec2((expected + search) * density), glm::ivec2(image.width - 1, image.height - 1));
+  for (int y = lo.y; y <= hi.y; ++y) {
+    for (int x = lo.x; x <= hi.x; ++x) {
+      const glm::vec4 c(image.At(x, y));
+      if (std::abs(c.r - want.r) > 6.0f || std::abs(c.g - want.g) > 6.0f || std::abs(c.b - want.b) > 6.0f) continue;
+      sum += glm::vec2(x, y) + 0.5f;
+      ++found.pixels;
+    }
+  }
+  if (found.pixels > 0) found.centre = sum / static_cast<float>(found.pixels) / density;
+  return found;
+}
+
+class PressedStickInAWindow : public ::testing::TestWithParam<Shape> {
+ protected:
+  static void SetUpTestSuite() { render::test::UseOffscreenVideo(); }
+};
+
+// The mouse held down at the bottom left, the bottom right and the middle of the lower half, then
+// moved: what the window shows, read back from its pixels, has the stick's knob under the
+// pointer, where the base was drawn when the press began and where the pointer went after.
+TEST_P(PressedStickInAWindow, DrawsTheStickUnderThePointer) {
+  const Shape& shape = GetParam();
+  Stage s(shape);
+  ASSERT_TRUE(s.w.session) << s.w.error;
+  if (!s.w.game) GTEST_SKIP() << "no OpenGL ES 3 window: " << s.w.error;
+  ASSERT_TRUE(s.w.OpenArena()) << "the arena never opened";
+  s.Play();
+  if (HasFatalFailure()) return;
+  const glm::vec2 window(s.w.game->window().Size());
+  const float density = s.w.game->window().PixelDensity();
+  struct Press {
+    const char* where;
+    glm::vec2 share;  // of the window
+  };
+  const Press presses[] = {{"left", {0.14f, 0.88f}}, {"right", {0.86f, 0.88f}}, {"middle", {0.5f, 0.64f}}};
+  // The knob's inner disc is about 31 canvas units across its radius; the canvas is at least
+  // half a point per unit on these windows: count on a third of its area at least.
+  const float scale = std::min(window.x / 720.0f, window.y / 960.0f);
+  const float minPixels = 0.33f * 3.14159f * std::pow(31.0f * scale * density, 2.0f);
+  for (const Press& p : presses) {
+    SCOPED_TRACE(p.where);
+    const glm::vec2 down = glm::round(p.share * window);
+    const glm::vec2 moved = down + glm::vec2(std::round(28.0f * scale), std::round(-22.0f * scale));
+    app::test::PushMouse(SDL_MOUSEBUTTONDOWN, down);
+    s.Step(3);
+    FoundKnob k = FindKnob(s.w.game->renderer().ReadPixels(), down, density, 90.0f);
+    EXPECT_GE(k.pixels, minPixels) << "no knob drawn near the press at " << down.x << "," << down.y;
+    EXPECT_LT(glm::distance(k.centre, down), 3.0f) << "knob and base drawn at " << k.centre.x << "," << k.centre.y
+                                                   << " for a press at " << down.x << "," << down.y;
+    app::test::PushMouse(SDL_MOUSEMOTION, moved);
+    s.Step(3);
+    k = FindKnob(s.w.game->renderer().ReadPixels(), moved, density, 90.0f);
+    EXPECT_GE(k.pixels, minPixels) << "no knob drawn near the pointer at " << moved.x << "," << moved.y;
+    EXPECT_LT(glm::distance(k.centre, moved), 3.0f) << "knob drawn at " << k.centre.x << "," << k.centre.y
+                                                    << " for the pointer at " << moved.x << "," << moved.y;
+    s.Shoot(std::string("stick_") + p.where);
+    app::test::PushMouse(SDL_MOUSEBUTTONUP, moved);
+    s.Step(3);
+  }
+}
+
+const Shape kStickShapes[] = {kShapes[0], kShapes[1], {"phone_portrait", {390, 844}}, {"phone_landscape", {844, 390}}};
+INSTANTIATE_TEST_SUITE_P(Shapes, PressedStickInAWindow, ::testing::ValuesIn(kStickShapes),
+                         [](const ::testing::TestParamInfo<Shape>& p) { return std::string(p.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Moments, ScreensInAWindow, ::testing::Combine(::testing::ValuesIn(kEndings), ::testing::ValuesIn(kShapes)),
                          [](const ::testing::TestParamInfo<std::tuple<EndingCase, Shape>>& p) {

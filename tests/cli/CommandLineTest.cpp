@@ -272,6 +272,19 @@ TEST(CommandLine, TheTerminalShowsWhatMattersAndTheEventLogEverything) {
   }
 }
 
+TEST(CommandLine, AScreenshotNeedsAWindow) {
+  game::test::TempDir dir;
+  const std::string shot = dir.File("shot.png").string();
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--headless", "--screenshot", shot, "--frames", "5"},
+                                               std::vector<std::string>{"--screenshot", shot, "--frames", "5", "--headless"}}) {
+    const Outcome run = Whirl(dir, args);
+    EXPECT_EQ(run.exit, 2);
+    EXPECT_EQ(run.err, "whirl: --screenshot needs a window; leave out --headless\n");
+    EXPECT_FALSE(Contains(run.out, "match 1")) << "the game started";
+    EXPECT_FALSE(fs::exists(shot));
+  }
+}
+
 TEST(CommandLine, TheSeedMessageStatesTheRealRange) {
   game::test::TempDir dir;
   for (const char* bad : {"-1", "18446744073709551616", "12x", "+5", " 7"}) {

@@ -216,3 +216,142 @@ TEST(UiLayoutTest, ArrowsArePulledInOffThePanelsTheirLineCrosses) {
 }
 
 }  // namespace
+
+namespace {
+
+// The arrows PlaceArrows draws (not merged), checked against each other, the panels and the
+// window; and every merged arrow counted on the one it joined.
+void ExpectArrowsApart(glm::vec2 viewport, const std::vector<UiLayout::EdgePoint>& wanted,
+                       const std::vector<UiLayout::PlacedArrow>& placed, const std::vector<UiBox>& panels, float radius) {
+  ASSERT_EQ(placed.size(), wanted.size());
+  int counted = 0;
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    const UiLayout::PlacedArrow& a = placed[i];
+    EXPECT_FLOAT_EQ(a.angle, wanted[i].angle) << "arrow " << i << " still points at its own target";
+    if (a.joined >= 0) {
+      ASSERT_LT(static_cast<std::size_t>(a.joined), placed.size());
+      EXPECT_EQ(placed[static_cast<std::size_t>(a.joined)].joined, -1) << "arrow " << i << " joined a drawn arrow";
+      continue;
+    }
+    counted += a.count;
+    EXPECT_GE(a.position.x, radius);
+    EXPECT_GE(a.position.y, radius);
+    EXPECT_LE(a.position.x, viewport.x - radius);
+    EXPECT_LE(a.position.y, viewport.y - radius);
+    for (std::size_t p = 0; p < panels.size(); ++p) {
+      EXPECT_GE(UiLayout::DistanceToBox(a.position, panels[p]), radius - 0.01f) << "arrow " << i << " covers panel " << p;
+    }
+    for (std::size_t j = i + 1; j < placed.size(); ++j) {
+      if (placed[j].joined >= 0) continue;
+      EXPECT_GE(glm::distance(a.position, placed[j].position), 2.0f * radius) << "arrows " << i << " and " << j << " meet";
+    }
+  }
+  EXPECT_EQ(counted, static_cast<int>(wanted.size())) << "every arrow is drawn or counted on the one it joined";
+}
+
+TEST(UiLayoutTest, ArrowsThatWouldMeetFanOutOrMergeAndKeepOffEveryPanel) {
+  const float radius = 28.0f, margin = 56.0f;
+  // A phone upright and on its side, with the match's timer, coins, leaderboard, pause button and
+  // joystick where the HUD puts them.
+  const glm::vec2 portrait(390, 844), landscape(844, 390);
+  const std::vector<UiBox> portraitPanels = {{{150, 14}, {240, 50}},   {{278, 14}, {382, 49}}, {{6, 57}, {157, 250}},
+                                             {{330, 334}, {380, 384}}, {{130, 640}, {260, 770}}};
+  const std::vector<UiBox> landscapePanels = {{{387, 10}, {456, 39}},  {{761, 10}, {838, 36}}, {{5, 43}, {119, 188}},
+                                              {{798, 125}, {835, 162}}, {{120, 292}, {218, 390}}};
+  const auto at = [](glm::vec2 viewport, float degrees) {
+    const glm::vec2 c = viewport * 0.5f;
+    const float a = glm::radians(degrees);
+    return *UiLayout::EdgeArrow(viewport, c + glm::vec2(std::cos(a), std::sin(a)) * 1e5f, false, 56.0f);
+  };
+  const auto many = [&](glm::vec2 viewport, std::initializer_list<float> degrees) {
+    std::vector<UiLayout::EdgePoint> out;
+    for (const float d : degrees) out.push_back(at(viewport, d));
+    return out;
+  };
+  struct Case {
+    std::string name;
+    glm::vec2 viewport;
+    const std::vector<UiBox>* panels;
+    std::vector<UiLayout::EdgePoint> wanted;
+    int drawnAtLeast;  ///< arrows left drawn, not merged
+  };
+  std::vector<float> spread;
+  for (int i = 0; i < 40; ++i) spread.push_back(static_cast<float>(i * 37 % 360));
+  std::vector<UiLayout::EdgePoint> manyPortrait, manyLandscape;
+  for (const float d : spread) {
+    manyPortrait.push_back(at(portrait, d));
+    manyLandscape.push_back(at(landscape, d));
+  }
+  const Case cases[] = {
+      {"one arrow, nothing near", portrait, &portraitPanels, many(portrait, {0}), 1},
+      {"four on one edge, one direction", portrait, &portraitPanels, many(portrait, {5, 5, 5, 5}), 4},
+      {"four on one edge, landscape", landscape, &landscapePanels, many(landscape, {180, 182, 178, 180}), 4},
+      {"three at the corner by the leaderboard", portrait, &portraitPanels, many(portrait, {-120, -118, -125}), 2},
+      {"corner by the leaderboard, landscape", landscape, &landscapePanels, many(landscape, {-155, -150, -160, -145}), 2},
+      {"beside the pause button", portrait, &portraitPanels, many(portrait, {-12, -10, -8}), 3},
+      {"beside the pause button, landscape", landscape, &landscapePanels, many(landscape, {-2, 0, 2}), 3},
+      {"down at the joystick", portrait, &portraitPanels, many(portrait, {88, 90, 92, 95}), 2},
+      {"down at the joystick, landscape", landscape, &landscapePanels, many(landscape, {120, 125, 130}), 2},
+      {"straight up under the timer", portrait, &portraitPanels, many(portrait, {-90, -90}), 2},
+      {"forty all round", portrait, &portraitPanels, manyPortrait, 12},
+      {"forty all round, landscape", landscape, &landscapePanels, manyLandscape, 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto placed = UiLayout::PlaceArrows(c.viewport, c.wanted, *c.panels, radius, margin);
+    ExpectArrowsApart(c.viewport, c.wanted, placed, *c.panels, radius);
+    int drawn = 0;
+    for (const auto& a : placed) drawn += a.joined < 0 ? 1 : 0;
+    EXPECT_GE(drawn, c.drawnAtLeast) << "arrows merged that had room to fan out";
+    // Each drawn arrow stays on its own side of the screen, near where it wanted to be.
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+      if (placed[i].joined >= 0) continue;
+      const glm::vec2 from = c.wanted[i].position - c.viewport * 0.5f, to = placed[i].position - c.viewport * 0.5f;
+      EXPECT_GT(glm::dot(glm::normalize(from), glm::normalize(to)), std::cos(1.3f)) << "arrow " << i << " wandered off";
+    }
+  }
+  // Clear of everything, a lone arrow sits exactly where it wanted to be.
+  const auto lone = UiLayout::PlaceArrows(portrait, many(portrait, {0}), portraitPanels, radius, margin);
+  ExpectVec(lone[0].position, at(portrait, 0).position);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UiLayoutTest, ANumberLandingOnBarsRisesJustClearOfThem) {
+  // A fighter's bar in window points: name over health over experience, a level badge beside.
+  const UiBox name{{100, 300}, {220, 316}}, health{{110, 318}, {200, 331}}, xp{{110, 333}, {200, 345}},
+      badge{{70, 316}, {106, 336}};
+  const std::vector<UiBox> bar = {name, health, xp, badge};
+  struct Case {
+    std::string name;
+    UiBox number;
+    float viewportHeight;
+    glm::vec2 expected;  ///< the shift
+  };
+  const Case cases[] = {
+      {"clear of the bar: stays", {{140, 250}, {180, 264}}, 800, {0, 0}},
+      {"on the health: above the name", {{140, 320}, {180, 334}}, 800, {0, 300 - 1 - 334}},
+      {"on the badge only: just above it", {{60, 330}, {100, 344}}, 800, {0, 316 - 1 - 344}},
+      {"on the badge and the name: above both", {{80, 312}, {120, 326}}, 800, {0, 300 - 1 - 326}},
+      {"beside everything: stays", {{230, 320}, {270, 334}}, 800, {0, 0}},
+      {"at the top of the screen: below the bar instead", {{140, 305}, {180, 319}}, 800, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<UiBox> obstacles = bar;
+    if (c.name.find("top of the screen") != std::string::npos) {
+      for (UiBox& b : obstacles) b = b.Offset({0, -295});  // the bar at the very top
+    }
+    const UiBox number = c.name.find("top of the screen") != std::string::npos ? c.number.Offset({0, -295}) : c.number;
+    const glm::vec2 shift = UiLayout::RiseClear(number, obstacles, c.viewportHeight);
+    const UiBox moved = number.Offset(shift);
+    for (const UiBox& o : obstacles) EXPECT_FALSE(UiLayout::Overlap(moved, o)) << "still covers the bar";
+    EXPECT_EQ(shift.x, 0.0f) << "only up or down";
+    EXPECT_GE(moved.min.y, 0.0f) << "on the screen";
+    if (c.expected != glm::vec2(0.0f) || c.name.find("stays") != std::string::npos) ExpectVec(shift, c.expected, 0.01f);
+  }
+}
+
+}  // namespace

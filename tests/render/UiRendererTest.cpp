@@ -33,7 +33,7 @@ class UiRendererTest : public ::testing::Test {
     engine_.LoadScene(0);
     scene_ = engine_.activeScene();
     GameObject& canvas = scene_->CreateGameObject("Canvas");
-    canvas.AddComponent<engine::Canvas>();
+    screen_ = &canvas.AddComponent<engine::Canvas>();
     canvas.AddComponent<engine::UIRect>().size = {720, 1280};
     canvas_ = &canvas.transform();
 
@@ -140,6 +140,7 @@ class UiRendererTest : public ::testing::Test {
   engine::Engine engine_;
   engine::Scene* scene_ = nullptr;
   engine::Transform* canvas_ = nullptr;
+  engine::Canvas* screen_ = nullptr;
   engine::Button* play_ = nullptr;
   engine::Button* locked_ = nullptr;
   engine::InputField* field_ = nullptr;
@@ -322,18 +323,67 @@ TEST_F(UiRendererTest, JoystickFloatsWhereTheFingerLandsOnTheLowerHalf) {
     MoveTo(to, c.window);
     EXPECT_NEAR(stick_->Horizontal(), c.direction.x, 1e-3f);
     EXPECT_NEAR(stick_->Vertical(), c.direction.y, 1e-3f);
-    if (c.grabs) {
-      // The base is drawn where the finger landed.
-      const UiNode* n = NodeOf(stick_->gameObject(), c.window);
-      ASSERT_TRUE(n);
-      EXPECT_NEAR(glm::distance(n->canvasOffset + stick_->dragOrigin() * n->scale, from), 0.0f, 1e-3f);
-    }
     ReleaseAt(to, c.window);
     EXPECT_FALSE(stick_->pressed());
     EXPECT_EQ(stick_->Direction(), glm::vec2(0.0f));
   }
   NextFrame();
   EXPECT_EQ(playClicks_, 0) << "a press that began on the button is no stick, and slid off it no click";
+}
+
+// What the player sees: the base drawn where the finger came down and the knob under the finger
+// as it moves, on a fitted canvas and on one that expands as the game's HUD does, at phone,
+// tablet and desktop shapes in both orientations.
+TEST_F(UiRendererTest, TheDrawnStickStaysUnderTheFinger) {
+  hud_->SetActive(true);
+  struct Canvas {
+    const char* name;
+    engine::Canvas::ScaleMode mode;
+    glm::vec2 reference;
+  };
+  const Canvas canvases[] = {{"fit", engine::Canvas::ScaleMode::Fit, {720, 1280}},
+                             {"expand", engine::Canvas::ScaleMode::Expand, {720, 960}}};
+  const glm::vec2 windows[] = {{390, 844}, {844, 390}, {720, 1280}, {1280, 720}, {387, 688}, {1024, 768}};
+  // Press points as shares of the window (all on the lower half), and drags in window points.
+  const glm::vec2 presses[] = {{0.1f, 0.9f}, {0.77f, 0.66f}, {0.5f, 0.56f}, {0.9f, 0.93f}};
+  const glm::vec2 drags[] = {{0, 0}, {25, -10}, {-15, 30}};
+  for (const Canvas& canvas : canvases) {
+    screen_->scaleMode = canvas.mode;
+    screen_->referenceResolution = canvas.reference;
+    for (const glm::vec2 window : windows) {
+      for (const glm::vec2 share : presses) {
+        const glm::vec2 finger = share * window;
+        SCOPED_TRACE(testing::Message() << canvas.name << " canvas, " << window.x << "x" << window.y << " window, press at "
+                                        << finger.x << "," << finger.y);
+        PressAt(finger, window);
+        ASSERT_TRUE(stick_->pressed());
+        for (const glm::vec2 drag : drags) {
+          MoveTo(finger + drag, window);
+          const UiNode* n = NodeOf(stick_->gameObject(), window);
+          ASSERT_TRUE(n);
+          EXPECT_LT(glm::distance(render::UiRenderer::StickBase(*stick_, *n, window).Center(), finger), 0.5f)
+              << "the base, dragged by " << drag.x << "," << drag.y;
+          EXPECT_LT(glm::distance(render::UiRenderer::StickKnob(*stick_, *n, window), finger + drag), 0.5f)
+              << "the knob, dragged by " << drag.x << "," << drag.y;
+        }
+        // A finger pulled far past the rim drags the base along: the knob stays under it, at
+        // full deflection, and the base trails one radius behind.
+        const glm::vec2 far = finger + glm::vec2(-400, 0);
+        MoveTo(far, window);
+        const UiNode* n = NodeOf(stick_->gameObject(), window);
+        ASSERT_TRUE(n);
+        EXPECT_NEAR(stick_->Horizontal(), -1.0f, 1e-3f);
+        EXPECT_LT(glm::distance(render::UiRenderer::StickKnob(*stick_, *n, window), far), 0.5f);
+        EXPECT_NEAR(glm::distance(render::UiRenderer::StickBase(*stick_, *n, window).Center(), far),
+                    stick_->radius * n->scale, 0.5f);
+        // Coming back, the base stays where it was dragged to.
+        const glm::vec2 back = far + glm::vec2(30, 0);
+        MoveTo(back, window);
+        EXPECT_LT(glm::distance(render::UiRenderer::StickKnob(*stick_, *n, window), back), 0.5f);
+        ReleaseAt(back, window);
+      }
+    }
+  }
 }
 
 TEST_F(UiRendererTest, TheStickStartsOnlyFromItsSideOfTheScreen) {
@@ -470,6 +520,44 @@ TEST_F(UiRendererTest, ScrollViewsLayTheirItemsInARowAndScrollByDragging) {
   // A hidden card takes no room.
   cards_[0]->SetActive(false);
   EXPECT_FLOAT_EQ(cardBox(1).min.x, 26.0f);
+}
+
+TEST_F(UiRendererTest, AScrollingRowSaysWhichEndsHaveMoreCards) {
+  const float max = 8 * 130.0f + 9 * 16.0f - 700.0f;
+  struct Case {
+    const char* name;
+    float scroll;
+    int shown;  // cards left active
+    bool before, after;
+  };
+  const std::vector<Case> cases = {
+      {"at the start", 0.0f, 8, false, true},
+      {"in the middle", 200.0f, 8, true, true},
+      {"at the end", max, 8, true, false},
+      {"scrolled past the end reads as the end", max + 500.0f, 8, true, false},
+      {"only the gap and a sliver of the first card hidden", 16.0f + 10.0f, 8, false, true},
+      {"a little more of it hidden", 16.0f + 14.0f, 8, true, true},
+      {"only the gap and a sliver of the last card hidden", max - 26.0f, 8, true, false},
+      {"a row that fits has no sign", 0.0f, 4, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int i = 0; i < 8; ++i) cards_[static_cast<std::size_t>(i)]->SetActive(i < c.shown);
+    scroll_->scroll = c.scroll;
+    const UiNode* first = NodeOf(*cards_[0]);  // lays the screen out
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(ui_.ScrollHints().size(), 1u);
+    const render::ScrollHint& hint = ui_.ScrollHints().front();
+    EXPECT_EQ(hint.view, scroll_);
+    EXPECT_EQ(hint.before, c.before);
+    EXPECT_EQ(hint.after, c.after);
+    EXPECT_EQ(hint.box.min, first->clip.min) << "the sign sits on what shows of the row";
+    EXPECT_EQ(hint.box.max, first->clip.max);
+    // Drawn right after the row's last card, so a panel laid over the row covers it too.
+    const auto& nodes = ui_.Layout(*scene_, camera_, {720, 1280});
+    ASSERT_LT(hint.lastNode, nodes.size());
+    EXPECT_EQ(nodes[hint.lastNode].object, cards_[static_cast<std::size_t>(c.shown - 1)]);
+  }
 }
 
 TEST_F(UiRendererTest, WorldCanvasWidgetsSitAtTheirObjectsFacingTheCamera) {

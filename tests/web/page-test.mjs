@@ -7,6 +7,7 @@ import { spawn } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launchChromium, Page } from './cdp.mjs';
+import { decodePng } from './png.mjs';
 
 const [buildDir, outDir] = process.argv.slice(2);
 mkdirSync(outDir, { recursive: true });
@@ -80,6 +81,52 @@ async function tap(page, x, y) {
   await touch(page, 'touchEnd', []);
 }
 
+// ---- the stick, as drawn -------------------------------------------------------------------------
+
+// The centre of the stick's knob as the page shows it within `reach` CSS px of `at`: the middle of
+// the pixels of the knob's light inner disc in a screenshot of that square, and how many there are.
+async function drawnKnob(page, at, reach = 80) {
+  const clip = { x: Math.max(0, at[0] - reach), y: Math.max(0, at[1] - reach), width: 2 * reach, height: 2 * reach, scale: 1 };
+  const shot = await page.browser.send('Page.captureScreenshot', { format: 'png', clip }, page.sessionId, 60000);
+  const img = decodePng(Buffer.from(shot.data, 'base64'));
+  const k = img.width / clip.width;  // image pixels per CSS px
+  let n = 0, sx = 0, sy = 0;
+  for (let y = 0; y < img.height; y++) {
+    for (let x = 0; x < img.width; x++) {
+      const i = (y * img.width + x) * 4;
+      if (Math.abs(img.rgba[i] - 219) > 8 || Math.abs(img.rgba[i + 1] - 230) > 8 || Math.abs(img.rgba[i + 2] - 255) > 8) continue;
+      n++; sx += x + 0.5; sy += y + 0.5;
+    }
+  }
+  if (n === 0) return { pixels: 0, at: null };
+  return { pixels: n / (k * k), at: [clip.x + sx / n / k, clip.y + sy / n / k] };
+}
+
+// A finger held at the bottom left, the bottom right and the middle of the lower half, then
+// moved: the knob shows under it each time, so the base came down where the finger did.
+async function checkStickUnderFinger(page, phone, label) {
+  const scale = Math.min(phone.width / 720, phone.height / 960);  // the HUD canvas' points per unit
+  const disc = Math.PI * (31 * scale) ** 2;  // the knob's inner disc, CSS px
+  const presses = { 'bottom left': [0.14, 0.88], 'bottom right': [0.86, 0.88], middle: [0.5, 0.64] };
+  for (const [where, [fx, fy]] of Object.entries(presses)) {
+    const down = [Math.round(phone.width * fx), Math.round(phone.height * fy)];
+    const moved = [down[0] + Math.round(28 * scale), down[1] - Math.round(22 * scale)];
+    await touch(page, 'touchStart', [[down[0], down[1], 1]]);
+    await waitFrames(page, 2);
+    let k = await drawnKnob(page, down);
+    check(k.at && k.pixels > disc / 3 && Math.hypot(k.at[0] - down[0], k.at[1] - down[1]) < 4,
+      `${label}: a finger down at the ${where} (${down}) has the stick drawn under it (knob at ${k.at && k.at.map((v) => v.toFixed(1))})`);
+    await touch(page, 'touchMove', [[moved[0], moved[1], 1]]);
+    await waitFrames(page, 2);
+    k = await drawnKnob(page, moved);
+    check(k.at && k.pixels > disc / 3 && Math.hypot(k.at[0] - moved[0], k.at[1] - moved[1]) < 4,
+      `${label}: moved to ${moved}, the knob follows the finger (knob at ${k.at && k.at.map((v) => v.toFixed(1))})`);
+    if (where === 'middle') await screenshot(page, `${label}-stick`);
+    await touch(page, 'touchEnd', []);
+    await waitFrames(page, 2);
+  }
+}
+
 // ---- the phone --------------------------------------------------------------------------------
 
 async function setPhone(page, { width, height, landscape }) {
@@ -120,6 +167,7 @@ async function playMatch(page, phone, label) {
   const sound = await page.eval('window.whirl.audio()');
   check(sound.length > 0 && sound.every((st) => st === 'running'), `${label}: sound runs after the tap (${silent} -> ${sound})`);
   await waitFrames(page, 3);
+  await checkStickUnderFinger(page, phone, label);
   const matchStart = await status(page);
   const matchStartAt = Date.now();
   const start = matchStart.hero;
@@ -220,11 +268,16 @@ async function main() {
 
     let synced = await syncs(page);
     s = await playMatch(page, portrait, 'portrait');
-    synced = await waitStored(page, synced);
+    // Every save is kept even when the page goes at once: each is reloaded 0.3 s after it.
     const stored = { coins: s.coins, matches: s.matches };
-    s = await load(page, url, true);
+    s = await quickReload(page, url);
     check(s.coins === stored.coins && s.matches === stored.matches,
-      `portrait: after a reload the coins (${s.coins}) and the match counter (${s.matches}) are still there`);
+      `portrait: a reload 0.3 s after the pay-out keeps the coins (${s.coins}) and the match counter (${s.matches})`);
+    s = await buyACard(page, s);
+    const bought = { coins: s.coins, cards: s.cards };
+    s = await quickReload(page, url);
+    check(s.coins === bought.coins && s.cards === bought.cards,
+      `portrait: a reload 0.3 s after a purchase keeps it (${s.coins} coins, ${s.cards} cards)`);
 
     // The name: a tap on the field raises the page's text box (the phone's keyboard), typing
     // goes in through it, Done stores it.
@@ -239,9 +292,10 @@ async function main() {
     await page.send('Input.dispatchKeyEvent', { type: 'keyUp', key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13 });
     s = await waitFor(page, 'the typed name stored', (st) => st.storedName === 'Kai Tester', 60);
     check(true, 'portrait: the name typed into the text box is stored');
-    await waitStored(page, synced);
-    await checkGameLog(page, 'portrait');
     await screenshot(page, 'portrait-name');
+    await checkGameLog(page, 'portrait');
+    s = await quickReload(page, url);
+    check(s.storedName === 'Kai Tester', `portrait: a reload 0.3 s after the name was typed keeps it (${s.storedName})`);
 
     // A hidden tab pauses the game (game time stands still while frames go on) and saves.
     await hideAndShow(page);
@@ -266,6 +320,17 @@ async function main() {
     await checkGameLog(page, 'landscape');
     const stored2 = { coins: s.coins, matches: s.matches };
 
+    // A second tab of the game: it plays on what was saved and keeps nothing, until the first
+    // one goes; then it takes over with the first one's latest progress.
+    page = await twoTabs(browser, page, landscape, url, stored2);
+
+    // A newer game's store met by this page: kept as it is, played without saving.
+    page = await newerStore(page, url, stored2);
+
+    // Storage refused outright, and storage that takes no more: the page says so and plays on,
+    // and the progress kept before is still there afterwards.
+    page = await refusedStorage(browser, page, landscape, url, stored2);
+
     // Offline: the service worker has every file, so the page comes up with the server gone.
     const controlled = await page.eval('navigator.serviceWorker.ready.then(() => navigator.serviceWorker.controller !== null)');
     check(controlled, 'the service worker controls the page');
@@ -285,12 +350,130 @@ async function main() {
     await close();
     if (serverUp) await server.stop();
   }
+  if (saveTimes.length) {
+    // A save reloaded away before its IndexedDB copy finished lives on in the snapshot alone.
+    const stored = saveTimes.map((t) => t.storedMs).filter((v) => v !== null);
+    figures.saveToSnapshotMs = Number(Math.max(...saveTimes.map((t) => t.snapshotMs)).toFixed(1));
+    figures.saveToIndexedDbMs = stored.length ? Math.round(Math.max(...stored)) : null;
+    figures.savesReloadedBeforeIndexedDb = saveTimes.length - stored.length;
+    log(`from a save to its copy: ${figures.saveToSnapshotMs} ms to the local snapshot at most; ` +
+      `${figures.saveToIndexedDbMs} ms to IndexedDB at most, ${figures.savesReloadedBeforeIndexedDb} of ` +
+      `${saveTimes.length} saves reloaded away before that copy finished (kept by the snapshot)`);
+  }
   writeFileSync(join(outDir, 'figures.json'), JSON.stringify(figures, null, 2));
   if (failures.length) {
     log(`${failures.length} failure(s)`);
     process.exit(1);
   }
   log('all good');
+}
+
+// ---- progress that must survive the page going away ------------------------------------------
+
+const saveTimes = [];
+
+// Reloads 0.3 s after the last save, far sooner than an IndexedDB copy may take under load, and
+// notes how long that save took to reach each copy.
+async function quickReload(page, url) {
+  await sleep(300);
+  const last = await page.eval('window.whirl.lastSave');
+  if (last) saveTimes.push(last);
+  return load(page, url, true);
+}
+
+// UNLOCK, pressed as a player would (a second tap confirms where the game asks for one), until
+// the coins are spent.
+async function buyACard(page, before) {
+  if (!check(before.unlock !== null, `a card can be bought with ${before.coins} coins`)) return before;
+  await tap(page, before.unlock[0], before.unlock[1]);
+  let s = await waitFrames(page, 3);
+  if (s.coins === before.coins && s.unlock !== null) await tap(page, s.unlock[0], s.unlock[1]);
+  s = await waitFor(page, 'the purchase', (st) => st.coins < before.coins, 60);
+  check(s.cards === before.cards + 1, `UNLOCK bought a card (${before.cards} -> ${s.cards}, ${before.coins} -> ${s.coins} coins)`);
+  return s;
+}
+
+// The notice the page showed last that says `what`, or null.
+const noticeShown = (page, what) => page.eval(`window.whirl.notices.filter((n) => n.includes(${JSON.stringify(what)})).pop() || null`);
+
+async function typeName(page, name) {
+  const box = await waitForNameBox(page);
+  await tap(page, box.x, box.y);
+  await page.send('Input.insertText', { text: name });
+  await waitFrames(page, 2);
+  await page.send('Input.dispatchKeyEvent', { type: 'keyDown', key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13 });
+  await page.send('Input.dispatchKeyEvent', { type: 'keyUp', key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13 });
+  return waitFor(page, `the name ${name} taken`, (st) => st.storedName === name, 60);
+}
+
+async function twoTabs(browser, first, phone, url, kept) {
+  const second = await Page.open(browser);
+  await setPhone(second, phone);
+  await load(second, url);
+  check(await second.eval("window.whirl.storage === 'other-tab'"), 'a second tab does not keep progress while the first does');
+  const said = await noticeShown(second, 'another tab');
+  check(said !== null, `the second tab says so (${await second.eval('window.whirl.notices')})`);
+  await typeName(second, 'Second Tab');
+  // The first tab goes: the second takes over at its menu, from the first one's saved progress.
+  await first.close();
+  for (let i = 0; i < 600; i++) {
+    const w = await second.eval("window.whirl && window.whirl.status && window.whirl.storage + ' ' + window.whirl.status.state").catch(() => null);
+    if (w === 'indexeddb menu') break;
+    await sleep(100);
+  }
+  const s = await status(second);
+  check(await second.eval("window.whirl.storage === 'indexeddb'"), 'once the first tab closed, the second one keeps progress');
+  check(s.storedName === 'Kai Tester' && s.coins === kept.coins,
+    `and it starts from the first tab's progress, not its own (${s.storedName}, ${s.coins} coins)`);
+  return second;
+}
+
+async function newerStore(page, url, kept) {
+  // The store's format version (the file header's user_version) raised as a newer game would.
+  const setVersion = (v) => page.eval(`(() => { const p = '/home/web_user/.local/share/whirl-arena/prefs.sqlite3';
+    const f = Module.FS.readFile(p); new DataView(f.buffer, f.byteOffset).setUint32(60, ${v}); Module.FS.writeFile(p, f);
+    Module.whirlSync(); })()`);
+  await setVersion(3);
+  let s = await quickReload(page, url);
+  check(s.store === 'newer' && s.coins === kept.coins,
+    `a store of a newer version is read and not saved over (${s.store}, ${s.coins} coins)`);
+  const said = await noticeShown(page, 'newer version');
+  check(said !== null, `the page says a newer version saved it (${await page.eval('window.whirl.notices')})`);
+  await setVersion(2);
+  s = await quickReload(page, url);
+  check(s.store === 'saving' && s.coins === kept.coins, `put back, it is saved to again (${s.store}, ${s.coins} coins)`);
+  return page;
+}
+
+async function refusedStorage(browser, owner, phone, url, kept) {
+  await owner.close();  // one tab at a time: otherwise the owner, not the storage, says no
+  const refusals = [
+    { what: 'storage refused', script: `Object.defineProperty(window, 'indexedDB', { get: () => ({
+        open() { throw new DOMException('refused', 'SecurityError'); } }) });
+      Storage.prototype.setItem = function () { throw new DOMException('refused', 'SecurityError'); };`,
+      expect: 'memory', says: 'not kept' },
+    { what: 'storage full', script: `IDBObjectStore.prototype.put = function () { throw new DOMException('full', 'QuotaExceededError'); };
+      Storage.prototype.setItem = function () { throw new DOMException('full', 'QuotaExceededError'); };`,
+      expect: 'indexeddb', says: 'could not be saved' },
+  ];
+  for (const r of refusals) {
+    const page = await Page.open(browser);
+    await page.send('Page.addScriptToEvaluateOnNewDocument', { source: r.script });
+    await setPhone(page, phone);
+    await load(page, url);
+    check(await page.eval(`window.whirl.storage === '${r.expect}'`), `${r.what}: the game still comes up and plays`);
+    await typeName(page, 'Refused');  // a save the storage will not take
+    await waitFrames(page, 5);
+    const said = await noticeShown(page, r.says);
+    check(said !== null, `${r.what}: the page says progress is not kept (${await page.eval('window.whirl.notices')})`);
+    await page.close();
+  }
+  const page = await Page.open(browser);
+  await setPhone(page, phone);
+  const s = await load(page, url);
+  check(s.storedName === 'Kai Tester' && s.coins === kept.coins,
+    `after the refusals the progress kept before is intact (${s.storedName}, ${s.coins} coins)`);
+  return page;
 }
 
 async function hideAndShow(page) {

@@ -38,6 +38,7 @@ struct BrowserGame {
   bool hidden = false;
   engine::InputField* nameField = nullptr;  // the field the page's text box stands over, if shown
   glm::vec2 playButton{-1.0f};              // centre of the menu's play button, window points
+  glm::vec2 unlockButton{-1.0f};            // and of its card unlock button, while it can be pressed
 };
 
 // The page's side of the bridge (web/whirl.js defines the Module functions called here).
@@ -47,11 +48,13 @@ EM_JS(char*, PageOptionJs, (const char* name), {
 });
 EM_JS(void, PublishJs, (long frame, int scene, int state, int coins, int matches, int outcome, int reason, float heroX,
                         float heroZ, int hidden, const char* storedName, float playX, float playY, double gameTime,
-                        double busyMs), {
+                        double busyMs, int store, float unlockX, float unlockY, int cards), {
   Module.whirlPublish({
     time : gameTime,
     busyMs : busyMs,
     play : playX >= 0 ? [ playX, playY ] : null,
+    unlock : unlockX >= 0 ? [ unlockX, unlockY ] : null,
+    cards : cards,
     frame : frame,
     scene : scene,
     state : [ 'loading', 'menu', 'gameplay' ][state + 1],
@@ -61,7 +64,8 @@ EM_JS(void, PublishJs, (long frame, int scene, int state, int coins, int matches
     reason : reason,
     hero : [ heroX, heroZ ],
     hidden : !!hidden,
-    storedName : UTF8ToString(storedName)
+    storedName : UTF8ToString(storedName),
+    store : [ 'memory', 'saving', 'newer' ][store]
   });
 });
 EM_JS(void, PlaceNameBoxJs, (int shown, float x, float y, float w, float h, const char* text, int limit), {
@@ -95,7 +99,7 @@ int PageInt(const char* name, int fallback) {
 // What the page (and its test) can read each frame: window.whirl.status.
 void PublishStatus() {
   engine::Scene* scene = ActiveScene();
-  int state = -1, coins = 0, matches = 0, outcome = 0, reason = -1;
+  int state = -1, coins = 0, matches = 0, outcome = 0, reason = -1, cards = 0;
   float heroX = 0.0f, heroZ = 0.0f;
   if (scene && game::GameManager::HasInstance()) {
     const game::GameManager& gm = game::GameManager::Instance();
@@ -109,15 +113,19 @@ void PublishStatus() {
     }
   }
   if (scene && game::UIManager::HasInstance()) {
+    for (const bool unlocked : game::UIManager::Instance().unlockedCharacters) cards += unlocked ? 1 : 0;
     if (const auto& o = game::UIManager::Instance().outcome()) {
       outcome = o->won ? 1 : 2;
       reason = static_cast<int>(o->reason);
     }
   }
-  const std::string name = gGame->session->engine().preferences().GetString("PlayerName", "");
+  const engine::Preferences& prefs = gGame->session->engine().preferences();
+  const std::string name = prefs.GetString("PlayerName", "");
+  const int store = prefs.madeByNewerVersion() ? 2 : prefs.saving() ? 1 : 0;
   PublishJs(gGame->frames, scene ? scene->buildIndex() : -1, state, coins, matches, outcome, reason, heroX, heroZ,
             gGame->hidden, name.c_str(), gGame->playButton.x, gGame->playButton.y,
-            gGame->session->engine().time().time(), gGame->busyMs);
+            gGame->session->engine().time().time(), gGame->busyMs, store, gGame->unlockButton.x, gGame->unlockButton.y,
+            cards);
 }
 
 // Keeps the page's text box over the game's name field while one is on screen, and notes where
@@ -128,10 +136,13 @@ void PlaceNameBox() {
   const game::MenuFlow* menu = scene ? scene->FindObjectOfType<game::MenuFlow>() : nullptr;
   const engine::Button* play = menu ? menu->playButton.Get() : nullptr;
   if (play && !play->isActiveAndEnabled()) play = nullptr;
+  const engine::Button* unlock =
+      scene && game::UIManager::HasInstance() ? game::UIManager::Instance().openCharacterButton.Get() : nullptr;
+  if (unlock && (!unlock->isActiveAndEnabled() || !unlock->interactable)) unlock = nullptr;
   render::UiBox box{};
   bool shown = false;
-  gGame->playButton = glm::vec2(-1.0f);
-  if (field || play) {
+  gGame->playButton = gGame->unlockButton = glm::vec2(-1.0f);
+  if (field || play || unlock) {
     app::WindowedGame& w = *gGame->window;
     const glm::vec2 size(w.input().windowSize);
     for (const render::UiNode& node : w.ui().Layout(*scene, w.frame().camera, size)) {
@@ -140,6 +151,7 @@ void PlaceNameBox() {
         shown = true;
       }
       if (play && node.object == &play->gameObject()) gGame->playButton = node.box.Center();
+      if (unlock && node.object == &unlock->gameObject()) gGame->unlockButton = node.box.Center();
     }
   }
   gGame->nameField = shown ? field : nullptr;
@@ -186,7 +198,9 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* event, void*) {
 int RunGameLoop(game::SessionOptions session, render::WindowOptions window) {
   if (PageOption("autopilot") == "1") session.autopilot = true;
   session.arena.countdownSeconds = PageInt("countdown", session.arena.countdownSeconds);
-  // Each flush of the progress file is copied to IndexedDB straight away.
+  // Each flush of the progress file is copied to lasting storage straight away, the file alone:
+  // it must hold the whole save, with nothing left in SQLite's write-ahead log.
+  engine::Preferences::SetCompactAfterFlush(true);
   engine::Preferences::SetAfterFlush([](const std::filesystem::path&) { SyncJs(); });
   // The page lays the canvas out; SDL follows its size.
   window.resizable = true;

@@ -32,7 +32,8 @@ namespace fs = std::filesystem;
 // Bumped whenever the table changes shape. 1 stored keys and texts as BLOBs; 2 stores them as
 // TEXT when they are valid UTF-8 (so the sqlite3 shell finds "Coin"), as BLOBs only otherwise.
 // A version 1 file is read as it is and rewritten as version 2 the first time it is opened for
-// writing; any other number is not ours to read.
+// writing. A higher number was written by a newer game: it is read if its table still looks like
+// ours, and never written, moved or upgraded down; any other number is not ours to read.
 constexpr int kFormatVersion = 2;
 constexpr int kOldBlobFormatVersion = 1;
 // A second game instance or a backup tool may hold the file briefly; wait a little, not a frame's worth.
@@ -56,6 +57,7 @@ enum class Trouble {
   None,
   Corrupt,  // SQLite says it is not a database or damaged, or it is not our schema: move it aside
   Io,       // no space, no rights, locked, out of memory...: the file may be fine, leave it be
+  Newer,    // written by a newer version of the game: keep it exactly as it is, write nothing
 };
 
 struct Problem {
@@ -413,6 +415,15 @@ Problem Inspect(const fs::path& path, ReadMode mode, Contents& out) {
   if (Problem problem = QueryInt(db, "PRAGMA user_version", out.version, "cannot read the format version")) {
     return problem;
   }
+  if (out.version > kFormatVersion) {
+    // Its values are still worth playing with when the table kept our shape; the file is not ours to change.
+    const Problem newer{Trouble::Newer,
+                        fmt::format("format version {}, newer than the version {} this game writes", out.version,
+                                    kFormatVersion)};
+    if (CheckSchema(db, kFormatVersion) || LoadValues(db, out.values, out.badRows)) out.values.clear();
+    out.badRows.clear();
+    return newer;
+  }
   if (out.version != kFormatVersion && out.version != kOldBlobFormatVersion) {
     return {Trouble::Corrupt, fmt::format("format version {}, expected {}", out.version, kFormatVersion)};
   }
@@ -426,7 +437,7 @@ Problem Inspect(const fs::path& path, ReadMode mode, Contents& out) {
 // no -wal holds pages the main file lacks; the failed read may itself leave an empty -wal.
 Problem InspectAnyway(const fs::path& path, Contents& out) {
   Problem problem = Inspect(path, ReadMode::Shared, out);
-  if (!problem || problem.trouble == Trouble::Corrupt) return problem;
+  if (!problem || problem.trouble == Trouble::Corrupt || problem.trouble == Trouble::Newer) return problem;
   out = {};
   std::error_code ec;
   const std::uintmax_t walBytes = fs::file_size(fs::path(path.native() + "-wal"), ec);
@@ -590,6 +601,12 @@ std::function<void(const std::filesystem::path&)>& AfterFlushHook() {
 }
 }  // namespace
 
+namespace {
+bool gCompactAfterFlush = false;
+}
+
+void Preferences::SetCompactAfterFlush(bool on) { gCompactAfterFlush = on; }
+
 void Preferences::SetAfterFlush(std::function<void(const std::filesystem::path&)> hook) {
   AfterFlushHook() = std::move(hook);
 }
@@ -657,6 +674,12 @@ std::string Preferences::Flush() {
   if (!problem) problem = Exec(_db, "COMMIT");
   // SQLite may already have rolled back after an I/O error; otherwise undo the whole flush.
   if (problem && sqlite3_get_autocommit(_db) == 0) Exec(_db, "ROLLBACK");
+  if (!problem && gCompactAfterFlush) {
+    // The flush is committed either way; a checkpoint that cannot finish leaves it in the log.
+    if (Problem compact = Exec(_db, "PRAGMA wal_checkpoint(TRUNCATE)")) {
+      Log::Warning(fmt::format("Preferences file '{}': {}", _path.string(), compact.reason));
+    }
+  }
   if (!problem) return {};
   return problem.reason.empty() ? std::string("unknown error") : problem.reason;
 }
@@ -731,6 +754,18 @@ void Preferences::Open() {
       StayInMemory(fmt::format("Preferences file '{}' cannot be read ({}); it is kept as it is, using defaults, "
                                "progress is not being saved this session",
                                _path.string(), problem.reason));
+      return;
+    }
+    if (problem.trouble == Trouble::Newer) {
+      // An older build met a newer game's progress (a phone served a cached page, say): moving it
+      // aside would hide the player's progress from the newer game too.
+      _values = std::move(contents.values);
+      _retryWrites = false;
+      _newerVersion = true;
+      StayInMemory(fmt::format("Preferences file '{}' was saved by a newer version of Whirl Arena ({}); it is kept "
+                               "as it is, {}, progress of this session is not saved",
+                               _path.string(), problem.reason,
+                               _values.empty() ? "using defaults" : "playing with its saved values"));
       return;
     }
     if (problem.trouble == Trouble::Corrupt) {

@@ -72,6 +72,15 @@ class Preferences {
   /// its IndexedDB copy). One hook per process; an empty function removes it.
   static void SetAfterFlush(std::function<void(const std::filesystem::path&)> hook);
 
+  /// With `on`, every flush also folds the write-ahead log back into the file and empties it, so
+  /// the file alone holds everything saved. Platforms that copy the file to lasting storage
+  /// after each flush (the web build) need that; elsewhere the log stays, as SQLite likes it.
+  static void SetCompactAfterFlush(bool on);
+
+  /// True when the file was saved by a newer version of the game: it is kept as it is, read when
+  /// its table still has our shape, and never written.
+  bool madeByNewerVersion() const { return _newerVersion; }
+
   /// The file this store was opened with (empty for an in-memory store).
   const std::filesystem::path& path() const { return _path; }
   /// True while changes can reach the file; false in memory (by request or after a failure).
@@ -113,6 +122,7 @@ class Preferences {
   // Writing failed for a reason that may pass (a full disk): Save() tries to open it again.
   bool _retryWrites = false;
   bool _saveFailed = false;
+  bool _newerVersion = false;
 };
 
 }  // namespace engine

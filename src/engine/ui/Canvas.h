@@ -17,6 +17,9 @@ class Canvas : public Component {
   enum class ScaleMode { Fit, Expand };
   /// Tag of a screen widget that the off-screen waypoint arrows are kept clear of.
   static constexpr const char* kKeepClearTag = "HudPanel";
+  /// Tag of a world widget (a damage number) drawn moved clear of the other widgets on its
+  /// canvas, bars, names and badges, rather than over them.
+  static constexpr const char* kRiseClearTag = "RisesClear";
   RenderMode renderMode = RenderMode::ScreenSpace;
   ScaleMode scaleMode = ScaleMode::Fit;
   glm::vec2 referenceResolution{720.0f, 1280.0f};

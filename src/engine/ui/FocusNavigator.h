@@ -10,9 +10,10 @@
 namespace engine {
 
 /// Keyboard and gamepad focus over the widgets on screen: arrows, the d-pad or a flick of the
-/// stick move it to the nearest widget that way, and confirming presses it (a button is
-/// clicked; anything else is handed back to the caller, e.g. a text field to start typing).
-/// Plain data fed with the widgets' boxes as laid out, so it works the same in tests.
+/// stick move it in the order the screen reads (rows top to bottom, left to right within a
+/// row), and confirming presses it (a button is clicked; anything else is handed back to the
+/// caller, e.g. a text field to start typing). Plain data fed with the widgets' boxes as laid
+/// out, so it works the same in tests.
 class FocusNavigator {
  public:
   /// A widget that can take focus and where it is on screen (window points, y down).
@@ -25,12 +26,15 @@ class FocusNavigator {
   /// The widgets that can take focus now, in layout order. Focus stays on its widget while
   /// that is still listed and goes away otherwise.
   void SetTargets(std::vector<Target> targets);
-  /// Moves focus one step: `step` is -1, 0 or 1 on each axis (x right, y down). The nearest
-  /// target lying that way (within about 50 degrees) wins, a sideways miss counting twice its
-  /// distance; up and down reach farther sideways when nothing lies in that cone. Nothing that way
-  /// keeps focus where it is. With nothing focused the first step only focuses the default
-  /// target. True when focus changed.
+  /// Moves focus one step: `step` is -1, 0 or 1 on each axis (x right, y down; a diagonal
+  /// moves up or down). Up and down go to the row above or below, onto its widget nearest
+  /// across, however narrow or offset its widgets are; left and right go to the neighbour in
+  /// the row. The first and last rows, and a row's ends, keep focus where it is. With nothing
+  /// focused the first step only focuses the default target. True when focus changed.
   bool Move(glm::ivec2 step);
+  /// The targets in reading order: rows top to bottom, each left to right. Widgets share a row
+  /// when the middle of one lies within the height of the other.
+  [[nodiscard]] std::vector<std::vector<Component*>> Rows() const;
   /// Presses the focused widget (the default one when nothing is focused): a Button is clicked
   /// (when interactable). Returns the widget pressed, or null when there is none.
   Component* Confirm();
@@ -49,6 +53,7 @@ class FocusNavigator {
 
  private:
   [[nodiscard]] const Target* Find(const Component* widget) const;
+  [[nodiscard]] std::vector<std::vector<const Target*>> RowsOfTargets() const;
   std::vector<Target> _targets;
   Ref<Component> _focus;
 };

@@ -35,8 +35,11 @@ class Joystick : public Component {
   void SetInput(glm::vec2 value);
   void Release() { _value = glm::vec2(0.0f); _pressed = false; }
   [[nodiscard]] bool pressed() const { return _pressed; }
-  /// Pointer drag in screen pixels: where the press began and where the pointer is.
+  /// Pointer drag in reference pixels: where the base sits and where the pointer is. A pointer
+  /// pulled further than `radius` from the base drags the base along behind it, so the knob
+  /// stays under the finger however far it goes.
   void Drag(glm::vec2 origin, glm::vec2 current);
+  /// Where the base sits after the last Drag (it may have followed the pointer).
   [[nodiscard]] glm::vec2 dragOrigin() const { return _origin; }
 
  private:

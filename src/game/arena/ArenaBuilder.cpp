@@ -20,6 +20,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/slicing/SliceableCharacter.h"
 #include "game/arena/ArenaEdges.h"
+#include "game/arena/ArenaNav.h"
 #include "game/arena/Looks.h"
 #include "game/arena/MobFactory.h"
 #include "game/arena/PropFactory.h"
@@ -35,8 +36,10 @@
 #include "game/ui/MenuCamera.h"
 #include "game/ui/OutcomePanel.h"
 #include "game/ui/DeathEffects.h"
+#include "game/ui/FirstMatchHint.h"
 #include "game/ui/PauseMenuFactory.h"
 #include "game/ui/UIManager.h"
+#include "game/ui/WaterWarning.h"
 
 namespace game {
 namespace {
@@ -218,7 +221,9 @@ void ArenaBuilder::Build(Scene& scene, const ArenaData& arena, const HeroHook& o
 
   // Cameras and the colour adjustment.
   GameObject& cameraObject = scene.CreateGameObject("Main Camera");
-  cameraObject.AddComponent<engine::Camera>();
+  // On a phone on its side the view narrows part of the way, so fighters and the words over
+  // them are not drawn at less than half their upright size; the wide screen still shows more.
+  cameraObject.AddComponent<engine::Camera>().landscapeNarrowing = 0.5f;
   cameraObject.AddComponent<engine::CameraBrain>().blendTime = 1.2f;
   auto makeCam = [&scene](const char* camName, glm::vec3 offset) -> engine::VirtualCamera& {
     auto& v = scene.CreateGameObject(camName).AddComponent<engine::VirtualCamera>();
@@ -242,30 +247,25 @@ void ArenaBuilder::Build(Scene& scene, const ArenaData& arena, const HeroHook& o
   auto& groundShape = ground.AddComponent<engine::BoxCollider>();
   groundShape.SetSize({arena.groundSize.x, 1.0f, arena.groundSize.y});
   groundShape.SetCenter({0.0f, -0.5f, 0.0f});
-  engine::NavMeshBuildInput nav;
-  nav.AddRectangle(glm::vec3(0.0f), arena.groundSize);
   for (const WaterSpec& w : arena.water) {
-    GameObject& water = BuildWater(scene, w.position, w.size);
+    GameObject& water = BuildWater(scene, w.position, w.size, arena.groundSize * 0.5f);
     water.SetLayer(Layer("Water"));
     auto& volume = water.AddComponent<engine::BoxCollider>();
     volume.SetTrigger(true);
     volume.SetSize({w.size.x, 0.55f, w.size.y});
     volume.SetCenter({0.0f, -0.22f, 0.0f});
-    nav.AddCarveBox(w.position, glm::vec3(w.size.x * 0.5f, 1.0f, w.size.y * 0.5f));
   }
-  ArenaEdges::Build(scene, arena, nav);  // water or a wall all round: nothing leaves the ground
+  ArenaEdges::Build(scene, arena);  // water or a wall all round: nothing leaves the ground
   for (const ObstacleSpec& o : arena.obstacles) {
     GameObject& obstacle = BuildObstacle(scene, o.kind, o.position, o.size, o.yaw, o.color);
     obstacle.SetLayer(Layer("Environment"));
-    glm::vec3 size = o.size;
-    if (o.kind == "tree") size = {o.size.x * 0.45f, o.size.y, o.size.z * 0.45f};  // only the trunk blocks
+    const glm::vec3 size = ArenaNav::BlockingSize(o);
     GameObject& blocker = scene.CreateGameObject("Blocker", &obstacle.transform());
     blocker.SetLayer(Layer("Environment"));
     auto& box = blocker.AddComponent<engine::BoxCollider>();
     const glm::vec3 scale = obstacle.transform().lossyScale();
     box.SetSize(size / glm::max(scale, glm::vec3(1e-4f)));
     box.SetCenter({0.0f, size.y * 0.5f / glm::max(scale.y, 1e-4f), 0.0f});
-    nav.AddObstacle(o.position + glm::vec3(0.0f, size.y * 0.5f, 0.0f), size * 0.5f, glm::radians(o.yaw));
   }
 
   GameObject& spawns = scene.CreateGameObject("SpawnPoints");
@@ -311,8 +311,16 @@ void ArenaBuilder::Build(Scene& scene, const ArenaData& arena, const HeroHook& o
   OutcomePanel::Build(scene, ui);
   // How deaths look joins after everything, so no instance number above it moves.
   DeathEffects::Build(scene);
+  // What a newcomer is told, after everything for the same reason: the first match's hint and
+  // the warning as the hero nears the water.
+  FirstMatchHint::Build(scene, ui);
+  std::vector<glm::vec4> waterAreas;
+  for (const WaterSpec& w : arena.water)
+    waterAreas.emplace_back(w.position.x - w.size.x * 0.5f, w.position.z - w.size.y * 0.5f, w.position.x + w.size.x * 0.5f,
+                            w.position.z + w.size.y * 0.5f);
+  WaterWarning::Build(scene, ui, std::move(waterAreas));
 
-  scene.GetSystem<engine::NavigationSystem>().Bake(nav);
+  scene.GetSystem<engine::NavigationSystem>().Bake(ArenaNav::BuildInput(arena));
 }
 
 }  // namespace game

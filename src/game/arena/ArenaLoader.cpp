@@ -9,6 +9,7 @@
 #include "engine/data/JsonReader.h"
 #include "engine/data/RegularFile.h"
 #include "game/arena/ArenaEdges.h"
+#include "game/arena/ArenaPlayability.h"
 #include "game/arena/ArenaValidator.h"
 #include "game/arena/Looks.h"
 
@@ -143,9 +144,7 @@ ArenaLoadResult ArenaLoader::FromJson(const nlohmann::json& root, const std::str
       ObstacleSpec s;
       s.kind = o.Choice("kind", s.kind, {"rock", "crate_stack", "tree", "wall"});
       s.position = o.RequireVec3("position", kMaxCoord);
-      s.size = o.Vec3("size", s.size, kMaxObstacleSize);
-      if (s.size.x <= 0.0f || s.size.y <= 0.0f || s.size.z <= 0.0f)
-        o.Fail("size", "three sizes above 0", o.Peek("size"));
+      s.size = o.Vec3("size", s.size, engine::JsonReader::Bounds::Above(0.0f, kMaxObstacleSize));
       s.yaw = o.Float("yaw", s.yaw, -360.0f, 360.0f);
       s.color = o.Color("color", s.color);
       o.Finish();
@@ -154,8 +153,7 @@ ArenaLoadResult ArenaLoader::FromJson(const nlohmann::json& root, const std::str
     for (engine::JsonReader w : r.Objects("water", false, 0, kMaxWater)) {
       WaterSpec s;
       s.position = w.RequireVec3("position", kMaxCoord);
-      s.size = w.Vec2("size", s.size, kMaxWaterSize);
-      if (s.size.x <= 0.0f || s.size.y <= 0.0f) w.Fail("size", "two sizes above 0", w.Peek("size"));
+      s.size = w.Vec2("size", s.size, engine::JsonReader::Bounds::Above(0.0f, kMaxWaterSize));
       w.Finish();
       a.water.push_back(s);
     }
@@ -200,6 +198,7 @@ ArenaLoadResult ArenaLoader::FromJson(const nlohmann::json& root, const std::str
   }
   if (!r.ok()) return {std::nullopt, r.error()};
   if (std::string problem = ArenaValidator::Check(a); !problem.empty()) return {std::nullopt, std::move(problem)};
+  if (std::string problem = ArenaPlayability::Check(a); !problem.empty()) return {std::nullopt, std::move(problem)};
   return {std::move(a), {}};
 }
 

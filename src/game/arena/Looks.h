@@ -84,8 +84,10 @@ engine::GameObject& BuildGround(engine::Scene& scene, glm::vec2 size, glm::vec4 
 /// the shore it starts at (`outward` points away from the arena), with white wave crests.
 engine::GameObject& BuildSea(engine::Scene& scene, glm::vec2 min, glm::vec2 max, glm::vec3 outward);
 /// A pond centred on `position` with extents `size` (x, z): a deep-blue bed just above the ground,
-/// a rippled translucent surface at about y + 0.04 and a foam rim around it.
-engine::GameObject& BuildWater(engine::Scene& scene, glm::vec3 position, glm::vec2 size);
+/// a rippled translucent surface at about y + 0.04, a foam rim around it and a pale sand beach
+/// about 1.1 to 1.4 wide round that, laid only on the ground (|x| and |z| within `groundHalf`).
+engine::GameObject& BuildWater(engine::Scene& scene, glm::vec3 position, glm::vec2 size,
+                               glm::vec2 groundHalf = glm::vec2(1e6f));
 /// An obstacle of `kind` ("rock", "tree", "wall", "crate_stack") filling the box `size` (x width,
 /// y height, z depth) that stands on `position`, turned `yawDegrees` about +y. `color` tints its
 /// main material (stone, leaves, bricks, wood). Trees at least 1.6 times as tall as wide are

@@ -144,8 +144,17 @@ engine::Template HudFactory::MobBarTemplate() {
     auto& bar = parts.root->AddComponent<MobUi>();
     Transform& f = parts.frame->transform();
     GameObject& level = Widget(scene, f, "Level", {0.5f, 0.5f}, {-1.1f, 0.0f}, {0.62f, 0.34f});
-    AddImage(level, Palette::Danger, engine::Image::Shape::Rounded);
+    bar.levelBadge = engine::Ref<engine::Image>(&AddImage(level, Palette::Danger, engine::Image::Shape::Rounded));
     bar.levelText = engine::Ref<engine::Text>(&AddText(level, "Lvl 1", 0.2f));
+    // A skull on a dark disc left of the badge: a mob above the hero's level. The bar shows it.
+    // (Offsets on a world canvas are from the object's own place, which a child shares.)
+    const glm::vec2 mark(-1.66f, 0.0f);
+    GameObject& danger = Widget(scene, f, "Danger", {0.5f, 0.5f}, mark, {0.44f, 0.44f});
+    AddImage(danger, {0.18f, 0.02f, 0.04f, 0.9f}, engine::Image::Shape::Circle);
+    GameObject& skull = Widget(scene, danger.transform(), "Skull", {0.5f, 0.5f}, mark, {0.34f, 0.34f});
+    AddImage(skull, {1.0f, 0.95f, 0.9f, 1.0f}, engine::Image::Shape::Icon).icon = "skull";
+    danger.SetActive(false);
+    bar.dangerMark = engine::Ref<GameObject>(&danger);
     AddHealthParts(scene, bar, f, 0.0f);
     return *parts.root;
   };
@@ -164,6 +173,7 @@ engine::Template HudFactory::DamageNumberTemplate() {
   return [](Scene& scene) -> GameObject& {
     GameObject& root = scene.CreateGameObject("DamageUi");
     root.SetLayer(5);
+    root.SetTag(engine::Canvas::kRiseClearTag);  // drawn above the bars it lands on, never over a name
     auto& rect = root.AddComponent<engine::UIRect>();
     rect.size = {1.0f, 0.4f};
     auto& text = AddText(root, "0", 0.36f, {1.0f, 0.93f, 0.3f, 1.0f});

@@ -24,12 +24,29 @@ class MenuCamera : public engine::Component {
   glm::vec3 aimShift{0.0f, 0.0f, -3.0f};     ///< Aim point from the hero, metres, world axes:
                                              ///< towards the camera lifts the hero up the screen.
 
+  glm::vec3 offset{0.0f, 6.0f, -9.0f};       ///< Camera from the hero, metres, world axes, before
+                                             ///< it turns round the hero for a clear view.
+
   /// Puts a menu camera on `scene` for `hero`, `offset` metres from it (world axes). Call after
   /// the gameplay camera exists, so the menu camera is the live one.
   static MenuCamera& Build(engine::Scene& scene, engine::Transform& hero, glm::vec3 offset = {0.0f, 6.0f, -9.0f});
 
-  /// Keeps the aim on the hero; once the match has started, switches its camera off.
+  /// Keeps the aim on the hero; once the match has started, switches its camera off. While the
+  /// hero stands somewhere new (its spawn point), picks the view again.
   void Update() override;
+  /// Turns the view round the hero (about the vertical) by the least angle that leaves a clear
+  /// line from the camera to the hero's body: nothing drawn (a boulder, a tree, a crate, a
+  /// rival) stands in between. Straight from `offset` when that is clear; the least covered
+  /// view when none is.
+  void Frame();
+  /// Degrees the view is turned round the hero (0: straight from `offset`).
+  [[nodiscard]] float turn() const { return _turn; }
+
+ private:
+  glm::vec3 _framedAt{1e9f};
+  int _updates = 0;
+  float _turn = 0.0f;
+  glm::vec3 _aimTurned = aimShift;  // the aim's shift, turned with the view
 };
 
 }  // namespace game

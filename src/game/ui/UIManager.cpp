@@ -18,6 +18,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Joystick.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiPresses.h"
 #include "game/characters/Character.h"
 #include "game/core/GameManager.h"
 #include "game/core/MatchEvents.h"
@@ -80,6 +81,8 @@ void UIManager::Update() {
   }
   if (!openCharacterButton) return;
   openCharacterButton->interactable = gm.coin >= gm.coinCharUnlockAmount && AnyCardLocked();
+  if (!openCharacterButton->interactable) _unlockConfirm.Cancel();
+  _unlockConfirm.Update(time().realtime());
 }
 
 bool UIManager::AnyCardLocked() const {
@@ -292,10 +295,23 @@ void UIManager::InitCharacterSelection() {
     SaveCharacterStates();
     prefs.Save();
   }
-  if (openCharacterButton) openCharacterButton->onClick.Subscribe([this] { OpenRandomCharacter(); }, lifeToken());
+  if (openCharacterButton) {
+    _unlockConfirm.Attach(*openCharacterButton);
+    openCharacterButton->onClick.Subscribe([this] { PressUnlock(); }, lifeToken());
+    // A press that lands anywhere but on the asking button takes the question back.
+    scene().GetSystem<engine::UiPresses>().OnPress.Subscribe(
+        [this](engine::Component* widget) {
+          if (widget != openCharacterButton.Get()) _unlockConfirm.Cancel();
+        },
+        lifeToken());
+  }
   UpdateScrollViewWithAnimations(selectedCardIndex);
   if (scrollViewContentCharacter) CardReveal::Centre(*scrollViewContentCharacter, selectedCardIndex);  // in view
   if (!AnyCardLocked() && openCharacterButton) openCharacterButton->interactable = false;
+}
+
+void UIManager::PressUnlock() {
+  if (_unlockConfirm.Press(time().realtime())) OpenRandomCharacter();
 }
 
 void UIManager::OpenRandomCharacter() {
@@ -314,6 +330,9 @@ void UIManager::OpenRandomCharacter() {
   GameManager& gm = Match();
   gm.UpdateCoin(-gm.coinCharUnlockAmount);
   scene().events().Emit("card", engine::EventLog::Fields{{"action", "unlocked"}, {"index", index}, {"coins_after", gm.coin}});
+  // Coins and card reach the file together, at once: a phone may close the page any moment, and
+  // a purchase that comes back unbought (or coins spent on nothing) is lost progress.
+  scene().engine().preferences().Save();
 }
 
 void UIManager::SelectCard(int index) {

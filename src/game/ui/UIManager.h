@@ -9,6 +9,7 @@
 #include "engine/tween/Tween.h"
 #include "game/core/MatchOutcome.h"
 #include "game/core/Singleton.h"
+#include "game/ui/UnlockConfirm.h"
 
 namespace engine {
 class Button;
@@ -55,7 +56,7 @@ class UIManager : public Singleton<UIManager> {
   engine::Ref<engine::Text> nameText;               ///< Shows the stored player name.
   engine::Ref<engine::InputField> nameInputField;   ///< Where a new name is typed (its limit cuts it).
   std::string defaultPlayerName = "Player";         ///< The name while none is stored.
-  engine::Ref<engine::Button> openCharacterButton;  ///< Buys one random locked card.
+  engine::Ref<engine::Button> openCharacterButton;  ///< Buys one random locked card, on a second press (PressUnlock).
   engine::Ref<engine::Transform> scrollViewContentCharacter;  ///< Parent of the cards, in card order.
   std::vector<engine::Template> characterCardPrefabs;         ///< Element i builds card i.
   engine::Template emptyCardPrefab;                           ///< The slot shown for a locked card.
@@ -87,6 +88,12 @@ class UIManager : public Singleton<UIManager> {
   /// Loads the card flags and the choice (a first start unlocks and picks card 0; a stored
   /// choice of a locked or missing card falls back to card 0) and builds the card row.
   void InitCharacterSelection();
+  /// What a press of the unlock button does: the first press asks again (the button reads
+  /// "SURE?" for UnlockConfirm::kSeconds of real time), a second one within that time buys
+  /// (OpenRandomCharacter); a press anywhere else in between takes the question back.
+  void PressUnlock();
+  /// Whether the unlock button is waiting for its second press.
+  [[nodiscard]] bool unlockAsking() const { return _unlockConfirm.asking(); }
   /// Unlocks one locked card, drawn uniformly, and charges coinCharUnlockAmount; with none
   /// left it only warns "All characters are already unlocked!".
   void OpenRandomCharacter();
@@ -125,6 +132,7 @@ class UIManager : public Singleton<UIManager> {
   engine::TweenHandle _vignetteTween;
   float _vignetteRestAlpha = 0.0f;
   bool _countdownStarted = false;  ///< The countdown runs once per scene, from the first StartGame.
+  UnlockConfirm _unlockConfirm;
 };
 
 }  // namespace game

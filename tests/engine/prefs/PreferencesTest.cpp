@@ -454,6 +454,33 @@ TEST_F(PreferencesTest, WritesReachTheFileOnlyAtSave) {
   EXPECT_EQ(RawDb(File()).All().size(), 0u);
 }
 
+// Leaving the screen and quitting put progress and the last events on disk while the process
+// still runs: a phone may kill it at any moment after either.
+TEST_F(PreferencesTest, TheEngineWritesProgressAndEventsOutWhenTheGameLeavesTheScreenOrQuits) {
+  struct Case {
+    const char* name;
+    std::function<void(engine::Engine&)> leave;
+  };
+  const Case cases[] = {
+      {"background", [](engine::Engine& e) { e.SetApplicationPaused(true); }},
+      {"quit", [](engine::Engine& e) { e.Quit(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path store = dir() / (std::string(c.name) + ".sqlite3");
+    const fs::path log = dir() / (std::string(c.name) + ".jsonl");
+    engine::EngineSettings settings;
+    settings.preferencesPath = store;
+    engine::Engine engine(settings);
+    ASSERT_TRUE(engine.events().Open(log));
+    engine.preferences().SetInt("Coin", 120);
+    engine.events().Emit("coins");
+    c.leave(engine);
+    EXPECT_EQ(RawDb(store).Get("Coin"), RawDb::Stored(int64_t{120}));
+    EXPECT_NE(ReadBytes(log).find(R"({"ev":"coins")"), std::string::npos);
+  }
+}
+
 TEST_F(PreferencesTest, DestructorFlushes) {
   {
     Preferences prefs(File());
@@ -511,6 +538,36 @@ TEST_F(PreferencesTest, AfterFlushHookRunsOnceTheFileHoldsEachWrittenFlush) {
   EXPECT_EQ(calls[0].first, File());
   EXPECT_EQ(calls[0].second, RawDb::Stored(int64_t{5}));
   EXPECT_EQ(calls[1].second, RawDb::Stored(int64_t{7}));
+}
+
+// The web build copies the file alone to lasting storage after each flush: compacted, the copy
+// holds every save, with no write-ahead log left behind to carry part of it.
+TEST_F(PreferencesTest, ACompactedFlushLeavesEverythingInTheFileItself) {
+  Preferences::SetCompactAfterFlush(true);
+  std::vector<std::string> copies;
+  Preferences::SetAfterFlush([&](const fs::path& file) { copies.push_back(ReadBytes(file)); });
+  {
+    Preferences prefs(File());
+    for (int coins : {380, 130, 160}) {
+      prefs.SetInt("Coin", coins);
+      prefs.SetString("PlayerName", "Kai " + std::to_string(coins));
+      ASSERT_TRUE(prefs.Save());
+      std::error_code ec;
+      EXPECT_EQ(fs::file_size(WithSuffix(File(), "-wal"), ec), 0u) << "after saving " << coins;
+    }
+  }
+  Preferences::SetAfterFlush(nullptr);
+  Preferences::SetCompactAfterFlush(false);
+  ASSERT_EQ(copies.size(), 3u);
+  const int expected[] = {380, 130, 160};
+  for (std::size_t i = 0; i < copies.size(); ++i) {
+    const fs::path copy = dir() / ("copy" + std::to_string(i)) / "prefs.sqlite3";
+    fs::create_directories(copy.parent_path());
+    WriteBytes(copy, copies[i]);
+    Preferences restored(copy);
+    EXPECT_EQ(restored.GetInt("Coin"), expected[i]) << "copy " << i;
+    EXPECT_EQ(restored.GetString("PlayerName"), "Kai " + std::to_string(expected[i]));
+  }
 }
 
 TEST_F(PreferencesTest, EachSaveIsOneTransaction) {
@@ -598,9 +655,6 @@ std::vector<CorruptCase> CorruptCases() {
       {"someone else's database",
        [](const fs::path& f) { RawDb(f).Exec("CREATE TABLE scores(who, points); PRAGMA user_version = 1"); },
        "no prefs table"},
-      {"newer format version",
-       [](const fs::path& f) { MakeValidStore(f, 3); RawDb(f).Exec("PRAGMA user_version = 7"); },
-       "format version 7"},
       {"format version zero",
        [](const fs::path& f) { MakeValidStore(f, 3); RawDb(f).Exec("PRAGMA user_version = 0"); },
        "format version 0"},
@@ -919,6 +973,53 @@ TEST_F(PreferencesTest, FilesOfTheBlobFormatAreReadAndBroughtUpToDate) {
 
 // ---------------------------------------------------------------------------------------------
 // One owner at a time
+
+// An older build meeting a newer game's progress (a phone whose page came from an old cache) must
+// neither move it aside nor write it: the newer game finds it as it left it.
+TEST_F(PreferencesTest, ANewerGamesStoreIsKeptAsItIsAndPlayedInMemory) {
+  struct Case {
+    std::string name;
+    std::string sql;  // run on a store of ours holding Coin 440 and LevelCounter 3
+    bool valuesRead;
+  };
+  const Case cases[] = {
+      {"the next format, same table", "PRAGMA user_version = 3", true},
+      {"a far newer format", "PRAGMA user_version = 70", true},
+      {"a newer format with another table",
+       "DROP TABLE prefs; CREATE TABLE progress(k, v); INSERT INTO progress VALUES('Coin', 440); "
+       "PRAGMA user_version = 3",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = dir() / c.name;
+    fs::create_directory(folder);
+    const fs::path file = folder / "prefs.sqlite3";
+    {
+      Preferences made(file);
+      made.SetInt("Coin", 440);
+      made.SetInt("LevelCounter", 3);
+      ASSERT_TRUE(made.Save());
+    }
+    RawDb(file).Exec(c.sql);
+    const std::string original = Snapshot(file);
+    errors.clear();
+    {
+      Preferences prefs(file);
+      EXPECT_FALSE(prefs.persistent());
+      EXPECT_TRUE(prefs.madeByNewerVersion());
+      EXPECT_EQ(prefs.GetInt("Coin", 350), c.valuesRead ? 440 : 350);
+      EXPECT_EQ(prefs.GetInt("LevelCounter"), c.valuesRead ? 3 : 0);
+      ASSERT_EQ(errors.size(), 1u);
+      EXPECT_NE(errors[0].find("saved by a newer version of Whirl Arena"), std::string::npos) << errors[0];
+      EXPECT_NE(errors[0].find("it is kept as it is"), std::string::npos) << errors[0];
+      prefs.SetInt("Coin", 1);
+      EXPECT_FALSE(prefs.Save()) << "nothing is written over a newer game's file";
+    }
+    EXPECT_TRUE(Snapshot(file) == original) << "the file's bytes changed";
+    EXPECT_TRUE(AsideFiles(folder).empty()) << "nothing was moved aside";
+  }
+}
 
 TEST_F(PreferencesTest, ASecondStoreOnTheSameFileReadsItButNeverWrites) {
   {

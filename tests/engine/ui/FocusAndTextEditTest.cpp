@@ -102,6 +102,62 @@ TEST_F(FocusTest, ConfirmPressesTheFocusedButtonOnlyWhenItCanBePressed) {
   EXPECT_EQ(nav_.Confirm(), nullptr);
 }
 
+// A settings card as the game lays it out (window points, y down): wide choices on the right of
+// their rows, and a volume row whose small - and + sit lower-left and far right of the choice
+// above, shorter than the choices. Up and down must still stop on that row.
+//   [   sound   ]
+//   [-]       [+]
+//   [ vibration ]
+//      [ back ]
+TEST(FocusRows, NarrowOffsetButtonsStillMakeARowThatUpAndDownStopOn) {
+  Engine engine;
+  engine.AddScene({"settings", [](Scene&) {}});
+  engine.LoadScene(0);
+  Scene& scene = *engine.activeScene();
+  std::vector<FocusNavigator::Target> targets;
+  const auto add = [&](const char* name, glm::vec2 min, glm::vec2 max) -> Component* {
+    Button& b = scene.CreateGameObject(name).AddComponent<Button>();
+    targets.push_back({&b, min, max});
+    return &b;
+  };
+  // Listed out of reading order, as a layout may list them.
+  Component* back = add("Back", {170, 950}, {550, 1060});
+  Component* plus = add("Plus", {580, 455}, {650, 525});
+  Component* sound = add("Sound", {400, 330}, {650, 410});
+  Component* minus = add("Minus", {325, 455}, {395, 525});
+  Component* vibration = add("Vibration", {400, 570}, {650, 650});
+  FocusNavigator nav;
+  nav.SetTargets(targets);
+  EXPECT_EQ(nav.Rows(), (std::vector<std::vector<Component*>>{{sound}, {minus, plus}, {vibration}, {back}}));
+
+  nav.Focus(sound);
+  struct Step {
+    glm::ivec2 step;
+    Component* expected;
+  };
+  const std::vector<Step> walk = {
+      {{0, 1}, plus},        // down onto the volume row, its button nearest across
+      {{0, 1}, vibration},
+      {{0, -1}, plus},       // and up onto it again
+      {{-1, 0}, minus},
+      {{-1, 0}, minus},      // the row's start: stays
+      {{0, 1}, vibration},
+      {{0, 1}, back},
+      {{0, 1}, back},        // the last row: stays
+      {{1, 1}, back},        // a diagonal moves down (nothing there) rather than sideways
+      {{0, -1}, vibration},
+      {{0, -1}, plus},
+      {{0, -1}, sound},
+      {{0, -1}, sound},      // the first row: stays
+      {{1, 0}, sound},       // alone in its row
+  };
+  for (const Step& s : walk) {
+    nav.Move(s.step);
+    EXPECT_EQ(nav.focused(), s.expected) << "after " << s.step.x << "," << s.step.y << " focus is on "
+                                         << (nav.focused() ? nav.focused()->gameObject().name() : "nothing");
+  }
+}
+
 TEST(TextEdit, EditingKeysWorkWhereTheCaretIs) {
   using T = TextEdit;
   struct Case {

@@ -15,6 +15,8 @@
 #include "engine/ui/UIRect.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiPresses.h"
+#include "engine/ui/Image.h"
 #include "game/arena/ArenaBuilder.h"
 #include "game/characters/Character.h"
 #include "game/core/GameManager.h"
@@ -22,6 +24,7 @@
 #include "game/ui/CharacterUi.h"
 #include "game/ui/MenuFlow.h"
 #include "game/ui/UIManager.h"
+#include "game/ui/UnlockConfirm.h"
 #include "game/support/GameTestSupport.h"
 
 namespace game {
@@ -88,6 +91,11 @@ struct Menu {
       if (looks->GetChild(i)->gameObject().activeSelf()) out.push_back(i);
     }
     return out;
+  }
+  /// A purchase as a player makes it: the unlock button pressed, and pressed again to confirm.
+  bool Buy() {
+    engine::Button& unlock = *ui().openCharacterButton;
+    return unlock.Click() && unlock.Click();
   }
   int Events(std::string_view needle) {
     int n = 0;
@@ -176,7 +184,7 @@ TEST(CharacterSelection, BuyingTheLastLockedCardTurnsTheButtonOffAndChargesOnce)
   ASSERT_GT(price, 0);
   EXPECT_TRUE(unlock.interactable);
 
-  ASSERT_TRUE(unlock.Click());
+  ASSERT_TRUE(menu.Buy());
   EXPECT_TRUE(menu.ui().unlockedCharacters[7]);
   EXPECT_EQ(menu.RowNames(), Row({0, 1, 2, 3, 4, 5, 6, 7}));
   EXPECT_EQ(menu.ui().propertyCountText->text, "8/8");
@@ -202,13 +210,74 @@ TEST(CharacterSelection, BuyingTheLastLockedCardTurnsTheButtonOffAndChargesOnce)
   EXPECT_EQ(menu.gm().coin, 1000 - price);
   menu.world.engine.StepFrames(1);
   EXPECT_FALSE(unlock.interactable);
-  // The balance and the card flags reach the file with the next flush, here a selection's.
-  EXPECT_EQ(menu.world.engine.preferences().GetInt("Coin", 0), 1000 - price);
-  EXPECT_EQ(engine::Preferences(file).GetInt("Coin", 0), 1000);
-  EXPECT_EQ(engine::Preferences(file).GetInt("CharacterUnlocked_7", -1), 0);
-  ASSERT_TRUE(menu.Click(7));
+  // The balance and the card flags reach the file together with the purchase, not at some later
+  // flush: a phone may close the page right after it.
   EXPECT_EQ(engine::Preferences(file).GetInt("Coin", 0), 1000 - price);
   EXPECT_EQ(engine::Preferences(file).GetInt("CharacterUnlocked_7", -1), 1);
+}
+
+// What the player does around the unlock button, in order.
+enum class Act { PressUnlock, PressPlay, PressNothing, PressCard, Wait };
+
+TEST(CharacterSelection, APurchaseAsksOnceMoreBeforeItSpends) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<Act, double>> acts;  // the seconds matter for Wait only
+    int bought;
+    bool askingAtEnd;
+  };
+  const double wait = UnlockConfirm::kSeconds;
+  const std::vector<Case> cases = {
+      {"one press asks and spends nothing", {{Act::PressUnlock, 0}}, 0, true},
+      {"a second press buys", {{Act::PressUnlock, 0}, {Act::PressUnlock, 0}}, 1, false},
+      {"a second press just in time buys", {{Act::PressUnlock, 0}, {Act::Wait, wait - 0.2}, {Act::PressUnlock, 0}}, 1, false},
+      {"the question times out; the next press asks again",
+       {{Act::PressUnlock, 0}, {Act::Wait, wait + 0.2}, {Act::PressUnlock, 0}}, 0, true},
+      {"play pressed in between", {{Act::PressUnlock, 0}, {Act::PressPlay, 0}}, 0, false},
+      {"a press on nothing in between", {{Act::PressUnlock, 0}, {Act::PressNothing, 0}, {Act::PressUnlock, 0}}, 0, true},
+      {"a card chosen in between", {{Act::PressUnlock, 0}, {Act::PressCard, 0}, {Act::PressUnlock, 0}}, 0, true},
+      {"asked twice, confirmed twice", {{Act::PressUnlock, 0}, {Act::PressUnlock, 0}, {Act::PressUnlock, 0}, {Act::PressUnlock, 0}},
+       2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    StoreCards(dir.File("prefs.sqlite3"), {0}, 0, 1000);
+    Menu menu(dir.File("prefs.sqlite3"));
+    engine::Button& unlock = *menu.ui().openCharacterButton;
+    auto& face = *unlock.gameObject().GetComponent<engine::Image>();
+    auto& label = *unlock.gameObject().GetComponentInChildren<engine::Text>();
+    const glm::vec4 restColor = face.color;
+    ASSERT_EQ(label.text, "UNLOCK");
+    const int price = menu.gm().coinCharUnlockAmount;
+    auto& presses = menu.world.scene().GetSystem<engine::UiPresses>();
+    // Every press reaches the scene as the window hands it over: the press, then its click.
+    const auto press = [&](engine::Button* b) {
+      presses.OnPress.Invoke(b);
+      if (b) {
+        EXPECT_TRUE(b->Click());
+      }
+    };
+    for (const auto& [act, seconds] : c.acts) {
+      switch (act) {
+        case Act::PressUnlock: press(&unlock); break;
+        case Act::PressPlay: press(menu.world.scene().FindObjectOfType<MenuFlow>()->playButton.Get()); break;
+        case Act::PressNothing: press(nullptr); break;
+        case Act::PressCard: press(menu.Card(0)->GetComponentInChildren<engine::Button>()); break;
+        case Act::Wait: menu.world.Simulate(seconds); break;
+      }
+    }
+    menu.world.engine.StepFrames(1);
+    const auto& flags = menu.ui().unlockedCharacters;
+    EXPECT_EQ(std::count(flags.begin(), flags.end(), true), 1 + c.bought);
+    EXPECT_EQ(menu.gm().coin, 1000 - c.bought * price);
+    EXPECT_EQ(menu.Events(R"("action":"unlocked")"), c.bought);
+    EXPECT_EQ(menu.ui().unlockAsking(), c.askingAtEnd);
+    // Asking reads differently: its own words in its own colour, the price still beside them.
+    EXPECT_EQ(label.text, c.askingAtEnd ? UnlockConfirm::kAskText : "UNLOCK");
+    EXPECT_EQ(face.color, c.askingAtEnd ? UnlockConfirm::kAskColor : restColor);
+    EXPECT_EQ(menu.ui().unlockCostText->text, std::to_string(price));
+  }
 }
 
 TEST(CharacterSelection, EachPurchaseDrawsALockedCardAndBothLockedCardsComeUp) {
@@ -218,7 +287,7 @@ TEST(CharacterSelection, EachPurchaseDrawsALockedCardAndBothLockedCardsComeUp) {
     const auto file = dir.File("prefs.sqlite3");
     StoreCards(file, {0, 1, 3, 4, 5, 7}, 0, 1000);
     Menu menu(file, seed);
-    ASSERT_TRUE(menu.ui().openCharacterButton->Click());
+    ASSERT_TRUE(menu.Buy());
     const auto& flags = menu.ui().unlockedCharacters;
     EXPECT_EQ(std::count(flags.begin(), flags.end(), true), 7);
     for (int i : {2, 6}) {
@@ -257,7 +326,7 @@ TEST(CharacterSelection, EachPurchaseRevealsTheCardItUnlockedInTheMiddleOfTheRow
   std::set<int> seen;
   for (int buy = 1; buy < kCards; ++buy) {
     const std::vector<bool> before = menu.ui().unlockedCharacters;
-    ASSERT_TRUE(menu.ui().openCharacterButton->Click());
+    ASSERT_TRUE(menu.Buy());
     int unlocked = -1;
     for (int i = 0; i < kCards; ++i) {
       if (!before[static_cast<std::size_t>(i)] && menu.ui().unlockedCharacters[static_cast<std::size_t>(i)]) unlocked = i;
@@ -391,7 +460,7 @@ TEST(CharacterSelection, NameCardsAndChoiceSurviveAReopenOfTheFile) {
     Menu menu(file);
     menu.ui().nameInputField->SetText("Mira");
     menu.world.scene().FindObjectOfType<MenuFlow>()->confirmNameButton->Click();
-    ASSERT_TRUE(menu.ui().openCharacterButton->Click());
+    ASSERT_TRUE(menu.Buy());
     for (int i = 1; i < kCards; ++i) {
       if (menu.ui().unlockedCharacters[static_cast<std::size_t>(i)]) bought = i;
     }

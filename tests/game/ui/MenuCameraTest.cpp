@@ -3,6 +3,9 @@
 #include "engine/core/GameObject.h"
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/VirtualCamera.h"
+#include "engine/physics/Layers.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "game/arena/ArenaLoader.h"
 #include "game/characters/Character.h"
 #include "game/core/GameManager.h"
 #include "game/support/ArenaFixture.h"
@@ -42,6 +45,49 @@ TEST(MenuCamera, ShowsTheHeroHighAboveTheMenuThenHandsOverToTheGameplayCamera) {
   EXPECT_EQ(brain->live(), arena.scene().FindObjectOfType<CameraEffects>()->virtualCameraGameplay.Get());
   EXPECT_GT(glm::distance(brain->transform().position(), arena.hero().transform().position()), menuDistance)
       << "the match view pulls back from the close-up";
+}
+
+}  // namespace
+}  // namespace game
+
+namespace game {
+namespace {
+
+// The shipped arena's menu, with the hero on each spawn point in turn: a line from the menu
+// camera to the hero's head, chest and knees meets nothing else (a ray through Bullet's world,
+// so the trunks of trees, rocks, crates and rivals all count) before the hero.
+TEST(MenuCamera, NothingStandsBetweenTheMenuCameraAndTheHeroOnAnySpawnPoint) {
+  const ArenaLoadResult shipped = ArenaLoader::LoadFile(ArenaLoader::DefaultArenaPath());
+  ASSERT_TRUE(shipped.ok()) << shipped.error;
+  for (std::size_t spawn = 0; spawn < shipped.data->spawnPoints.size(); ++spawn) {
+    const glm::vec3 at = shipped.data->spawnPoints[spawn];
+    SCOPED_TRACE(testing::Message() << "spawn point " << spawn << " at " << at.x << "," << at.z);
+    ArenaFixture arena(*shipped.data, 7);
+    // The rest keep the spawn points the match gave them; the hero is put on this one, as its
+    // first frame would.
+    ArenaFixture::Place(arena.hero(), at);
+    for (Character* r : arena.rivals()) {
+      if (glm::distance(r->transform().position(), at) < 0.5f) ArenaFixture::Place(*r, at + glm::vec3(4, 0, 4));
+    }
+    arena.engine().StepFrames(3);
+    auto* menu = arena.scene().FindObjectOfType<MenuCamera>();
+    const engine::Transform& cam = arena.scene().FindObjectOfType<engine::CameraBrain>()->transform();
+    auto& physics = arena.scene().GetSystem<engine::PhysicsWorld>();
+    for (const float height : {0.4f, 1.0f, 1.6f}) {
+      const glm::vec3 target = at + glm::vec3(0.0f, height, 0.0f);
+      const glm::vec3 d = target - cam.position();
+      engine::RaycastHit hit;
+      if (!physics.Raycast(cam.position(), d, glm::length(d), engine::Layers::kDefaultRaycastLayers, hit, false)) continue;
+      bool hero = false;
+      for (const engine::Transform* t = &hit.gameObject->transform(); t; t = t->parent()) hero = hero || t == &arena.hero().transform();
+      EXPECT_TRUE(hero) << hit.gameObject->name() << " stands between the menu camera and the hero, " << height
+                        << " m up (the view turned " << menu->turn() << " degrees)";
+    }
+    // The view still looks down on the hero from the usual height and distance.
+    EXPECT_NEAR(cam.position().y - at.y, menu->offset.y, 0.5f);
+    EXPECT_NEAR(glm::length(glm::vec2(cam.position().x - at.x, cam.position().z - at.z)),
+                glm::length(glm::vec2(menu->offset.x, menu->offset.z)), 0.5f);
+  }
 }
 
 }  // namespace
