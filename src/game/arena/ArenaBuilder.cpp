@@ -152,6 +152,8 @@ Character& ArenaBuilder::BuildCharacter(Scene& scene, const CharacterSpec& autho
   character.startRotationSpeed = authored.startRotationSpeed;
   character.endRotationSpeed = authored.endRotationSpeed;
   character.maxScale = authored.maxScale;
+  character.maxHealth = authored.health;
+  character.SetHealing(authored.healDelay, authored.healRate);
 
   auto& body = root.AddComponent<engine::Rigidbody>();
   body.SetKinematic(true);

@@ -15,6 +15,9 @@ struct CharacterSpec {
   float startRotationSpeed = 360.0f;  ///< Spin in degrees per second with no experience.
   float endRotationSpeed = 720.0f;
   float maxScale = 3.0f;
+  int health = 100;         ///< Maximum and starting health.
+  float healDelay = 3.0f;   ///< Seconds without a hit before health starts coming back.
+  int healRate = 2;         ///< Health per 0.1 s while it comes back.
 };
 
 /// A solid block the fighters walk around.

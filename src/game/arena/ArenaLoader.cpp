@@ -17,7 +17,7 @@ namespace {
 
 // Limits an arena file must keep (docs/arena-format.md lists every one). Values a player would
 // never author but that keep every later computation finite and a match quick to run.
-constexpr std::size_t kMaxFileBytes = 4 * 1024 * 1024;  // the shipped arena is about 14 KB
+constexpr std::size_t kMaxFileBytes = 4 * 1024 * 1024;  // the shipped arena is about 16 KB
 constexpr int kMaxDepth = 16;                            // the format itself nests 5 deep
 constexpr float kMaxCoord = 500.0f;                      // any position, on each axis
 constexpr float kMaxCameraOffset = 100.0f;
@@ -53,6 +53,9 @@ CharacterSpec ReadCharacter(engine::JsonReader r) {
   c.startRotationSpeed = r.Float("startRotationSpeed", c.startRotationSpeed, 0.0f, 5000.0f);
   c.endRotationSpeed = r.Float("endRotationSpeed", c.endRotationSpeed, 0.0f, 5000.0f);
   c.maxScale = r.Float("maxScale", c.maxScale, 0.1f, 20.0f);
+  c.health = r.Int("health", c.health, 1, kMaxHealth);
+  c.healDelay = r.Float("healDelay", c.healDelay, 0.0f, kMaxRespawnSeconds);
+  c.healRate = r.Int("healRate", c.healRate, 0, kMaxHealth);
   r.Finish();
   return c;
 }

@@ -128,6 +128,31 @@ TEST(ArenaAuthoredValues, EachOverriddenKeyReachesTheBuiltScene) {
          arena.Simulate(0.2);
          EXPECT_FALSE(prop.IsSliced());
        }},
+      {"each fighter's health and regeneration, kept in play",
+       R"({"hero": {"health": 250, "healDelay": 1.5, "healRate": 7}, "rivals": [{"health": 40, "healDelay": 0, "healRate": 0}]})",
+       [](ArenaFixture& arena, const ArenaData& a) {
+         const std::vector<Character*> fighters = Fighters(arena);
+         const CharacterSpec* specs[] = {&a.hero, &a.rivals.at(0)};
+         for (std::size_t i = 0; i < fighters.size(); ++i) {
+           SCOPED_TRACE(i);
+           EXPECT_EQ(fighters[i]->GetHealthData().MaxHealth, specs[i]->health);
+           EXPECT_EQ(fighters[i]->GetHealthData().CurrentHealth, specs[i]->health);
+           EXPECT_EQ(fighters[i]->healDelay(), specs[i]->healDelay);
+           EXPECT_EQ(fighters[i]->healRate(), specs[i]->healRate);
+         }
+         arena.StartMatch();
+         Character& hero = arena.hero();
+         Character& rival = *arena.rivals().at(0);
+         hero.TakeDamage(100, &rival);  // the wait counts from this blow
+         rival.gameObject().SetActive(false);  // and nobody strikes again
+         ASSERT_EQ(hero.GetHealthData().CurrentHealth, a.hero.health - 100);
+         arena.Simulate(a.hero.healDelay - 0.1);
+         EXPECT_EQ(hero.GetHealthData().CurrentHealth, a.hero.health - 100);
+         arena.Simulate(0.35);  // under 0.3 s of healing: two or three ticks
+         const int healed = hero.GetHealthData().CurrentHealth - (a.hero.health - 100);
+         EXPECT_GE(healed, 2 * a.hero.healRate);
+         EXPECT_LE(healed, 3 * a.hero.healRate);
+       }},
       {"a 10 % longer sword", R"({"sword": {"reach": 0.77, "grownReach": 1.485}})", swordReach},
       {"a short sword that grows a lot", R"({"sword": {"reach": 0.4, "grownReach": 2.5}})", swordReach},
       {"a sword that never grows", R"({"sword": {"reach": 1.0, "grownReach": 1.0}})",
@@ -157,10 +182,15 @@ TEST(ArenaAuthoredValues, WhatTheFileLeavesOutIsTheDefault) {
   EXPECT_EQ(a.props.at(0).respawnSeconds, PropSpec{}.respawnSeconds);
   EXPECT_EQ(a.sword.reach, SwordSpec{}.reach);
   EXPECT_EQ(a.sword.grownReach, SwordSpec{}.grownReach);
+  EXPECT_EQ(a.hero.health, CharacterSpec{}.health);
+  EXPECT_EQ(a.hero.healDelay, CharacterSpec{}.healDelay);
+  EXPECT_EQ(a.hero.healRate, CharacterSpec{}.healRate);
   ArenaFixture arena(a);
   EXPECT_EQ(GameManager::Instance().mobs.at(0)->respawnCooldown(), a.mobGroups[0].mobs[0].respawnSeconds);
   EXPECT_EQ(GameManager::Instance().sliceableObjects.at(0)->respawnCooldown(), a.props[0].respawnSeconds);
   EXPECT_EQ(arena.hero().GetSword()->currentCollider->size().x, a.sword.reach);
+  EXPECT_EQ(arena.hero().GetHealthData().MaxHealth, a.hero.health);
+  EXPECT_EQ(arena.hero().healDelay(), a.hero.healDelay);
   EXPECT_EQ(arena.hero().GetSword()->targetCollider->size().x, a.sword.grownReach);
   EXPECT_EQ(SwordMesh(2, a.sword), SwordMesh(2));
 }
@@ -181,6 +211,9 @@ TEST(ArenaAuthoredValues, OutOfRangeValuesAreRefusedNamingPathExpectationAndFind
        "at $.mobGroups[0].mobs[0].respawnSeconds: expected a number from 0 to 600, found -1"},
       {R"({"mobGroups": [{"center": [8, 0, -8], "defaults": {"respawnSeconds": 601}, "mobs": [{}]}]})",
        "at $.mobGroups[0].defaults.respawnSeconds: expected a number from 0 to 600, found 601"},
+      {R"({"hero": {"health": 0}})", "at $.hero.health: expected a whole number from 1 to 100000, found 0"},
+      {R"({"rivals": [{"healDelay": -2}]})", "at $.rivals[0].healDelay: expected a number from 0 to 600, found -2"},
+      {R"({"hero": {"healRate": 1.5}})", "at $.hero.healRate: expected a whole number"},
       {R"({"props": [{"position": [-5, 0, 5], "respawnSeconds": 1e9}]})",
        "at $.props[0].respawnSeconds: expected a number from 0 to 600"},
   };
