@@ -132,13 +132,13 @@ TEST(ArenaAuthoredValues, EachOverriddenKeyReachesTheBuiltScene) {
        R"({"hero": {"health": 250, "healDelay": 1.5, "healRate": 7}, "rivals": [{"health": 40, "healDelay": 0, "healRate": 0}]})",
        [](ArenaFixture& arena, const ArenaData& a) {
          const std::vector<Character*> fighters = Fighters(arena);
-         const CharacterSpec* specs[] = {&a.hero, &a.rivals.at(0)};
+         const CharacterSpec* authored[] = {&a.hero, &a.rivals.at(0)};
          for (std::size_t i = 0; i < fighters.size(); ++i) {
            SCOPED_TRACE(i);
-           EXPECT_EQ(fighters[i]->GetHealthData().MaxHealth, specs[i]->health);
-           EXPECT_EQ(fighters[i]->GetHealthData().CurrentHealth, specs[i]->health);
-           EXPECT_EQ(fighters[i]->healDelay(), specs[i]->healDelay);
-           EXPECT_EQ(fighters[i]->healRate(), specs[i]->healRate);
+           EXPECT_EQ(fighters[i]->GetHealthData().MaxHealth, authored[i]->health);
+           EXPECT_EQ(fighters[i]->GetHealthData().CurrentHealth, authored[i]->health);
+           EXPECT_EQ(fighters[i]->healDelay(), authored[i]->healDelay);
+           EXPECT_EQ(fighters[i]->healRate(), authored[i]->healRate);
          }
          arena.StartMatch();
          Character& hero = arena.hero();
