@@ -38,8 +38,8 @@ struct MobWorld {
   Mob* mob = nullptr;
   MobData* data = nullptr;
 
-  explicit MobWorld(MobSpec spec = GuardSpec(), int rivals = 0, glm::vec3 at = {8.0f, 0.0f, -8.0f})
-      : authored(spec), arena(WithMob(SmallArena(rivals), spec, at)) {
+  explicit MobWorld(MobSpec mobAuthored = GuardSpec(), int rivals = 0, glm::vec3 at = {8.0f, 0.0f, -8.0f})
+      : authored(mobAuthored), arena(WithMob(SmallArena(rivals), mobAuthored, at)) {
     arena.StartMatch();
     mob = GameManager::Instance().mobs.at(0).Get();
     data = mob->GetMobData();

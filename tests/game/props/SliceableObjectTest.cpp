@@ -35,7 +35,8 @@ struct PropWorld {
   PropSpec authored;  ///< As the arena states it.
   ArenaFixture arena;
   SliceableObject* prop = nullptr;
-  explicit PropWorld(PropSpec spec = Crate()) : authored(spec), arena(test::WithProp(test::SmallArena(0), spec)) {
+  explicit PropWorld(PropSpec propAuthored = Crate())
+      : authored(propAuthored), arena(test::WithProp(test::SmallArena(0), propAuthored)) {
     prop = GameManager::Instance().sliceableObjects.at(0).Get();
     arena.StartMatch();
     ArenaFixture::Place(hero(), {-8.0f, 0.0f, 12.0f});
