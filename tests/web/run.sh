@@ -6,6 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . cmake/web/env.sh
+. scripts/lib/phase.sh
 out=build/web-test
 rm -rf "$out"
 mkdir -p "$out"
@@ -20,10 +21,10 @@ done
 download=$(awk '{ total += $3 } END { print total }' "$out/sizes.txt")
 
 echo "web test: the headless game under node, seed 7, with the soak checks"
-node --no-experimental-fetch build/web-cmake/tools/whirl_soak.js 2 7
+phase "node test" node --no-experimental-fetch build/web-cmake/tools/whirl_soak.js 2 7
 
 echo "web test: the page in headless chromium, portrait and landscape, touch driven"
-node --experimental-websocket tests/web/page-test.mjs build/web "$out"
+phase "browser test" node --experimental-websocket tests/web/page-test.mjs build/web "$out"
 
 # Figures for the notes: the download, the time from navigation to the menu, and the frame
 # during play (the game's step alone, and the whole frame under software WebGL).

@@ -15,6 +15,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/EventLog.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"

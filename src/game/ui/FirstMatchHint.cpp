@@ -17,11 +17,7 @@ namespace game {
 
 FirstMatchHint& FirstMatchHint::Build(engine::Scene& scene, UIManager& ui) {
   engine::Transform* canvas = ui.damageVignette ? ui.damageVignette->transform().parent() : nullptr;
-  engine::GameObject& root = canvas ? HudFactory::Widget(scene, *canvas, "FirstMatchHint", {0.5f, 0.5f}, {0, 0}, {720.0f, 1280.0f})
-                                    : scene.CreateGameObject("FirstMatchHint");
-  if (auto* rect = root.GetComponent<engine::UIRect>()) rect->stretch = true;
-  // Over the arena and the damage vignette, under the timer, the HUD and every panel.
-  if (canvas && ui.damageVignette) root.transform().SetSiblingIndex(ui.damageVignette->transform().GetSiblingIndex() + 1);
+  engine::GameObject& root = HudFactory::OverlayOverVignette(scene, ui, "FirstMatchHint");
   auto& hint = root.AddComponent<FirstMatchHint>();
   if (!canvas) return hint;
   // Under the hero, above the joystick's place in portrait.

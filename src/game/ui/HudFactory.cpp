@@ -100,6 +100,15 @@ GameObject& HudFactory::Widget(Scene& scene, Transform& parent, std::string name
   return go;
 }
 
+GameObject& HudFactory::OverlayOverVignette(Scene& scene, UIManager& ui, std::string name) {
+  Transform* canvas = ui.damageVignette ? ui.damageVignette->transform().parent() : nullptr;
+  if (!canvas) return scene.CreateGameObject(std::move(name));
+  GameObject& root = Widget(scene, *canvas, std::move(name), {0.5f, 0.5f}, {0, 0}, {720.0f, 1280.0f});
+  root.GetComponent<engine::UIRect>()->stretch = true;
+  root.transform().SetSiblingIndex(ui.damageVignette->transform().GetSiblingIndex() + 1);
+  return root;
+}
+
 engine::Image& HudFactory::AddImageTo(GameObject& go, glm::vec4 color, engine::Image::Shape shape) {
   return AddImage(go, color, shape);
 }

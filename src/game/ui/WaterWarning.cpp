@@ -41,11 +41,7 @@ float WaterWarning::Closeness(float distance, float warnDistance) {
 
 WaterWarning& WaterWarning::Build(engine::Scene& scene, UIManager& ui, std::vector<glm::vec4> waterAreas) {
   engine::Transform* canvas = ui.damageVignette ? ui.damageVignette->transform().parent() : nullptr;
-  engine::GameObject& root = canvas ? HudFactory::Widget(scene, *canvas, "WaterWarning", {0.5f, 0.5f}, {0, 0}, {720.0f, 1280.0f})
-                                    : scene.CreateGameObject("WaterWarning");
-  if (auto* rect = root.GetComponent<engine::UIRect>()) rect->stretch = true;
-  // Just over the damage vignette, under the timer, the HUD and every panel.
-  if (canvas && ui.damageVignette) root.transform().SetSiblingIndex(ui.damageVignette->transform().GetSiblingIndex() + 1);
+  engine::GameObject& root = HudFactory::OverlayOverVignette(scene, ui, "WaterWarning");
   auto& warning = root.AddComponent<WaterWarning>();
   warning.waterAreas = std::move(waterAreas);
 
