@@ -1,5 +1,5 @@
-// The C library's qsort, replaced in the whole program by a stable merge sort: Recast and Detour
-// sort with it (regions, contours, the navmesh's bounding-volume tree) and items with equal keys
+// The C library's qsort, as the program's own objects and static libraries call it (--wrap=qsort:
+// src/engine/CMakeLists.txt), replaced by a stable merge sort: Recast and Detour sort with it (regions, contours, the navmesh's bounding-volume tree) and items with equal keys
 // come out in a different order from glibc's sort (natively) and musl's (in the browser), which
 // gives a different navmesh tree, and other paths for the mobs and rivals.
 #include <cstddef>
@@ -38,7 +38,8 @@ void MergeSort(unsigned char* a, unsigned char* tmp, std::size_t n, std::size_t 
 }
 }  // namespace
 
-extern "C" void qsort(void* base, std::size_t n, std::size_t size, Compare cmp) {
+// NOLINTNEXTLINE(readability-identifier-naming,bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+extern "C" void __wrap_qsort(void* base, std::size_t n, std::size_t size, Compare cmp) {
   if (n < 2 || size == 0) return;
   auto* tmp = static_cast<unsigned char*>(std::malloc(n * size));
   if (!tmp) {  // no room for the merge: one stable pass of insertion sort, in place
