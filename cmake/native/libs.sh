@@ -22,6 +22,16 @@ if [ -f "$prefix/.complete" ]; then
   exit 0
 fi
 
+# One build at a time per key: two configures at once (two presets, two checkouts) wait for the
+# first instead of building into the same folder.
+mkdir -p "$cache/native"
+exec 9>"$cache/native/lock-$key"
+flock 9
+if [ -f "$prefix/.complete" ]; then
+  echo "$prefix"
+  exit 0
+fi
+
 jobs="${WHIRL_JOBS:-$(nproc)}"
 [ "$jobs" -gt 8 ] && jobs=8
 started=$SECONDS
