@@ -5,8 +5,8 @@
 #include <cstring>
 #include <limits>
 
-// Nothing here may call the C library's math functions: they are these functions in the program
-// (FloatMathLibm.cpp). Only +, -, *, /, sqrt and bit operations, which round the same everywhere.
+// Nothing here may call the C library's math functions: the program's calls of them come back
+// here (FloatMathLibm.cpp). Only +, -, *, /, sqrt and bit operations, which round the same everywhere.
 namespace engine::floatmath {
 namespace {
 

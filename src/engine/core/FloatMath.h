@@ -4,7 +4,8 @@
 // browser) round a few inputs in a thousand differently, and one differing bit in a rival's
 // steering is a different match a second later. Built from +, -, *, / and sqrt in double (all
 // correctly rounded everywhere), so a float result is off by at most a rounding, and identical
-// on every platform. FloatMathLibm.cpp puts them in place of the C library's functions.
+// on every platform. FloatMathLibm.cpp routes the program's calls of the C library's functions
+// here (the shared libraries keep the C library's).
 namespace engine::floatmath {
 
 double Sin(double x);
