@@ -7,6 +7,7 @@
 #include <optional>
 #include <thread>
 
+#include "app/InputMapper.h"
 #include "app/PauseKeys.h"
 #include "app/SettingsApplier.h"
 #include "engine/core/Engine.h"
@@ -147,6 +148,7 @@ bool WindowedGame::Frame(float dt) {
   if (engine::Scene* s = _engine.activeScene()) {
     ForwardPauseInput(*s, _input, _ui->focused() != nullptr);
     _ui->HandleInput(*s, _input, _frame.camera, size);
+    MapStick(*s);
   }
   const int loadsBefore = _engine.loadCount();
   _engine.Frame(dt);
