@@ -7,6 +7,7 @@
 #include <optional>
 #include <thread>
 
+#include "app/InputMapper.h"
 #include "app/PauseKeys.h"
 #include "app/SettingsApplier.h"
 #include "engine/core/Engine.h"
@@ -92,6 +93,7 @@ std::unique_ptr<WindowedGame> WindowedGame::Create(engine::Engine& engine, const
   UiRendererOptions uiOptions;
   uiOptions.pixelDensity = g->_window->PixelDensity();
   g->_ui = std::make_unique<UiRenderer>(uiOptions);
+  g->_inputMapper = std::make_unique<InputMapper>(*g->_ui);
   g->_scene = std::make_unique<SceneRenderer>();
   // The hero cards' portraits, drawn once by the same renderers before the first frame.
   const std::vector<render::Image> portraits =
@@ -117,6 +119,7 @@ WindowedGame::~WindowedGame() {
   _settings.reset();
   _bridge.reset();
   _audio.reset();
+  _inputMapper.reset();
   _ui.reset();
   if (_renderer) {
     for (const unsigned t : _textures) _renderer->DeleteTexture(t);
@@ -146,7 +149,8 @@ bool WindowedGame::Frame(float dt) {
   const glm::vec2 size(_input.windowSize);
   if (engine::Scene* s = _engine.activeScene()) {
     ForwardPauseInput(*s, _input, _ui->focused() != nullptr);
-    _ui->HandleInput(*s, _input, _frame.camera, size);
+    _inputMapper->HandleInput(*s, _input, _frame.camera, size);
+    MapStick(*s);
   }
   const int loadsBefore = _engine.loadCount();
   _engine.Frame(dt);

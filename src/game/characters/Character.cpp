@@ -15,6 +15,7 @@
 #include "engine/prefs/Preferences.h"
 #include "engine/slicing/SliceableCharacter.h"
 #include "game/characters/Sword.h"
+#include "game/core/CommandRecord.h"
 #include "game/core/GameEvents.h"
 #include "game/core/GameManager.h"
 #include "game/core/MatchEvents.h"
@@ -48,8 +49,10 @@ void Character::SetCharacterUi(engine::GameObject* bar) { _characterUi = engine:
 
 // --- Creation and first frame -------------------------------------------------------------
 
+ICharacter& AsFighter(Character& character) { return character; }
+
 void Character::Awake() {
-  GameManager& gm = GameManager::Instance();
+  GameManager& gm = GameManager::In(scene());
   _match = engine::Ref<GameManager>(&gm);
   gm.characters.emplace_back(this);
   engine::Log::Info(std::to_string(gm.characters.size()));
@@ -79,6 +82,19 @@ void Character::Awake() {
     }
   }
   gm.OnGameStarted.Subscribe([this] { OnGameStarted(); }, lifeToken());
+  if (isPlayer) {
+    characterName = gm.playerName();
+    // The hero moves by the stick the match took from the command record as the frame began.
+    scene().GetSystem<CommandRecord>().OnTaken.Subscribe(
+        [this](const PlayerCommands& commands) { input.stick = commands.stick; }, lifeToken());
+    gm.events().OnCardChosen.Subscribe([this](int card) { ChangeVisual(card); }, lifeToken());
+    gm.events().OnPlayerNamed.Subscribe(
+        [this](const std::string& name) {
+          characterName = name;
+          OnNameChanged.Invoke();
+        },
+        lifeToken());
+  }
 }
 
 void Character::Start() {
@@ -107,7 +123,7 @@ void Character::OnGameStarted() {
   if (_rigidbody) _rigidbody->SetKinematic(false);
 }
 
-void Character::EnableVisual() {
+void Character::EnableVisual(int look) {
   engine::Transform* container = transform().GetChild(0);
   if (!container || container->childCount() == 0) {
     ReportSceneError(*this, "Character", "has no looks under its first child: it stays invisible");
@@ -116,7 +132,7 @@ void Character::EnableVisual() {
   const int count = container->childCount();
   int index = 0;
   if (isPlayer) {
-    index = scene().engine().preferences().GetInt("SelectedCharacterIndex", 0);
+    index = look >= 0 ? look : _match ? _match->cards().chosen() : 0;
     if (index < 0 || index >= count) index = 0;  // a stored choice from a larger card row
   } else {
     index = random().Range(0, count);
@@ -144,7 +160,7 @@ void Character::ChangeVisual(int id) {
     return;
   }
   for (engine::Transform* child : container->children()) child->gameObject().SetActive(false);
-  EnableVisual();
+  EnableVisual(id);
 }
 
 // --- Frame and physics-step drivers --------------------------------------------------------

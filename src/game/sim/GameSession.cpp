@@ -14,10 +14,10 @@
 #include "engine/ui/UIRect.h"
 #include "game/arena/ArenaBuilder.h"
 #include "game/characters/Character.h"
+#include "game/core/CommandRecord.h"
 #include "game/core/GameManager.h"
 #include "game/core/Loading.h"
 #include "game/sim/HeroAutopilot.h"
-#include "game/ui/MenuFlow.h"
 
 namespace game {
 
@@ -71,7 +71,10 @@ void GameSession::BuildLoading(engine::Scene& scene, int loadingTime) {
 
 void GameSession::BuildArena(engine::Scene& scene, const ArenaData& arena, bool autopilot) {
   ArenaBuilder::HeroHook steer;
-  if (autopilot) steer = [&arena](Character& hero) { hero.gameObject().AddComponent<HeroAutopilot>().Configure(arena); };
+  if (autopilot) {
+    scene.GetSystem<CommandRecord>().SetSource(CommandSource::Autopilot);
+    steer = [&arena](Character& hero) { hero.gameObject().AddComponent<HeroAutopilot>().Configure(arena); };
+  }
   ArenaBuilder::Build(scene, arena, steer);
 }
 
@@ -90,27 +93,23 @@ bool GameSession::RunUntilArena(int maxFrames) {
 std::optional<MatchSummary> GameSession::PlayMatch(double maxGameSeconds) {
   engine::Scene* scene = _engine->activeScene();
   if (!scene || scene->buildIndex() != 1) return std::nullopt;
-  // Let every object take its first frame (names, spawn points), then press play.
+  // Let every object take its first frame (names, spawn points), then press play: the match
+  // takes the press as the next frame begins.
   _engine->StepFrames(1);
-  if (auto* flow = scene->FindObjectOfType<MenuFlow>()) {
-    flow->Play();
-  } else {
-    GameManager::Instance().StartGame();
-  }
+  engine::Ref<GameManager> match(&GameManager::In(*scene));
+  if (PlayerCommands* c = Commands()) c->play = true;
   std::int64_t frames = 0;
-  UIManager& ui = UIManager::Instance();
-  engine::Ref<UIManager> uiRef(&ui);
   while (_engine->time().time() < maxGameSeconds) {
     _engine->StepFrames(1);
     ++frames;
     if (afterFrame) afterFrame(*_engine);
-    if (!uiRef) return std::nullopt;  // the scene went away under us
-    if (uiRef->outcome()) break;
+    if (!match) return std::nullopt;  // the scene went away under us
+    if (match->outcome()) break;
   }
-  if (!uiRef || !uiRef->outcome()) return std::nullopt;
+  if (!match || !match->outcome()) return std::nullopt;
   // A few more frames so the deaths and cuts of the last moment finish.
   _engine->StepFrames(2);
-  const OutcomeRecord& o = *uiRef->outcome();
+  const OutcomeRecord& o = *match->outcome();
   MatchSummary summary;
   summary.match = ++_matches;
   summary.won = o.won;
@@ -119,14 +118,22 @@ std::optional<MatchSummary> GameSession::PlayMatch(double maxGameSeconds) {
   summary.coinsAfter = o.coinsAfter;
   summary.gameSeconds = o.gameTime;
   summary.frames = frames;
-  if (GameManager::HasInstance() && GameManager::Instance().player) summary.heroKills = GameManager::Instance().player->kills;
+  if (match && match->player) summary.heroKills = match->player->kills;
   return summary;
+}
+
+PlayerCommands* GameSession::Commands() const {
+  engine::Scene* scene = _engine->activeScene();
+  if (!scene) return nullptr;
+  CommandRecord& record = scene->GetSystem<CommandRecord>();
+  return &record.next();
 }
 
 bool GameSession::NextMatch() {
   engine::Scene* scene = _engine->activeScene();
   if (!scene) return false;
-  UIManager::Instance().NextLevel();
+  // The press acts as the next frame begins: the fresh arena loads and takes that frame.
+  if (PlayerCommands* c = Commands()) c->nextMatch = true;
   _engine->StepFrames(1);
   return _engine->activeScene() && _engine->activeScene()->buildIndex() == 1;
 }

@@ -10,9 +10,11 @@
 
 #include "engine/core/Engine.h"
 #include "game/arena/ArenaData.h"
-#include "game/ui/UIManager.h"
+#include "game/core/MatchOutcome.h"
 
 namespace game {
+
+struct PlayerCommands;
 
 /// How one run of the game is set up: which arena, where progress lives, the seed.
 struct SessionOptions {
@@ -65,6 +67,9 @@ class GameSession {
 
  private:
   SessionOptions _options;
+  /// The record the session presses play and next match in: the autopilot's when it plays.
+  [[nodiscard]] PlayerCommands* Commands() const;
+
   std::unique_ptr<engine::Engine> _engine;
   int _matches = 0;
 };

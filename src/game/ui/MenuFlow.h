@@ -19,10 +19,14 @@ class MenuFlow : public engine::Component {
   engine::Ref<engine::Button> confirmNameButton;  ///< Saves the typed name.
   std::vector<engine::Ref<engine::Button>> nextButtons;  ///< On the outcome panels: the next match.
 
+  void Awake() override;
   /// Wires the buttons; the name field's end of editing saves a name that differs from the shown one.
   void Start() override;
-  /// What the play button does; the headless autopilot presses it too.
+  /// What the play button does: asks the match to start (the menu goes when it does).
   void Play();
+
+ private:
+  void ShowMatchHud();
 };
 
 }  // namespace game
