@@ -176,6 +176,9 @@ engine::Routine GameManager::StartCountdown() {
 void GameManager::TakeCommands() { Apply(scene().GetSystem<CommandRecord>().Take()); }
 
 void GameManager::Apply(const PlayerCommands& commands) {
+  // The clock first: a give-up pressed on the pause panel plays out on a running clock.
+  if (commands.resume) time().SetPaused(false);
+  if (commands.pause) time().SetPaused(true);
   if (commands.play) Play();
   if (commands.giveUp) GiveUp();
   if (commands.unlock) UnlockCard();

@@ -43,9 +43,9 @@ void PausePanel::Update() {
 
 bool PausePanel::Pause() {
   if (_paused || !MatchRunning()) return false;
+  if (!PressClock(true)) return false;  // a replay plays on: its own record says when it paused
   _paused = true;
   _awayHold = false;
-  time().SetPaused(true);
   SetGiveUpArmed(false);
   if (panel) panel->SetActive(true);
   if (engine::Image* shade = backdrop.Get()) {
@@ -73,7 +73,7 @@ void PausePanel::Resume() {
     s->panel->SetActive(false);  // closing quietly: no way back to a panel that is going
   }
   if (panel) panel->SetActive(false);
-  time().SetPaused(false);
+  PressClock(false);
   Update();
 }
 
@@ -124,14 +124,21 @@ void PausePanel::HandlePauseKey() {
 void PausePanel::OnApplicationPause(bool away) {
   if (away) {
     if (Pause()) return;
-    if (!time().paused()) {
-      time().SetPaused(true);
-      _awayHold = true;
-    }
+    if (!time().paused() && PressClock(true)) _awayHold = true;
   } else if (_awayHold) {
     _awayHold = false;
-    if (!_paused) time().SetPaused(false);
+    if (!_paused) PressClock(false);
   }
+}
+
+bool PausePanel::PressClock(bool stop) {
+  // The clock is the match's: the panel asks through the command record, so a kept replay
+  // pauses where its player paused. The last press of a frame wins.
+  PlayerCommands* c = scene().GetSystem<CommandRecord>().presses();
+  if (!c) return false;
+  c->pause = stop;
+  c->resume = !stop;
+  return true;
 }
 
 }  // namespace game

@@ -55,6 +55,8 @@ class PausePanel : public engine::Component {
   void OpenSettings();
   void SettingsClosed();
   void SetGiveUpArmed(bool armed);
+  /// Asks the match to stop (or restart) its clock as the next frame begins; false while a replay fills the record.
+  bool PressClock(bool stop);
   [[nodiscard]] bool MatchRunning() const;
 
   float _backdropAlpha = -1.0f;  // the shade's authored opacity, read at the first pause

@@ -113,6 +113,8 @@ TEST(PausePanel, PauseKeysAndLeavingTheScreenPauseOnlyAMatch) {
   test::ArenaFixture arena;
   PausePanel& pause = PanelOf(arena);
   engine::Time& clock = arena.engine().time();
+  // The clock is the match's: a press reaches it as the next frame begins.
+  const auto nextFrame = [&arena] { arena.engine().StepFrames(1); };
 
   // On the menu: the keys do nothing; the app going away holds the clock only while away.
   pause.HandlePauseKey();
@@ -120,9 +122,11 @@ TEST(PausePanel, PauseKeysAndLeavingTheScreenPauseOnlyAMatch) {
   EXPECT_TRUE(pause.menuSettingsButton->gameObject().activeSelf());
   EXPECT_FALSE(pause.pauseButton->gameObject().activeSelf());
   arena.engine().SetApplicationPaused(true);
+  nextFrame();
   EXPECT_TRUE(clock.paused());
   EXPECT_FALSE(pause.panel->activeSelf());
   arena.engine().SetApplicationPaused(false);
+  nextFrame();
   EXPECT_FALSE(clock.paused());
 
   arena.StartMatch();
@@ -131,6 +135,7 @@ TEST(PausePanel, PauseKeysAndLeavingTheScreenPauseOnlyAMatch) {
   EXPECT_FALSE(pause.menuSettingsButton->gameObject().activeSelf());
 
   pause.HandlePauseKey();
+  nextFrame();
   EXPECT_TRUE(pause.paused() && clock.paused() && pause.panel->activeSelf());
   // Settings from the pause panel; the key closes them first and goes back to the panel.
   pause.settingsButton->Click();
@@ -141,14 +146,17 @@ TEST(PausePanel, PauseKeysAndLeavingTheScreenPauseOnlyAMatch) {
   EXPECT_TRUE(pause.panel->activeSelf());
   EXPECT_TRUE(clock.paused());
   pause.HandlePauseKey();
+  nextFrame();
   EXPECT_FALSE(pause.paused() || clock.paused() || pause.panel->activeSelf());
 
   // Going to the background in the match pauses it, and it stays paused on return.
   arena.engine().SetApplicationPaused(true);
   EXPECT_TRUE(pause.paused() && pause.panel->activeSelf());
   arena.engine().SetApplicationPaused(false);
+  nextFrame();
   EXPECT_TRUE(pause.paused() && clock.paused());
   pause.resumeButton->Click();
+  nextFrame();
   EXPECT_FALSE(clock.paused());
 }
 
