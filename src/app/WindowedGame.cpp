@@ -144,12 +144,15 @@ bool WindowedGame::Frame(float dt) {
   if (_input.resized) _ui->SetPixelDensity(_window->PixelDensity());  // dragged onto another screen
 
   const glm::vec2 size(_input.windowSize);
-  if (engine::Scene* s = _engine.activeScene()) {
+  // A replay steers alone: the player watches it.
+  if (engine::Scene* s = _engine.activeScene(); s && !(_tap && _tap->steers())) {
     ForwardPauseInput(*s, _input, _ui->focused() != nullptr);
     _ui->HandleInput(*s, _input, _frame.camera, size);
   }
   const int loadsBefore = _engine.loadCount();
+  if (_tap) _tap->BeforeFrame(_engine, dt);
   _engine.Frame(dt);
+  if (_tap) _tap->AfterFrame(_engine);
   _settings->Apply(_engine);
   // A scene opened at the end of this frame has not run a frame yet: its camera still stands
   // where it was authored (on the ground) and its bars where they were made. The last picture
@@ -211,7 +214,7 @@ int RunWindowed(game::SessionOptions session, WindowOptions window, bool pressUn
   const bool shot = !window.screenshot.empty();
   AudioOptions audio;
   if (shot) {
-    session.autopilot = true;  // someone has to play
+    session.autopilot = true;  // someone has to play (a replay brings its own steering)
     window.vsync = false;
     audio.enabled = false;
     // No display to show it on: draw off screen.
@@ -241,6 +244,8 @@ int RunWindowed(game::SessionOptions session, WindowOptions window, bool pressUn
     engine::Log::Error("cannot open the game window: " + error);
     return 1;
   }
+  game->SetTap(gameSession.tap());
+  const bool replaying = gameSession.player() != nullptr;
   const auto printStats = [&] {
     if (window.stats) std::cout << game->stats().ToJson(engine::GraphicsQuality::Name(game->quality())) << std::endl;
   };
@@ -277,7 +282,7 @@ int RunWindowed(game::SessionOptions session, WindowOptions window, bool pressUn
         ui->openCharacterButton->Click();
       }
     }
-    if (showMatch && !played && arenaFrames >= 2) {
+    if (showMatch && !played && arenaFrames >= 2 && !replaying) {
       // Everything in the arena has had its first frame: press play as a player would.
       if (auto* flow = scene->FindObjectOfType<game::MenuFlow>()) flow->Play();
       played = true;
