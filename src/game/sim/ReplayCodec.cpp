@@ -224,6 +224,14 @@ std::uint64_t ReplayCodec::ArenaHash(std::string_view arenaFileBytes) { return F
 std::string ReplayCodec::GameVersion() { return WHIRL_GAME_VERSION; }
 
 ReplayWriteResult ReplayCodec::Encode(const Replay& replay) {
+  std::string bytes = EncodeUnchecked(replay);
+  // Whatever reading would refuse is not written: a kept replay always plays.
+  ReplayReadResult check = Decode(bytes);
+  if (!check.ok()) return {{}, check.error};
+  return {std::move(bytes), {}};
+}
+
+std::string ReplayCodec::EncodeUnchecked(const Replay& replay) {
   Writer w;
   w.Bytes(std::string_view(kMagic, sizeof kMagic));
   w.U16(kFormat);
@@ -262,10 +270,7 @@ ReplayWriteResult ReplayCodec::Encode(const Replay& replay) {
     i = j;
   }
   w.U64(Fnv(w.out));
-  // Whatever reading would refuse is not written: a kept replay always plays.
-  ReplayReadResult check = Decode(w.out);
-  if (!check.ok()) return {{}, check.error};
-  return {std::move(w.out), {}};
+  return std::move(w.out);
 }
 
 ReplayReadResult ReplayCodec::Decode(std::string_view bytes, const ReplayExpectations& expect) {
@@ -321,6 +326,11 @@ ReplayReadResult ReplayCodec::Decode(std::string_view bytes, const ReplayExpecta
       p.value = r.Str16("a progress text", kMaxValueBytes);
     } else if (r.ok()) {
       r.Fail(fmt::format("progress value \"{}\" is of kind {}; 0 (a number) or 1 (a text)", p.key, kind));
+    }
+    // The counts the session guards on a stored file are whole numbers from 0 up.
+    if (r.ok() && (p.key == "Coin" || p.key == "ArenaIndex" || p.key == "LevelCounter")) {
+      const int* n = std::get_if<int>(&p.value);
+      if (!n || *n < 0) r.Fail(fmt::format("the stored {} is not a whole number from 0 up", p.key));
     }
     if (r.ok() && p.key == "PlayerName") {
       const std::string* name = std::get_if<std::string>(&p.value);

@@ -54,6 +54,9 @@ class ReplayCodec {
 
   /// The bytes of `replay`, or (when it breaks a limit reading would refuse) why not.
   static ReplayWriteResult Encode(const Replay& replay);
+  /// The bytes of `replay` as they are, limits unchecked (with a right checksum): how tests and
+  /// the fuzzer's seeds make files a match could not have written.
+  static std::string EncodeUnchecked(const Replay& replay);
   /// Reads `bytes`; every refusal names what is wrong, and nothing refused is half-read.
   static ReplayReadResult Decode(std::string_view bytes, const ReplayExpectations& expect = {});
   /// Reads a file (at most kMaxBytes) and decodes it; errors start with the path.
