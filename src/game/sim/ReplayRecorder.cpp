@@ -48,6 +48,7 @@ void ReplayRecorder::Open(int loadNumber) {
   _ui = {};
   _looked = false;
   _started = false;
+  _startedAtEnd = false;
 }
 
 void ReplayRecorder::Close() {
@@ -86,7 +87,10 @@ void ReplayRecorder::BeforeFrame(engine::Engine& engine, float& dt) {
   _frame.deltaTime = step;
   const engine::Joystick* stick = _ui ? _ui->joystick.Get() : nullptr;
   if (stick) _frame.commands.stick = stick->Direction();
-  _frame.commands.play = _gm && _gm->isGameStarted && !_started;
+  // Pressed between frames (a tap), or at the end of the frame before (a key's press waits for
+  // the frame's delayed calls): either way the match runs from this frame on as started.
+  _frame.commands.play = (_gm && _gm->isGameStarted && !_started) || _startedAtEnd;
+  _startedAtEnd = false;
   engine::Scene* scene = engine.activeScene();
   const CommandRecord* record = scene ? scene->FindSystem<CommandRecord>() : nullptr;
   _takesBefore = record ? record->takes() : 0;
@@ -106,7 +110,10 @@ void ReplayRecorder::AfterFrame(engine::Engine& engine) {
       record && record->takes() > _takesBefore) {
     _frame.commands = record->taken();
   }
-  if (_gm) _started = _gm->isGameStarted;
+  if (_gm) {
+    _startedAtEnd = _gm->isGameStarted && !_started && !_frame.commands.play;
+    _started = _gm->isGameStarted;
+  }
   // One frame past the limit is enough for writing to say the match was too long.
   if (_current->frames.size() <= ReplayCodec::kMaxFrames) _current->frames.push_back(_frame);
   if (!_current->outcome && _ui && _ui->outcome()) {

@@ -30,7 +30,8 @@ struct ReplaySetup {
 ///
 /// A frame's commands are what the rules took from the scene's CommandRecord in it. Where
 /// nothing was taken the commands are read off the match as the frame begins: the stick as the
-/// joystick holds it and a play press as the match having started since the frame before.
+/// joystick holds it and a play press as the match having started since the frame before (one
+/// that started inside a frame, as a key's press does at the frame's end, counts for the next).
 class ReplayRecorder : public FrameTap {
  public:
   ReplayRecorder(engine::Engine& engine, ReplaySetup setup);
@@ -69,6 +70,7 @@ class ReplayRecorder : public FrameTap {
   engine::Ref<UIManager> _ui;
   bool _looked = false;
   bool _started = false;
+  bool _startedAtEnd = false;  // the match started inside the last frame, after its commands were read
   std::int64_t _takesBefore = 0;
   ReplayFrame _frame;  // the frame running now
 };

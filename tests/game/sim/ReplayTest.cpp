@@ -13,6 +13,7 @@
 #include "game/sim/ReplayPlayer.h"
 #include "game/sim/ReplayRecorder.h"
 #include "game/support/GameTestSupport.h"
+#include "game/support/MatchLines.h"
 
 namespace game {
 namespace {
@@ -27,32 +28,6 @@ SessionOptions Seeded(std::uint64_t seed) {
   o.captureEvents = true;
   o.arenaHash = 99;
   return o;
-}
-
-// The lines of the `arena`-th arena scene of a run (1 for the first): from the first line its
-// build wrote (stamped frame 0, just before its scene_loaded line, after the scene before's
-// last line) to the last line before the
-// next scene's build, or the end. These are the lines a replay of that match writes.
-std::vector<std::string> MatchLines(const std::vector<std::string>& lines, int arena) {
-  std::vector<std::size_t> loads;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i].rfind("{\"ev\":\"scene_loaded\"", 0) == 0) loads.push_back(i);
-  }
-  const auto buildStart = [&](std::size_t load) {
-    // Back over its build's lines, never into the scene before (its scene_loaded is frame 0 too).
-    while (load > 0 && lines[load - 1].find("\"frame\":0,\"t\":0.0,") != std::string::npos &&
-           lines[load - 1].rfind("{\"ev\":\"scene_loaded\"", 0) != 0) {
-      --load;
-    }
-    return load;
-  };
-  // Load 0 is the loading screen.
-  if (static_cast<std::size_t>(arena) >= loads.size()) return {};
-  const std::size_t from = buildStart(loads[static_cast<std::size_t>(arena)]);
-  const std::size_t to = static_cast<std::size_t>(arena) + 1 < loads.size()
-                             ? buildStart(loads[static_cast<std::size_t>(arena) + 1])
-                             : lines.size();
-  return {lines.begin() + static_cast<std::ptrdiff_t>(from), lines.begin() + static_cast<std::ptrdiff_t>(to)};
 }
 
 // The replay as a file would carry it.
@@ -142,7 +117,7 @@ TEST(Replay, ARecordedAutopilotMatchPlaysBackWithTheSameLogAndOutcome) {
     const Replayed replayed = Play(kept);
     ASSERT_TRUE(replayed.summary) << replayed.problem;
     ExpectSameOutcome(*replayed.summary, *summary);
-    ExpectSameLines(replayed.lines, MatchLines(lines, 1));
+    ExpectSameLines(replayed.lines, test::MatchLines(lines, 1));
   }
 }
 
@@ -193,7 +168,7 @@ TEST(Replay, TheSecondOfThreeMatchesPlaysBackAlone) {
   ExpectSameOutcome(*replayed.summary, summaries[1]);
   // The recording of the second ends with the frame before "next match" was pressed: the lines
   // NextMatch's frame wrote in the second arena belong to no replay.
-  const std::vector<std::string> secondLines = MatchLines(lines, 2);
+  const std::vector<std::string> secondLines = test::MatchLines(lines, 2);
   ASSERT_LE(replayed.lines.size(), secondLines.size());
   ASSERT_FALSE(replayed.lines.empty());
   ExpectSameLines(replayed.lines,
@@ -207,7 +182,7 @@ TEST(Replay, TheSecondOfThreeMatchesPlaysBackAlone) {
 TEST(Replay, TheKeptStickIsWhatSteersTheHero) {
   const Recorded recorded = Record(10);
   ASSERT_TRUE(recorded.replay);
-  const std::vector<std::string> lines = MatchLines(recorded.lines, 1);
+  const std::vector<std::string> lines = test::MatchLines(recorded.lines, 1);
   Replay still = *recorded.replay;
   // The same match with the hero's stick let go from the tenth second on: the autopilot still
   // thinks along (its draws keep the random in step), but only the kept stick moves the hero.
