@@ -7,6 +7,8 @@
 #include <optional>
 #include <thread>
 
+#include <imgui.h>
+
 #include "app/PauseKeys.h"
 #include "app/SettingsApplier.h"
 #include "engine/core/Engine.h"
@@ -177,9 +179,26 @@ bool WindowedGame::Frame(float dt) {
   _scene->ReleaseUnused([this](const engine::Mesh* m) { _renderer->ForgetMesh(m); });
   _renderer->BeginUi();
   if (scene) _ui->Draw(*scene, _frame.camera, size, _scene->arrows());
+  if (_tap && _tap->steers()) DrawReplayBadge(size);
   _renderer->EndUi();
   _bridge->Pump(_engine.loadCount());
   return !_engine.quitRequested();
+}
+
+void WindowedGame::DrawReplayBadge(glm::vec2 window) {
+  // Drawn by the window, not built into the scene: the replayed scene holds what the match held.
+  ImDrawList& list = *ImGui::GetForegroundDrawList();
+  ImFont* font = ImGui::GetFont();
+  const float unit = std::min(window.x, window.y);
+  const float pixels = unit * 0.04f;
+  const char* text = "REPLAY";
+  const ImVec2 extent = font->CalcTextSizeA(pixels, 1e9f, 0.0f, text);
+  const ImVec2 centre(window.x * 0.5f, unit * 0.165f);
+  const ImVec2 pad(pixels * 0.7f, pixels * 0.3f);
+  const ImVec2 lo(centre.x - extent.x * 0.5f - pad.x, centre.y - extent.y * 0.5f - pad.y);
+  const ImVec2 hi(centre.x + extent.x * 0.5f + pad.x, centre.y + extent.y * 0.5f + pad.y);
+  list.AddRectFilled(lo, hi, IM_COL32(200, 40, 40, 220), (hi.y - lo.y) * 0.5f);
+  list.AddText(font, pixels, ImVec2(lo.x + pad.x, lo.y + pad.y), IM_COL32(255, 255, 255, 255), text);
 }
 
 void WindowedGame::Present() {

@@ -81,6 +81,8 @@ class WindowedGame {
 
  private:
   explicit WindowedGame(engine::Engine& engine);
+  /// The sign that what shows is a replay, not the player's own match.
+  void DrawReplayBadge(glm::vec2 window);
   engine::Engine& _engine;
   std::unique_ptr<render::Window> _window;
   std::unique_ptr<render::Renderer> _renderer;
