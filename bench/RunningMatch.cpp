@@ -6,8 +6,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "game/core/GameManager.h"
-#include "game/ui/MenuFlow.h"
-#include "game/ui/UIManager.h"
+#include "game/core/CommandRecord.h"
 
 namespace bench {
 
@@ -29,16 +28,14 @@ RunningMatch::~RunningMatch() = default;
 void RunningMatch::Start() {
   // The first frame hands out names and spawn points; then the player presses play.
   engine().StepFrames(1);
-  if (auto* flow = scene().FindObjectOfType<game::MenuFlow>()) {
-    flow->Play();
-  } else {
-    game::GameManager::Instance().StartGame();
-  }
+  // The press acts as the next frame begins, as a player's does.
+  scene().GetSystem<game::CommandRecord>().next().play = true;
   ++_matches;
 }
 
 bool RunningMatch::ended() const {
-  return game::UIManager::HasInstance() && game::UIManager::Instance().outcome().has_value();
+  engine::Scene* s = _session->engine().activeScene();
+  return s && game::GameManager::HasIn(*s) && game::GameManager::In(*s).outcome().has_value();
 }
 
 void RunningMatch::Next() {

@@ -9,6 +9,7 @@
 
 #include <imgui.h>
 
+#include "app/InputMapper.h"
 #include "app/PauseKeys.h"
 #include "app/SettingsApplier.h"
 #include "engine/core/Engine.h"
@@ -150,6 +151,7 @@ bool WindowedGame::Frame(float dt) {
   if (engine::Scene* s = _engine.activeScene(); s && !(_tap && _tap->steers())) {
     ForwardPauseInput(*s, _input, _ui->focused() != nullptr);
     _ui->HandleInput(*s, _input, _frame.camera, size);
+    MapStick(*s);
   }
   const int loadsBefore = _engine.loadCount();
   if (_tap) _tap->BeforeFrame(_engine, dt);

@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     }
     session.engine().events().ClearCapture();
     checker.BeginMatch(session.engine());
-    game::GameManager& gm = game::GameManager::Instance();
+    game::GameManager& gm = game::GameManager::In(*session.engine().activeScene());
     const int coins = gm.coin;
     const int counter = gm.levelCounter();
     auto result = session.PlayMatch();

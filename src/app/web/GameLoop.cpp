@@ -101,8 +101,8 @@ void PublishStatus() {
   engine::Scene* scene = ActiveScene();
   int state = -1, coins = 0, matches = 0, outcome = 0, reason = -1, cards = 0;
   float heroX = 0.0f, heroZ = 0.0f;
-  if (scene && game::GameManager::HasInstance()) {
-    const game::GameManager& gm = game::GameManager::Instance();
+  if (scene && game::GameManager::HasIn(*scene)) {
+    const game::GameManager& gm = game::GameManager::In(*scene);
     state = static_cast<int>(gm.currentGameState);
     coins = gm.coin;
     matches = gm.levelCounter();
@@ -112,9 +112,10 @@ void PublishStatus() {
       heroZ = p.z;
     }
   }
-  if (scene && game::UIManager::HasInstance()) {
-    for (const bool unlocked : game::UIManager::Instance().unlockedCharacters) cards += unlocked ? 1 : 0;
-    if (const auto& o = game::UIManager::Instance().outcome()) {
+  if (scene && game::GameManager::HasIn(*scene)) {
+    const game::GameManager& gm = game::GameManager::In(*scene);
+    for (const bool unlocked : gm.cards().unlocked()) cards += unlocked ? 1 : 0;
+    if (const auto& o = gm.outcome()) {
       outcome = o->won ? 1 : 2;
       reason = static_cast<int>(o->reason);
     }
@@ -137,7 +138,7 @@ void PlaceNameBox() {
   const engine::Button* play = menu ? menu->playButton.Get() : nullptr;
   if (play && !play->isActiveAndEnabled()) play = nullptr;
   const engine::Button* unlock =
-      scene && game::UIManager::HasInstance() ? game::UIManager::Instance().openCharacterButton.Get() : nullptr;
+      scene && game::UIManager::HasIn(*scene) ? game::UIManager::In(*scene).openCharacterButton.Get() : nullptr;
   if (unlock && (!unlock->isActiveAndEnabled() || !unlock->interactable)) unlock = nullptr;
   render::UiBox box{};
   bool shown = false;

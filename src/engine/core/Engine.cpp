@@ -86,6 +86,16 @@ void Engine::DoLoadScene(int buildIndex) {
 
 void Engine::Frame(float realDelta) {
   gCurrent = this;
+  if (OnFrameBegins.HasSubscribers()) {
+    _inFrame = true;  // a scene asked for now waits until the callbacks are done
+    OnFrameBegins.Invoke();
+    _inFrame = false;
+    if (_pendingLoad) {
+      const int index = *_pendingLoad;
+      _pendingLoad.reset();
+      DoLoadScene(index);
+    }
+  }
   _time.BeginFrame(realDelta);
   _inFrame = true;
   if (_scene) _scene->Frame();

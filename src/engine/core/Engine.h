@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Event.h"
 #include "engine/core/Time.h"
 
 namespace engine {
@@ -60,6 +61,10 @@ class Engine {
 
   /// Runs one frame of `realDelta` seconds (clamped by the clock).
   void Frame(float realDelta);
+  /// Raised as a frame begins, before its clocks advance: what was pressed since the last frame
+  /// acts at the same moment as a press handled between frames. A scene asked for here loads
+  /// before the frame runs, so the frame is the new scene's first.
+  Event<> OnFrameBegins;
   /// Runs `frames` frames of exactly 1/60 s, the headless step.
   void StepFrames(int frames);
 

@@ -33,9 +33,6 @@ class Joystick : public Component {
   [[nodiscard]] glm::vec2 Direction() const { return _value; }
   /// Sets the stick; non-finite values read as centred, longer vectors are cut to length 1.
   void SetInput(glm::vec2 value);
-  /// Puts back a value the stick held before, bit for bit (a replay): no second cut, which could
-  /// move a stick already cut to length 1 by a rounding hair.
-  void Restore(glm::vec2 value) { _value = value; }
   void Release() { _value = glm::vec2(0.0f); _pressed = false; }
   [[nodiscard]] bool pressed() const { return _pressed; }
   /// Pointer drag in reference pixels: where the base sits and where the pointer is. A pointer

@@ -226,10 +226,11 @@ void ArenaBuilder::Build(Scene& scene, const ArenaData& arena, const HeroHook& o
   gm.coinWinAmount = arena.coinWinAmount;
   gm.coinLoseAmount = arena.coinLoseAmount;
   gm.coinCharUnlockAmount = arena.coinCharUnlockAmount;
+  gm.countdownSeconds = arena.countdownSeconds;
+  gm.cardCount = kHeroLookCount;
 
   GameObject& uiObject = scene.CreateGameObject("UIManager");
   auto& ui = uiObject.AddComponent<UIManager>();
-  ui.countdownSeconds = arena.countdownSeconds;
   HudFactory::Build(scene, ui, kHeroLookCount);
   scene.CreateGameObject("HapticManager").AddComponent<HapticManager>();
   scene.CreateGameObject("GAInit").AddComponent<GAInit>();

@@ -15,6 +15,7 @@
 #include "engine/prefs/Preferences.h"
 #include "engine/slicing/SliceableCharacter.h"
 #include "game/characters/Sword.h"
+#include "game/core/CommandRecord.h"
 #include "game/core/GameEvents.h"
 #include "game/core/GameManager.h"
 #include "game/core/MatchEvents.h"
@@ -48,8 +49,10 @@ void Character::SetCharacterUi(engine::GameObject* bar) { _characterUi = engine:
 
 // --- Creation and first frame -------------------------------------------------------------
 
+ICharacter& AsFighter(Character& character) { return character; }
+
 void Character::Awake() {
-  GameManager& gm = GameManager::Instance();
+  GameManager& gm = GameManager::In(scene());
   _match = engine::Ref<GameManager>(&gm);
   gm.characters.emplace_back(this);
   engine::Log::Info(std::to_string(gm.characters.size()));
@@ -79,6 +82,18 @@ void Character::Awake() {
     }
   }
   gm.OnGameStarted.Subscribe([this] { OnGameStarted(); }, lifeToken());
+  if (isPlayer) {
+    // The hero moves by the stick the match took from the command record as the frame began.
+    scene().GetSystem<CommandRecord>().OnTaken.Subscribe(
+        [this](const PlayerCommands& commands) { input.stick = commands.stick; }, lifeToken());
+    gm.events().OnCardChosen.Subscribe([this](int card) { ChangeVisual(card); }, lifeToken());
+    gm.events().OnPlayerNamed.Subscribe(
+        [this](const std::string& name) {
+          characterName = name;
+          OnNameChanged.Invoke();
+        },
+        lifeToken());
+  }
 }
 
 void Character::Start() {

@@ -159,11 +159,11 @@ void Character::Death(const char* cause) {
   if (isPlayer) {
     gm.SlowMotion();
     if (_rigidbody) _rigidbody->SetKinematic(true);
-    gm.EndMatch(false, OutcomeReason::HeroDied);
+    gm.FighterDown(true);
     return;
   }
   if (_agent && _agent->enabled() && _agent->isOnNavMesh()) _agent->SetStopped(true);
-  if (gm.characters.size() == 1) gm.EndMatch(true, OutcomeReason::LastStanding);
+  gm.FighterDown(false);
 }
 
 void Character::OnTriggerEnter(engine::Collider& other) {

@@ -8,6 +8,7 @@ class Transform;
 
 namespace game {
 
+class Character;
 class HealthData;
 class CharacterLevelData;
 
@@ -25,5 +26,9 @@ class ICharacter {
   /// Life token of the component behind the fighter, so lists of fighters can hold safe handles.
   virtual const engine::LifeToken& FighterToken() const = 0;
 };
+
+/// A character seen as a fighter, for the rules, which name the character type only by its
+/// declaration (defined with Character).
+ICharacter& AsFighter(Character& character);
 
 }  // namespace game

@@ -1,5 +1,7 @@
 #include "game/core/CommandRecord.h"
 
+#include <cmath>
+
 namespace game {
 
 CommandRecord::CommandRecord(engine::Scene& scene) : engine::SceneSystem(scene) {}
@@ -19,6 +21,12 @@ const PlayerCommands& CommandRecord::Take() {
   ++_takes;
   OnTaken.Invoke(_taken);
   return _taken;
+}
+
+glm::vec2 StickWithinReach(glm::vec2 stick) {
+  if (!std::isfinite(stick.x) || !std::isfinite(stick.y)) return glm::vec2(0.0f);
+  const float len = glm::length(stick);
+  return len > 1.0f ? stick / len : stick;
 }
 
 const char* CommandSourceName(CommandSource s) {

@@ -49,6 +49,10 @@ class CommandRecord : public engine::SceneSystem {
   std::int64_t _takes = 0;
 };
 
+/// A stick as a joystick reports it: inside the unit circle (a longer one scaled back onto it),
+/// zero when not a number.
+glm::vec2 StickWithinReach(glm::vec2 stick);
+
 /// The name a source goes by in logs and tests ("player", "autopilot", "replay").
 const char* CommandSourceName(CommandSource s);
 

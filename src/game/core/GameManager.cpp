@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include <nlohmann/json.hpp>
 
@@ -12,6 +13,9 @@
 #include "engine/prefs/Preferences.h"
 #include "engine/core/Time.h"
 #include "engine/tween/TweenManager.h"
+#include "game/combat/CharacterLevelData.h"
+#include "game/combat/ICharacter.h"
+#include "game/core/CommandRecord.h"
 #include "game/core/MatchEvents.h"
 
 namespace game {
@@ -48,6 +52,11 @@ void GameManager::Awake() {
   FindPlayerSpawnPoint();
   coin = Prefs().GetInt("Coin", 350);
   UpdateCoin(0);
+  currentTime = static_cast<float>(countdownSeconds);
+  _cards.Load(Prefs(), cardCount);
+  _playerName = HeroCards::StoredName(Prefs(), defaultPlayerName);
+  // Commands act between frames, where a press always acted: a frame begins with what was done.
+  scene().engine().OnFrameBegins.Subscribe([this] { TakeCommands(); }, lifeToken());
 }
 
 void GameManager::SetupNameList() {
@@ -99,6 +108,12 @@ glm::vec3 GameManager::GetRandomSpawnPoint() {
 
 void GameManager::StartGame() {
   currentGameState = GameState::Gameplay;
+  // The menu shows the full time; the clock starts with the match, so time spent picking a
+  // name or a hero never shortens (or cancels) the match's time limit.
+  if (!_countdownStarted) {
+    _countdownStarted = true;
+    StartCoroutine(StartCountdown());
+  }
   OnGameStarted.Invoke();
   isGameStarted = true;
   scene().events().Emit("match_started");
@@ -124,6 +139,107 @@ void GameManager::EndMatch(bool won, OutcomeReason reason) {
   OnLevelCompleted();
   scene().events().Flush();
 }
+
+void GameManager::FighterDown(bool hero) {
+  if (hero) {
+    EndMatch(false, OutcomeReason::HeroDied);
+  } else if (characters.size() == 1) {
+    EndMatch(true, OutcomeReason::LastStanding);
+  }
+}
+
+engine::Routine GameManager::StartCountdown() {
+  while (currentTime > 0.0f) {
+    co_await engine::WaitForSeconds{1.0f};
+    // The clock stops at the outcome: the outcome screen keeps the time the match ended at.
+    if (outcome()) co_return;
+    currentTime -= 1.0f;
+    events().OnClockChanged.Invoke(currentTime);
+  }
+  currentTime = 0.0f;
+  events().OnClockChanged.Invoke(currentTime);
+  engine::Log::Info("Countdown Complete!");
+
+  std::vector<engine::Ref<Character>> ranking;
+  for (auto& c : characters) {
+    if (c) ranking.push_back(c);
+  }
+  if (ranking.empty()) co_return;  // the match has already ended: nobody is left to rank
+  std::stable_sort(ranking.begin(), ranking.end(), [](const engine::Ref<Character>& a, const engine::Ref<Character>& b) {
+    return AsFighter(*a).LevelData().XpProgressToLastLevel() > AsFighter(*b).LevelData().XpProgressToLastLevel();
+  });
+  EndMatch(ranking.front() == player, OutcomeReason::Timer);
+}
+
+// --- Commands -------------------------------------------------------------------------------
+
+void GameManager::TakeCommands() { Apply(scene().GetSystem<CommandRecord>().Take()); }
+
+void GameManager::Apply(const PlayerCommands& commands) {
+  if (commands.play) Play();
+  if (commands.giveUp) GiveUp();
+  if (commands.unlock) UnlockCard();
+  if (commands.chooseCard >= 0) ChooseCard(commands.chooseCard);
+  if (commands.name) RenamePlayer(*commands.name);
+  if (commands.nextMatch) NextMatch();
+}
+
+bool GameManager::Play() {
+  if (isGameStarted) return false;  // one press starts one match
+  events().OnMatchStarting.Invoke();
+  StartGame();
+  return true;
+}
+
+bool GameManager::GiveUp() {
+  if (currentGameState != GameState::Gameplay) return false;
+  EndMatch(false, OutcomeReason::GaveUp);
+  return true;
+}
+
+std::optional<int> GameManager::UnlockCard() {
+  if (!_cards.AnyLocked()) {
+    engine::Log::Warning("All characters are already unlocked!");
+    return std::nullopt;
+  }
+  if (coin < coinCharUnlockAmount) {
+    engine::Log::Warning("Not enough coins to unlock a character.");
+    return std::nullopt;
+  }
+  const std::optional<int> index = _cards.UnlockRandom(Prefs(), random());
+  if (!index) return std::nullopt;
+  UpdateCoin(-coinCharUnlockAmount);
+  events().OnCardUnlocked.Invoke(*index);
+  scene().events().Emit("card", engine::EventLog::Fields{{"action", "unlocked"}, {"index", *index}, {"coins_after", coin}});
+  // Coins and card reach the file together, at once: a phone may close the page any moment, and
+  // a purchase that comes back unbought (or coins spent on nothing) is lost progress.
+  Prefs().Save();
+  return index;
+}
+
+bool GameManager::ChooseCard(int index) {
+  if (!_cards.Choose(Prefs(), index)) {
+    engine::Log::Warning("Card " + std::to_string(index) + " cannot be chosen: it is locked or missing.");
+    return false;
+  }
+  events().OnCardChosen.Invoke(index);
+  engine::Log::Info("Selected Card Index: " + std::to_string(index));
+  scene().events().Emit("card", engine::EventLog::Fields{{"action", "selected"}, {"index", index}, {"coins_after", coin}});
+  return true;
+}
+
+bool GameManager::RenamePlayer(const std::string& typed) {
+  const std::string name = HeroCards::Limited(typed);
+  if (name.empty()) return false;
+  Prefs().SetString("PlayerName", name);
+  Prefs().Save();
+  _playerName = name;
+  engine::Log::Info("Player name saved as: " + name);
+  events().OnPlayerNamed.Invoke(name);
+  return true;
+}
+
+void GameManager::NextMatch() { scene().engine().LoadScene(1); }
 
 void GameManager::OnLevelCompleted() {
   _levelCounter = engine::SaturatingAdd(_levelCounter, 1);

@@ -8,7 +8,9 @@
 
 #include "engine/core/Event.h"
 #include "engine/core/Object.h"
+#include "engine/core/Routine.h"
 #include "engine/core/Transform.h"
+#include "game/core/HeroCards.h"
 #include "game/core/MatchOutcome.h"
 #include "game/core/MatchTables.h"
 #include "game/core/Registry.h"
@@ -25,10 +27,14 @@ class Mob;
 class SliceableObject;
 
 class MatchEvents;
+struct PlayerCommands;
 
 /// The arena's manager, the match on the rules floor: tuning tables (MatchTables), registries
 /// of everything that fights, rival names, spawn points, match state, the coin balance, the
-/// verdict of a match and the stored arena progress. It includes nothing above the rules:
+/// verdict of a match and the stored arena progress, the match clock, the hero cards and the
+/// player's name. It takes the scene's CommandRecord once a frame, as the frame begins, and
+/// acts on what the player did (play, give up, buy or choose a card, rename, next match); the
+/// screens only write commands and show this state. It includes nothing above the rules:
 /// the HUD, the camera rig and the haptics hear about coins, outcomes and camera requests
 /// through MatchEvents.
 class GameManager : public Singleton<GameManager>, public MatchTables {
@@ -51,11 +57,44 @@ class GameManager : public Singleton<GameManager>, public MatchTables {
   int coin = 0;
   engine::Event<> OnGameStarted;
   bool isGameStarted = false;
+  int countdownSeconds = 60;  ///< The match clock's full time.
+  float currentTime = 0.0f;   ///< Seconds left on the match clock.
+  int cardCount = 0;          ///< How many hero cards the game has (set before Awake).
+  std::string defaultPlayerName = "Player";  ///< The name while none is stored.
 
   void Awake() override;
 
-  /// Starts the match: state Gameplay, OnGameStarted, isGameStarted. No guard against a second call.
+  /// Starts the match: state Gameplay, the clock (once per scene), OnGameStarted,
+  /// isGameStarted. No guard against a second call (the play command has one).
   void StartGame();
+
+  // The commands, as the rules take them from the record.
+  /// Takes this frame's commands from the scene's CommandRecord and acts on them.
+  void TakeCommands();
+  /// Acts on one frame's commands, in a fixed order: play, give up, unlock, choose, name, next.
+  void Apply(const PlayerCommands& commands);
+  /// Starts the match from the menu; false when a match already started in this scene.
+  bool Play();
+  /// Ends a running match as lost, given up; false on the menu or after the outcome.
+  bool GiveUp();
+  /// Buys one random locked card for coinCharUnlockAmount; nothing without the coins or
+  /// with every card unlocked (warned).
+  std::optional<int> UnlockCard();
+  /// Chooses an unlocked card; false for a card out of range or locked.
+  bool ChooseCard(int index);
+  /// Takes a typed name (cut to HeroCards::kMaxNameLength characters); false when empty.
+  bool RenamePlayer(const std::string& typed);
+  /// Loads the arena scene (build index 1) for the next match.
+  void NextMatch();
+  /// A fighter fell (its `death` line and rewards written): the hero's fall loses the match,
+  /// the last rival's wins it.
+  void FighterDown(bool hero);
+  /// The match clock: counts down a second at a time in game time, stops at an outcome, and
+  /// ranks by total experience when it runs out.
+  engine::Routine StartCountdown();
+
+  [[nodiscard]] const HeroCards& cards() const { return _cards; }
+  [[nodiscard]] const std::string& playerName() const { return _playerName; }
   /// Adds `amount` (negative to spend) to the balance, stores it (no flush) and shows it.
   void UpdateCoin(int amount);
   /// A rival name not handed out yet, or "Unknown" (with a warning) when none is left.
@@ -108,6 +147,9 @@ class GameManager : public Singleton<GameManager>, public MatchTables {
   static constexpr const char* LevelCounterKey = "LevelCounter";
   std::vector<engine::Ref<engine::Transform>> _spawnPoints;
   std::optional<OutcomeRecord> _outcome;
+  HeroCards _cards;
+  std::string _playerName;
+  bool _countdownStarted = false;  ///< The clock runs once per scene, from the first StartGame.
 };
 
 }  // namespace game

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "engine/core/Event.h"
 #include "engine/core/SceneSystem.h"
 
@@ -93,6 +95,16 @@ class MatchEvents : public engine::SceneSystem {
   engine::Event<int> OnCoinsChanged;
   /// The first outcome of a match was paid; raised before its `outcome` line.
   engine::Event<const OutcomeRecord&> OnOutcome;
+  /// A match is about to start (before its state changes): the menu gives way to the match HUD.
+  engine::Event<> OnMatchStarting;
+  /// The match clock moved: the seconds left (the full time until the match starts).
+  engine::Event<float> OnClockChanged;
+  /// A card was bought (after the coins were spent, before the `card` line).
+  engine::Event<int> OnCardUnlocked;
+  /// A card was chosen (stored and flushed, before the `card` line).
+  engine::Event<int> OnCardChosen;
+  /// The player's name changed (stored and flushed).
+  engine::Event<const std::string&> OnPlayerNamed;
   /// GameManager.CameraShake was asked for.
   engine::Event<> OnCameraShake;
   /// GameManager.SetDeathCamera was asked for, with the piece to look at.

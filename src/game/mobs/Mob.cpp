@@ -81,7 +81,7 @@ void Mob::SetDestination(const glm::vec3& destination) {
 // --- Creation, first frame, match start --------------------------------------------------
 
 void Mob::Awake() {
-  GameManager& gm = GameManager::Instance();
+  GameManager& gm = GameManager::In(scene());
   _match = engine::Ref<GameManager>(&gm);
   gm.OnGameStarted.Subscribe([this] { OnGameStarted(); }, lifeToken());
   gm.mobs.emplace_back(this);

@@ -29,7 +29,7 @@ engine::EventLog::Fields GameEvents::Entity(const SliceableObject& prop) {
 // --- Creation ------------------------------------------------------------------------------
 
 void SliceableObject::Awake() {
-  GameManager& gm = GameManager::Instance();
+  GameManager& gm = GameManager::In(scene());
   gm.events().OnPropCreated.Invoke(*this);  // the HUD hangs the bar on now; it reads the authored health at once
   gm.sliceableObjects.emplace_back(this);
   InitializePiece();

@@ -14,13 +14,13 @@
 #include "engine/ui/UIRect.h"
 #include "game/arena/ArenaBuilder.h"
 #include "game/characters/Character.h"
+#include "game/core/CommandRecord.h"
 #include "game/core/GameManager.h"
 #include "game/core/Loading.h"
 #include "game/sim/HeroAutopilot.h"
 #include "game/sim/ReplayCodec.h"
 #include "game/sim/ReplayPlayer.h"
 #include "game/sim/ReplayRecorder.h"
-#include "game/ui/MenuFlow.h"
 
 namespace game {
 
@@ -84,9 +84,9 @@ std::optional<MatchSummary> GameSession::PlayReplay(std::string* problem) {
   while (!_player->finished() && !_engine->quitRequested()) Step();
   if (!_player->problem().empty()) return fail(_player->problem());
   engine::Scene* scene = _engine->activeScene();
-  UIManager* ui = scene ? scene->FindObjectOfType<UIManager>(true) : nullptr;
-  if (!ui || !ui->outcome()) return fail("the match reached no outcome in its frames");
-  const OutcomeRecord& o = *ui->outcome();
+  GameManager* gm = scene ? scene->FindObjectOfType<GameManager>(true) : nullptr;
+  if (!gm || !gm->outcome()) return fail("the match reached no outcome in its frames");
+  const OutcomeRecord& o = *gm->outcome();
   MatchSummary summary;
   summary.match = 1;
   summary.won = o.won;
@@ -95,7 +95,7 @@ std::optional<MatchSummary> GameSession::PlayReplay(std::string* problem) {
   summary.coinsAfter = o.coinsAfter;
   summary.gameSeconds = o.gameTime;
   summary.frames = static_cast<std::int64_t>(_player->framesPlayed());
-  if (auto* gm = scene->FindObjectOfType<GameManager>(true); gm && gm->player) summary.heroKills = gm->player->kills;
+  if (gm->player) summary.heroKills = gm->player->kills;
   return summary;
 }
 
@@ -125,7 +125,10 @@ void GameSession::BuildLoading(engine::Scene& scene, int loadingTime) {
 
 void GameSession::BuildArena(engine::Scene& scene, const ArenaData& arena, bool autopilot) {
   ArenaBuilder::HeroHook steer;
-  if (autopilot) steer = [&arena](Character& hero) { hero.gameObject().AddComponent<HeroAutopilot>().Configure(arena); };
+  if (autopilot) {
+    scene.GetSystem<CommandRecord>().SetSource(CommandSource::Autopilot);
+    steer = [&arena](Character& hero) { hero.gameObject().AddComponent<HeroAutopilot>().Configure(arena); };
+  }
   ArenaBuilder::Build(scene, arena, steer);
 }
 
@@ -150,28 +153,24 @@ bool GameSession::RunUntilArena(int maxFrames) {
 std::optional<MatchSummary> GameSession::PlayMatch(double maxGameSeconds) {
   engine::Scene* scene = _engine->activeScene();
   if (!scene || scene->buildIndex() != 1) return std::nullopt;
-  // Let every object take its first frame (names, spawn points), then press play.
+  // Let every object take its first frame (names, spawn points), then press play: the match
+  // takes the press as the next frame begins.
   Step();
-  if (auto* flow = scene->FindObjectOfType<MenuFlow>()) {
-    flow->Play();
-  } else {
-    GameManager::Instance().StartGame();
-  }
+  engine::Ref<GameManager> match(&GameManager::In(*scene));
+  if (PlayerCommands* c = Commands()) c->play = true;
   std::int64_t frames = 0;
-  UIManager& ui = UIManager::Instance();
-  engine::Ref<UIManager> uiRef(&ui);
   while (_engine->time().time() < maxGameSeconds) {
     Step();
     ++frames;
     if (afterFrame) afterFrame(*_engine);
-    if (!uiRef) return std::nullopt;  // the scene went away under us
-    if (uiRef->outcome()) break;
+    if (!match) return std::nullopt;  // the scene went away under us
+    if (match->outcome()) break;
   }
-  if (!uiRef || !uiRef->outcome()) return std::nullopt;
+  if (!match || !match->outcome()) return std::nullopt;
   // A few more frames so the deaths and cuts of the last moment finish.
   Step();
   Step();
-  const OutcomeRecord& o = *uiRef->outcome();
+  const OutcomeRecord& o = *match->outcome();
   MatchSummary summary;
   summary.match = ++_matches;
   summary.won = o.won;
@@ -180,14 +179,22 @@ std::optional<MatchSummary> GameSession::PlayMatch(double maxGameSeconds) {
   summary.coinsAfter = o.coinsAfter;
   summary.gameSeconds = o.gameTime;
   summary.frames = frames;
-  if (GameManager::HasInstance() && GameManager::Instance().player) summary.heroKills = GameManager::Instance().player->kills;
+  if (match && match->player) summary.heroKills = match->player->kills;
   return summary;
+}
+
+PlayerCommands* GameSession::Commands() const {
+  engine::Scene* scene = _engine->activeScene();
+  if (!scene) return nullptr;
+  CommandRecord& record = scene->GetSystem<CommandRecord>();
+  return &record.next();
 }
 
 bool GameSession::NextMatch() {
   engine::Scene* scene = _engine->activeScene();
   if (!scene) return false;
-  UIManager::Instance().NextLevel();
+  // The press acts as the next frame begins: the fresh arena loads and takes that frame.
+  if (PlayerCommands* c = Commands()) c->nextMatch = true;
   Step();
   return _engine->activeScene() && _engine->activeScene()->buildIndex() == 1;
 }

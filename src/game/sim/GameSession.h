@@ -10,11 +10,13 @@
 
 #include "engine/core/Engine.h"
 #include "game/arena/ArenaData.h"
+#include "game/core/MatchOutcome.h"
 #include "game/sim/FrameTap.h"
 #include "game/sim/Replay.h"
-#include "game/ui/UIManager.h"
 
 namespace game {
+
+struct PlayerCommands;
 
 /// How one run of the game is set up: which arena, where progress lives, the seed.
 struct SessionOptions {
@@ -87,6 +89,9 @@ class GameSession {
 
  private:
   SessionOptions _options;
+  /// The record the session presses play and next match in: the autopilot's when it plays.
+  [[nodiscard]] PlayerCommands* Commands() const;
+
   std::unique_ptr<engine::Engine> _engine;
   std::unique_ptr<ReplayRecorder> _recorder;
   std::unique_ptr<ReplayPlayer> _player;

@@ -7,13 +7,12 @@
 #include "engine/core/Scene.h"
 #include "engine/nav/NavigationSystem.h"
 #include "engine/core/Time.h"
-#include "engine/ui/Joystick.h"
 #include "game/characters/Character.h"
+#include "game/core/CommandRecord.h"
 #include "game/core/GameManager.h"
 #include "game/core/SceneErrors.h"
 #include "game/mobs/Mob.h"
 #include "game/props/SliceableObject.h"
-#include "game/ui/UIManager.h"
 
 namespace game {
 namespace {
@@ -129,17 +128,17 @@ glm::vec3 HeroAutopilot::PathTowards(const glm::vec3& from, const glm::vec3& goa
 
 void HeroAutopilot::Update() {
   auto* hero = GetComponent<Character>();
-  engine::Joystick* stick = UIManager::Instance().joystick.Get();
-  if (!hero || !stick) {
-    ReportSceneError(*this, "HeroAutopilot", "is not on the hero, or the HUD has no joystick: nobody steers");
+  PlayerCommands* commands = scene().GetSystem<CommandRecord>().nextFrom(CommandSource::Autopilot);
+  if (!hero || !commands) {
+    ReportSceneError(*this, "HeroAutopilot", "is not on the hero, or another source fills the commands: nobody steers");
     return;
   }
   if (hero->IsDead() || hero->match()->currentGameState != GameManager::GameState::Gameplay) {
-    stick->Release();
+    commands->stick = glm::vec2(0.0f);
     return;
   }
   const glm::vec3 dir = AvoidHazards(hero->transform().position(), ChooseDirection(*hero));
-  stick->SetInput({dir.x, dir.z});
+  commands->stick = StickWithinReach({dir.x, dir.z});
 }
 
 }  // namespace game

@@ -12,7 +12,8 @@ namespace game {
 
 class Character;
 
-/// Steers the hero in headless runs through the same on-screen joystick a player uses:
+/// Steers the hero in headless runs by writing the stick of the scene's command record, the one
+/// a player's joystick fills (the record's source must be the autopilot):
 /// towards weaker characters, mobs it can take and props, away from stronger characters,
 /// and never into the water or off the ground.
 class HeroAutopilot : public engine::Component {

@@ -5,11 +5,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/prefs/Preferences.h"
-#include "engine/ui/Joystick.h"
 #include "game/core/CommandRecord.h"
-#include "game/core/GameManager.h"
-#include "game/ui/MenuFlow.h"
-#include "game/ui/UIManager.h"
 
 namespace game {
 
@@ -28,33 +24,27 @@ void ReplayPlayer::Open(engine::Engine& engine) {
   engine.SetLoadCount(static_cast<int>(_replay.sceneLoad));
   engine.LoadScene(1);
   _loadCount = engine.loadCount();
-  if (engine::Scene* scene = engine.activeScene()) scene->GetSystem<CommandRecord>().SetSource(CommandSource::Replay);
+  // The autopilot keeps the record (it thinks along, its writes overwritten before each frame);
+  // otherwise the replay holds it, and no screen's press reaches the match.
+  if (engine::Scene* scene = engine.activeScene(); scene && !_replay.autopilot) {
+    scene->GetSystem<CommandRecord>().SetSource(CommandSource::Replay);
+  }
 }
 
 void ReplayPlayer::BeforeFrame(engine::Engine& engine, float& dt) {
   engine::Scene* scene = engine.activeScene();
   if (!scene) return;
   CommandRecord& record = scene->GetSystem<CommandRecord>();
-  record.SetSource(CommandSource::Replay);
-  if (record.takes() > 0) _takenByRules = true;
   if (finished()) {
     // Played out: the match stands as it ended, steered by nobody.
+    record.SetSource(CommandSource::Replay);
     record.next() = PlayerCommands{};
     return;
   }
   const ReplayFrame& frame = _replay.frames[_played];
   dt = frame.deltaTime;
+  // The whole record, as the rules took it in this frame, taken as the frame begins.
   record.next() = frame.commands;
-  if (_takenByRules) return;
-  UIManager* ui = scene->FindObjectOfType<UIManager>(true);
-  if (engine::Joystick* stick = ui ? ui->joystick.Get() : nullptr) stick->Restore(frame.commands.stick);
-  if (frame.commands.play) {
-    if (auto* flow = scene->FindObjectOfType<MenuFlow>()) {
-      flow->Play();
-    } else if (auto* gm = scene->FindObjectOfType<GameManager>(true); gm && !gm->isGameStarted) {
-      gm->StartGame();
-    }
-  }
 }
 
 void ReplayPlayer::AfterFrame(engine::Engine& engine) {

@@ -13,12 +13,13 @@ class Engine;
 namespace game {
 
 /// Plays a Replay: opens its match as it was opened (stored progress, load number, arena) and
-/// hands every frame its kept step and commands, the scene's CommandRecord held by the replay so
-/// no other source steers. It plays in memory only: the engine it opens on must keep its progress
-/// in memory (GameSession does so for a replay), so the player's stored progress is never touched.
-///
-/// Until the rules take their commands from the record, the stick also goes to the joystick, bit
-/// for bit, and a play press to the menu, before the frame, as the recorder read them.
+/// hands every frame its kept step and, into the scene's CommandRecord before the frame, its
+/// kept commands, which the rules take as the frame begins. The record is the replay's, so no
+/// screen's press reaches the match; a match the autopilot played keeps the autopilot's source,
+/// since the autopilot must think along (its choices draw on the scene's random), and what it
+/// writes is overwritten before every frame. It plays in memory only: the engine it opens on must
+/// keep its progress in memory (GameSession does so for a replay), so the player's stored
+/// progress is never touched.
 class ReplayPlayer : public FrameTap {
  public:
   explicit ReplayPlayer(Replay replay);
@@ -41,7 +42,6 @@ class ReplayPlayer : public FrameTap {
   Replay _replay;
   std::size_t _played = 0;
   int _loadCount = -1;
-  bool _takenByRules = false;
   std::string _problem;
 };
 

@@ -5,12 +5,10 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/prefs/Preferences.h"
-#include "engine/ui/Joystick.h"
 #include "game/core/CommandRecord.h"
 #include "game/core/GameManager.h"
 #include "game/core/MatchOutcome.h"
 #include "game/sim/ReplayCodec.h"
-#include "game/ui/UIManager.h"
 
 namespace game {
 
@@ -44,11 +42,6 @@ void ReplayRecorder::Open(int loadNumber) {
   _openingProgress.reset();
   _current = std::move(r);
   ++_matches;
-  _gm = {};
-  _ui = {};
-  _looked = false;
-  _started = false;
-  _startedAtEnd = false;
 }
 
 void ReplayRecorder::Close() {
@@ -60,65 +53,51 @@ void ReplayRecorder::Close() {
 
 void ReplayRecorder::Finish() { Close(); }
 
-void ReplayRecorder::FindMatch(engine::Engine& engine) {
-  if (_looked) return;
-  engine::Scene* scene = engine.activeScene();
-  if (!scene) return;
-  _looked = true;
-  // Looked up, never created: a recorder must not add anything to the scene.
-  _gm = engine::Ref<GameManager>(scene->FindObjectOfType<GameManager>(true));
-  _ui = engine::Ref<UIManager>(scene->FindObjectOfType<UIManager>(true));
-}
-
 void ReplayRecorder::BeforeFrame(engine::Engine& engine, float& dt) {
-  if (_leaving) {  // a scene opened between frames (a press on the outcome screen)
+  if (_leaving) {  // a scene opened between frames (the run's first)
     _leaving = false;
     Close();
     if (_opening) Open(*_opening);
     _opening.reset();
   }
-  if (!_current) return;
-  FindMatch(engine);
   // The step as the clock will take it.
   float step = dt;
   if (!std::isfinite(step) || step < 0.0f) step = 0.0f;
   if (step > engine.time().maximumDeltaTime()) step = engine.time().maximumDeltaTime();
   _frame = ReplayFrame{};
   _frame.deltaTime = step;
-  const engine::Joystick* stick = _ui ? _ui->joystick.Get() : nullptr;
-  if (stick) _frame.commands.stick = stick->Direction();
-  // Pressed between frames (a tap), or at the end of the frame before (a key's press waits for
-  // the frame's delayed calls): either way the match runs from this frame on as started.
-  _frame.commands.play = (_gm && _gm->isGameStarted && !_started) || _startedAtEnd;
-  _startedAtEnd = false;
   engine::Scene* scene = engine.activeScene();
   const CommandRecord* record = scene ? scene->FindSystem<CommandRecord>() : nullptr;
   _takesBefore = record ? record->takes() : 0;
 }
 
 void ReplayRecorder::AfterFrame(engine::Engine& engine) {
-  if (_leaving) {  // the frame ended by opening another scene: it belongs to no match
+  std::int64_t takesBefore = _takesBefore;
+  if (_leaving) {
     _leaving = false;
+    // A scene asked for as the frame began (next match) loaded before the frame ran: the frame
+    // is the new scene's first. One asked for inside the frame (the loading screen's end)
+    // loaded after it: that frame was the old scene's last, and belongs to no match.
+    const bool ranInTheNewScene = engine.time().frameCount() > 0;
     Close();
     if (_opening) Open(*_opening);
     _opening.reset();
-    return;
+    if (!ranInTheNewScene) return;
+    takesBefore = 0;  // a fresh scene, a fresh record
   }
   if (!_current) return;
   engine::Scene* scene = engine.activeScene();
-  if (const CommandRecord* record = scene ? scene->FindSystem<CommandRecord>() : nullptr;
-      record && record->takes() > _takesBefore) {
-    _frame.commands = record->taken();
-  }
-  if (_gm) {
-    _startedAtEnd = _gm->isGameStarted && !_started && !_frame.commands.play;
-    _started = _gm->isGameStarted;
-  }
+  const CommandRecord* record = scene ? scene->FindSystem<CommandRecord>() : nullptr;
+  // A frame whose commands nobody took keeps none: playing it, nothing is pressed.
+  if (record && record->takes() > takesBefore) _frame.commands = record->taken();
   // One frame past the limit is enough for writing to say the match was too long.
   if (_current->frames.size() <= ReplayCodec::kMaxFrames) _current->frames.push_back(_frame);
-  if (!_current->outcome && _ui && _ui->outcome()) {
-    const OutcomeRecord& o = *_ui->outcome();
-    _current->outcome = ReplayOutcome{o.won, OutcomeReasonName(o.reason), o.coinsDelta, o.coinsAfter};
+  if (!_current->outcome && scene) {
+    const GameManager* gm = scene->FindObjectOfType<GameManager>(true);
+    if (gm && gm->outcome()) {
+      const OutcomeRecord& o = *gm->outcome();
+      _current->outcome = ReplayOutcome{o.won, OutcomeReasonName(o.reason), o.coinsDelta, o.coinsAfter};
+    }
   }
 }
 

@@ -5,14 +5,10 @@
 #include <optional>
 #include <string>
 
-#include "engine/core/Object.h"
 #include "game/sim/FrameTap.h"
 #include "game/sim/Replay.h"
 
 namespace game {
-
-class GameManager;
-class UIManager;
 
 /// What every replay of a run shares: the build, the arena, who steers.
 struct ReplaySetup {
@@ -24,14 +20,12 @@ struct ReplaySetup {
 
 /// Keeps each match of a run as a Replay: from its arena scene's load (the stored progress as
 /// it stood just before the scene was built, the load number, the seed) through every frame the
-/// scene ran, up to the frame at whose end the player left it (that one belongs to no match:
-/// it is where the next one opens). It only reads: no random draw, no write to the scene, so a
-/// recorded match plays exactly as an unrecorded one.
+/// scene ran, to the last before the player left it (the press of "next match" is taken as the
+/// next frame begins, and that frame is already the next match's first). It only reads: no
+/// random draw, no write to the scene, so a recorded match plays exactly as an unrecorded one.
 ///
-/// A frame's commands are what the rules took from the scene's CommandRecord in it. Where
-/// nothing was taken the commands are read off the match as the frame begins: the stick as the
-/// joystick holds it and a play press as the match having started since the frame before (one
-/// that started inside a frame, as a key's press does at the frame's end, counts for the next).
+/// A frame's commands are what the rules took from the scene's CommandRecord in it; a frame in
+/// which nothing was taken keeps none.
 class ReplayRecorder : public FrameTap {
  public:
   ReplayRecorder(engine::Engine& engine, ReplaySetup setup);
@@ -54,7 +48,6 @@ class ReplayRecorder : public FrameTap {
  private:
   void Open(int loadNumber);
   void Close();
-  void FindMatch(engine::Engine& engine);
 
   engine::Engine& _engine;
   ReplaySetup _setup;
@@ -65,13 +58,7 @@ class ReplayRecorder : public FrameTap {
   std::optional<int> _opening;  // load number of an arena scene built since the last frame began
   bool _leaving = false;        // a scene was built since the frame began
   int _matches = 0;
-  // The match of the scene being kept.
-  engine::Ref<GameManager> _gm;
-  engine::Ref<UIManager> _ui;
-  bool _looked = false;
-  bool _started = false;
-  bool _startedAtEnd = false;  // the match started inside the last frame, after its commands were read
-  std::int64_t _takesBefore = 0;
+  std::int64_t _takesBefore = 0;  // the record's takes as the frame began
   ReplayFrame _frame;  // the frame running now
 };
 

@@ -70,8 +70,8 @@ void SoakChecker::AfterFrame(engine::Engine& engine) {
   ++_frames;
   ReadEvents(engine);
   engine::Scene* scene = engine.activeScene();
-  if (!scene || !GameManager::HasInstance()) return;
-  GameManager& gm = GameManager::Instance();
+  if (!scene || !GameManager::HasIn(*scene)) return;
+  GameManager& gm = GameManager::In(*scene);
   for (Character* c : scene->FindObjectsOfType<Character>(true)) {
     const bool registered = std::any_of(gm.characters.begin(), gm.characters.end(),
                                         [c](const engine::Ref<Character>& r) { return r.Get() == c; });
@@ -90,8 +90,9 @@ void SoakChecker::AfterFrame(engine::Engine& engine) {
 void SoakChecker::AfterMatch(engine::Engine& engine, int coinsBefore, int levelCounterBefore) {
   ReadEvents(engine);
   if (_outcomes != 1) Violation(fmt::format("match had {} outcomes", _outcomes));
-  if (!GameManager::HasInstance()) return;
-  GameManager& gm = GameManager::Instance();
+  engine::Scene* scene = engine.activeScene();
+  if (!scene || !GameManager::HasIn(*scene)) return;
+  GameManager& gm = GameManager::In(*scene);
   if (gm.coin - coinsBefore != _outcomeCoins)
     Violation(fmt::format("coins moved by {} but the outcome paid {}", gm.coin - coinsBefore, _outcomeCoins));
   if (gm.levelCounter() != levelCounterBefore + 1)

@@ -29,7 +29,7 @@ void CameraEffects::Awake() {
       },
       lifeToken());
   // The hero's hits and hurts shake the camera (the rig is set up after the fighters woke).
-  _hero = GameManager::Instance().player;
+  _hero = GameManager::In(scene()).player;
   if (Character* hero = _hero.Get()) {
     hero->OnPlayerHit.Subscribe([this] { CameraShake(); }, lifeToken());
     hero->OnTakeDamage().Subscribe([this] { CameraShake(); }, lifeToken());

@@ -56,7 +56,7 @@ void DeathEffects::Awake() {
 }
 
 void DeathEffects::Start() {
-  for (const engine::Ref<Character>& ref : GameManager::Instance().characters) {
+  for (const engine::Ref<Character>& ref : GameManager::In(scene()).characters) {
     Character* c = ref.Get();
     if (!c) continue;
     std::vector<engine::SliceableCharacter*> looks;

@@ -36,7 +36,7 @@ FirstMatchHint& FirstMatchHint::Build(engine::Scene& scene, UIManager& ui) {
 
 void FirstMatchHint::Start() {
   if (background) _backgroundAlpha = background->color.a;
-  GameManager& gm = GameManager::Instance();
+  GameManager& gm = GameManager::In(scene());
   // Only a first match: LevelCounter counts the matches the player has finished.
   if (gm.levelCounter() != 0) return;
   if (gm.isGameStarted) {
@@ -63,9 +63,9 @@ void FirstMatchHint::Update() {
   _elapsed += dt;
   if (!_fading) {
     // The stick the hero walks by this frame: the player's own steering, not a push.
-    const Character* hero = GameManager::Instance().player.Get();
+    const Character* hero = GameManager::In(scene()).player.Get();
     if (hero && glm::length(hero->input.stick) > 0.1f) _steered += dt;
-    const bool over = GameManager::Instance().currentGameState != GameManager::GameState::Gameplay;
+    const bool over = GameManager::In(scene()).currentGameState != GameManager::GameState::Gameplay;
     _fading = over || _elapsed >= holdSeconds || (_steered >= steerSeconds && _elapsed >= leastSeconds);
     return;
   }

@@ -19,7 +19,7 @@ float Progress(Character& c) { return c.LevelData().XpProgressToLastLevel(); }
 }  // namespace
 
 void LeaderboardUI::Start() {
-  _match = engine::Ref<GameManager>(&GameManager::Instance());
+  _match = engine::Ref<GameManager>(&GameManager::In(scene()));
   GameManager& gm = *_match;
   for (auto& ref : gm.characters) {
     Character* c = ref.Get();

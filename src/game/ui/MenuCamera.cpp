@@ -136,7 +136,7 @@ void MenuCamera::Frame() {
 }
 
 void MenuCamera::Update() {
-  if (GameManager::Instance().isGameStarted) {
+  if (GameManager::In(scene()).isGameStarted) {
     gameObject().SetActive(false);  // the brain blends to the gameplay camera
     return;
   }

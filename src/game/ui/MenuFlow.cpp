@@ -4,14 +4,18 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
+#include "game/core/CommandRecord.h"
 #include "game/core/GameManager.h"
+#include "game/core/MatchEvents.h"
 #include "game/ui/UIManager.h"
 
 namespace game {
 
 void MenuFlow::Start() {
   if (playButton) playButton->onClick.Subscribe([this] { Play(); }, lifeToken());
-  UIManager& ui = UIManager::Instance();
+  // The menu gives way to the match HUD as the match starts, whoever asked for it.
+  scene().GetSystem<MatchEvents>().OnMatchStarting.Subscribe([this] { ShowMatchHud(); }, lifeToken());
+  UIManager& ui = UIManager::In(scene());
   engine::Ref<UIManager> manager(&ui);
   if (confirmNameButton) confirmNameButton->onClick.Subscribe([manager] {
       if (manager) manager->SavePlayerName();
@@ -29,11 +33,12 @@ void MenuFlow::Start() {
 }
 
 void MenuFlow::Play() {
-  GameManager& gm = GameManager::Instance();
-  if (gm.isGameStarted) return;  // one press starts one match
+  if (PlayerCommands* c = scene().GetSystem<CommandRecord>().nextFrom(CommandSource::Player)) c->play = true;
+}
+
+void MenuFlow::ShowMatchHud() {
   if (menuPanel) menuPanel->SetActive(false);
   if (matchHud) matchHud->SetActive(true);
-  gm.StartGame();
 }
 
 }  // namespace game

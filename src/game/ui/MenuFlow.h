@@ -21,8 +21,11 @@ class MenuFlow : public engine::Component {
 
   /// Wires the buttons; the name field's end of editing saves a name that differs from the shown one.
   void Start() override;
-  /// What the play button does; the headless autopilot presses it too.
+  /// What the play button does: asks the match to start (the menu goes when it does).
   void Play();
+
+ private:
+  void ShowMatchHud();
 };
 
 }  // namespace game

@@ -91,7 +91,7 @@ void OutcomePanel::Awake() {
         _killerName = died.killer ? died.killer->characterName : "";
       },
       lifeToken());
-  GameManager& gm = GameManager::Instance();
+  GameManager& gm = GameManager::In(scene());
   gm.OnGameStarted.Subscribe([this, &gm] { _fightersAtStart = static_cast<int>(gm.characters.size()); }, lifeToken());
 }
 
@@ -114,7 +114,7 @@ std::string OutcomePanel::ReasonText(const OutcomeSummary& s, bool won, OutcomeR
 }
 
 void OutcomePanel::OnOutcome(const OutcomeRecord& outcome) {
-  GameManager& gm = GameManager::Instance();
+  GameManager& gm = GameManager::In(scene());
   Character* hero = gm.player.Get();
   OutcomeSummary s;
   s.coinsDelta = outcome.coinsDelta;

@@ -7,9 +7,9 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "game/core/CommandRecord.h"
 #include "game/core/GameManager.h"
 #include "game/ui/SettingsPanel.h"
-#include "game/ui/UIManager.h"
 
 namespace game {
 namespace {
@@ -28,15 +28,15 @@ void PausePanel::Start() {
 }
 
 bool PausePanel::MatchRunning() const {
-  if (!GameManager::HasInstance()) return false;
-  return GameManager::Instance().currentGameState == GameManager::GameState::Gameplay;
+  if (!GameManager::HasIn(scene())) return false;
+  return GameManager::In(scene()).currentGameState == GameManager::GameState::Gameplay;
 }
 
 void PausePanel::Update() {
   const bool settingsOpen = settings && settings->isOpen();
   if (pauseButton) pauseButton->gameObject().SetActive(MatchRunning() && !_paused);
   if (menuSettingsButton) {
-    const bool onMenu = GameManager::HasInstance() && !GameManager::Instance().isGameStarted;
+    const bool onMenu = GameManager::HasIn(scene()) && !GameManager::In(scene()).isGameStarted;
     menuSettingsButton->gameObject().SetActive(onMenu && !settingsOpen);
   }
 }
@@ -80,7 +80,7 @@ void PausePanel::Resume() {
 void PausePanel::GiveUp() {
   if (!_paused && !MatchRunning()) return;
   Resume();  // the loss plays out on a running clock
-  UIManager::Instance().Lose(OutcomeReason::GaveUp);
+  if (PlayerCommands* c = scene().GetSystem<CommandRecord>().nextFrom(CommandSource::Player)) c->giveUp = true;
 }
 
 void PausePanel::PressGiveUp() {

@@ -129,8 +129,8 @@ void SettingsPanel::Show(const GameSettings& s) {
 }
 
 void SettingsPanel::ApplyJoystickSide(const GameSettings& s) {
-  if (!UIManager::HasInstance()) return;
-  if (engine::Joystick* stick = UIManager::Instance().joystick.Get()) stick->side = s.joystickSide;
+  if (!UIManager::HasIn(scene())) return;
+  if (engine::Joystick* stick = UIManager::In(scene()).joystick.Get()) stick->side = s.joystickSide;
 }
 
 }  // namespace game

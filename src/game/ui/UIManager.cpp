@@ -20,6 +20,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UiPresses.h"
 #include "game/characters/Character.h"
+#include "game/core/CommandRecord.h"
 #include "game/core/GameManager.h"
 #include "game/core/MatchEvents.h"
 #include "game/core/SceneErrors.h"
@@ -34,11 +35,6 @@
 #include "game/ui/SliceableUi.h"
 
 namespace game {
-namespace {
-
-std::string CardKey(int index) { return fmt::format("CharacterUnlocked_{0}", index); }
-
-}  // namespace
 
 void UIManager::Awake() {
   SingletonAwake();
@@ -53,8 +49,12 @@ void UIManager::Awake() {
 
 GameManager& UIManager::Match() const {
   // Looked up on first use, not at creation: a HUD may wake before the scene's manager.
-  if (!_match) _match = engine::Ref<GameManager>(&GameManager::Instance());
+  if (!_match) _match = engine::Ref<GameManager>(&GameManager::In(scene()));
   return *_match;
+}
+
+PlayerCommands* UIManager::Commands() const {
+  return scene().GetSystem<CommandRecord>().nextFrom(CommandSource::Player);
 }
 
 void UIManager::SubscribeToMatch() {
@@ -70,23 +70,18 @@ void UIManager::SubscribeToMatch() {
       lifeToken());
   events.OnCoinsChanged.Subscribe([this](int) { UpdateCoinText(); }, lifeToken());
   events.OnOutcome.Subscribe([this](const OutcomeRecord& outcome) { ShowOutcomePanel(outcome); }, lifeToken());
+  events.OnClockChanged.Subscribe([this](float secondsLeft) { UpdateTimerDisplay(secondsLeft); }, lifeToken());
+  events.OnCardUnlocked.Subscribe([this](int index) { CardUnlocked(index); }, lifeToken());
+  events.OnCardChosen.Subscribe([this](int index) { CardChosen(index); }, lifeToken());
+  events.OnPlayerNamed.Subscribe([this](const std::string& name) { PlayerNamed(name); }, lifeToken());
 }
 
 void UIManager::Update() {
-  // The HUD runs before the fighters each frame: the hero moves by this frame's stick.
-  const GameManager& gm = Match();
-  if (Character* hero = gm.player.Get()) {
-    const engine::Joystick* stick = joystick.Get();
-    hero->input.stick = stick ? glm::vec2(stick->Horizontal(), stick->Vertical()) : glm::vec2(0.0f);
-  }
   if (!openCharacterButton) return;
-  openCharacterButton->interactable = gm.coin >= gm.coinCharUnlockAmount && AnyCardLocked();
+  const GameManager& gm = Match();
+  openCharacterButton->interactable = gm.coin >= gm.coinCharUnlockAmount && gm.cards().AnyLocked();
   if (!openCharacterButton->interactable) _unlockConfirm.Cancel();
   _unlockConfirm.Update(time().realtime());
-}
-
-bool UIManager::AnyCardLocked() const {
-  return std::find(unlockedCharacters.begin(), unlockedCharacters.end(), false) != unlockedCharacters.end();
 }
 
 void UIManager::UpdateCoinText() {
@@ -108,57 +103,15 @@ void UIManager::InitWorldBars() {
 
 // --- Match timer ------------------------------------------------------------------------
 
-void UIManager::InitTimer() {
-  currentTime = static_cast<float>(countdownSeconds);
-  UpdateTimerDisplay();
-  // The menu shows the full time; the countdown starts with the match, so time spent picking
-  // a name or a hero never shortens (or cancels) the match's time limit.
-  Match().OnGameStarted.Subscribe([this] {
-    if (!_countdownStarted) {
-      _countdownStarted = true;
-      StartCoroutine(StartCountdown());
-    }
-  }, lifeToken());
-}
+void UIManager::InitTimer() { UpdateTimerDisplay(Match().currentTime); }
 
-engine::Routine UIManager::StartCountdown() {
-  while (currentTime > 0.0f) {
-    co_await engine::WaitForSeconds{1.0f};
-    // The clock stops at the outcome: the outcome screen keeps the time the match ended at.
-    if (Match().outcome()) co_return;
-    currentTime -= 1.0f;
-    UpdateTimerDisplay();
-  }
-  currentTime = 0.0f;
-  UpdateTimerDisplay();
-  engine::Log::Info("Countdown Complete!");
-
-  GameManager& gm = Match();
-  std::vector<engine::Ref<Character>> ranking;
-  for (auto& c : gm.characters) {
-    if (c) ranking.push_back(c);
-  }
-  if (ranking.empty()) co_return;  // the match has already ended: nobody is left to rank
-  std::stable_sort(ranking.begin(), ranking.end(), [](const engine::Ref<Character>& a, const engine::Ref<Character>& b) {
-    return a->LevelData().XpProgressToLastLevel() > b->LevelData().XpProgressToLastLevel();
-  });
-  if (ranking.front() == gm.player) {
-    Win(OutcomeReason::Timer);
-  } else {
-    Lose(OutcomeReason::Timer);
-  }
-}
-
-void UIManager::UpdateTimerDisplay() {
-  const int minutes = static_cast<int>(std::floor(currentTime / 60.0f));
-  const int seconds = static_cast<int>(std::floor(std::fmod(currentTime, 60.0f)));
+void UIManager::UpdateTimerDisplay(float secondsLeft) {
+  const int minutes = static_cast<int>(std::floor(secondsLeft / 60.0f));
+  const int seconds = static_cast<int>(std::floor(std::fmod(secondsLeft, 60.0f)));
   if (timerText) timerText->text = fmt::format("{0:02}:{1:02}", minutes, seconds);
 }
 
 // --- Outcome ------------------------------------------------------------------------------
-
-void UIManager::Win(OutcomeReason reason) { Match().EndMatch(true, reason); }
-void UIManager::Lose(OutcomeReason reason) { Match().EndMatch(false, reason); }
 
 const std::optional<OutcomeRecord>& UIManager::outcome() const { return Match().outcome(); }
 
@@ -167,7 +120,9 @@ void UIManager::ShowOutcomePanel(const OutcomeRecord& outcome) {
   if (panel < conditionPanels.size() && conditionPanels[panel]) conditionPanels[panel]->SetActive(true);
 }
 
-void UIManager::NextLevel() { scene().engine().LoadScene(1); }
+void UIManager::NextLevel() {
+  if (PlayerCommands* c = Commands()) c->nextMatch = true;
+}
 
 // --- Bars, numbers, vignette -----------------------------------------------------------
 
@@ -231,8 +186,7 @@ void UIManager::DamageVignette() {
 // --- Player name --------------------------------------------------------------------------
 
 void UIManager::InitPlayerName() {
-  auto& prefs = scene().engine().preferences();
-  std::string name = prefs.HasKey("PlayerName") ? prefs.GetString("PlayerName", defaultPlayerName) : defaultPlayerName;
+  const std::string& name = Match().playerName();
   if (nameText) nameText->text = name;
   if (nameInputField) nameInputField->SetTextWithoutNotify(name);
   if (Character* hero = Match().player.Get()) hero->characterName = name;
@@ -243,58 +197,21 @@ void UIManager::SavePlayerName() {
     ReportSceneError(*this, "UIManager", "has no name field: nothing to save");
     return;
   }
-  const std::string name = nameInputField->text();
-  if (name.empty()) return;
-  auto& prefs = scene().engine().preferences();
-  prefs.SetString("PlayerName", name);
-  prefs.Save();
+  if (PlayerCommands* c = Commands()) c->name = nameInputField->text();
+}
+
+void UIManager::PlayerNamed(const std::string& name) {
   if (nameText) nameText->text = name;
-  Character* hero = Match().player.Get();
-  if (hero) hero->characterName = name;
-  engine::Log::Info("Player name saved as: " + name);
-  if (hero) hero->OnNameChanged.Invoke();
+  if (nameInputField && nameInputField->text() != name) nameInputField->SetTextWithoutNotify(name);
 }
 
 // --- Hero cards ---------------------------------------------------------------------------
 
-void UIManager::LoadCharacterStates() {
-  auto& prefs = scene().engine().preferences();
-  unlockedCharacters.assign(characters.size(), false);
-  for (std::size_t i = 0; i < characters.size(); ++i) {
-    const int fallback = i == 0 ? 1 : 0;
-    unlockedCharacters[i] = prefs.GetInt(CardKey(static_cast<int>(i)), fallback) == 1;
-  }
-}
+const std::vector<bool>& UIManager::unlockedCharacters() const { return Match().cards().unlocked(); }
 
-void UIManager::SaveCharacterStates() {
-  auto& prefs = scene().engine().preferences();
-  for (std::size_t i = 0; i < unlockedCharacters.size(); ++i)
-    prefs.SetInt(CardKey(static_cast<int>(i)), unlockedCharacters[i] ? 1 : 0);
-}
+int UIManager::selectedCardIndex() const { return Match().cards().chosen(); }
 
 void UIManager::InitCharacterSelection() {
-  LoadCharacterStates();
-  auto& prefs = scene().engine().preferences();
-  if (prefs.HasKey("SelectedCharacterIndex")) {
-    selectedCardIndex = prefs.GetInt("SelectedCharacterIndex", 0);
-  } else {
-    selectedCardIndex = 0;
-    if (!unlockedCharacters.empty()) unlockedCharacters[0] = true;
-    SaveCharacterStates();
-    prefs.SetInt("SelectedCharacterIndex", 0);
-    prefs.Save();
-  }
-  // A stored choice that names a locked or missing card falls back to the first card.
-  const bool valid = selectedCardIndex >= 0 && static_cast<std::size_t>(selectedCardIndex) < unlockedCharacters.size() &&
-                     unlockedCharacters[static_cast<std::size_t>(selectedCardIndex)];
-  if (!valid && !unlockedCharacters.empty()) {
-    engine::Log::Warning("Stored card " + std::to_string(selectedCardIndex) + " is not available; using card 0.");
-    selectedCardIndex = 0;
-    unlockedCharacters[0] = true;
-    prefs.SetInt("SelectedCharacterIndex", 0);
-    SaveCharacterStates();
-    prefs.Save();
-  }
   if (openCharacterButton) {
     _unlockConfirm.Attach(*openCharacterButton);
     openCharacterButton->onClick.Subscribe([this] { PressUnlock(); }, lifeToken());
@@ -305,47 +222,28 @@ void UIManager::InitCharacterSelection() {
         },
         lifeToken());
   }
-  UpdateScrollViewWithAnimations(selectedCardIndex);
-  if (scrollViewContentCharacter) CardReveal::Centre(*scrollViewContentCharacter, selectedCardIndex);  // in view
-  if (!AnyCardLocked() && openCharacterButton) openCharacterButton->interactable = false;
+  const int chosen = selectedCardIndex();
+  UpdateScrollViewWithAnimations(chosen);
+  if (scrollViewContentCharacter) CardReveal::Centre(*scrollViewContentCharacter, chosen);  // in view
+  if (!Match().cards().AnyLocked() && openCharacterButton) openCharacterButton->interactable = false;
 }
 
 void UIManager::PressUnlock() {
-  if (_unlockConfirm.Press(time().realtime())) OpenRandomCharacter();
+  if (!_unlockConfirm.Press(time().realtime())) return;
+  if (PlayerCommands* c = Commands()) c->unlock = true;
 }
 
-void UIManager::OpenRandomCharacter() {
-  if (!AnyCardLocked()) {
-    engine::Log::Warning("All characters are already unlocked!");
-    return;
-  }
-  const int count = static_cast<int>(unlockedCharacters.size());
-  int index = random().Range(0, count);
-  while (unlockedCharacters[static_cast<std::size_t>(index)]) index = random().Range(0, count);
-  unlockedCharacters[static_cast<std::size_t>(index)] = true;
-  SaveCharacterStates();
+void UIManager::CardUnlocked(int index) {
   UpdateScrollViewWithAnimations(index);
   if (scrollViewContentCharacter) CardReveal::Play(*scrollViewContentCharacter, index);  // it may be off to the side
-  if (!AnyCardLocked() && openCharacterButton) openCharacterButton->interactable = false;
-  GameManager& gm = Match();
-  gm.UpdateCoin(-gm.coinCharUnlockAmount);
-  scene().events().Emit("card", engine::EventLog::Fields{{"action", "unlocked"}, {"index", index}, {"coins_after", gm.coin}});
-  // Coins and card reach the file together, at once: a phone may close the page any moment, and
-  // a purchase that comes back unbought (or coins spent on nothing) is lost progress.
-  scene().engine().preferences().Save();
+  if (!Match().cards().AnyLocked() && openCharacterButton) openCharacterButton->interactable = false;
 }
 
 void UIManager::SelectCard(int index) {
-  selectedCardIndex = index;
-  auto& prefs = scene().engine().preferences();
-  prefs.SetInt("SelectedCharacterIndex", index);
-  prefs.Save();
-  GameManager& gm = Match();
-  if (Character* hero = gm.player.Get()) hero->ChangeVisual(index);
-  engine::Log::Info(fmt::format("Selected Card Index: {0}", index));
-  UpdateScrollViewWithAnimations(index);
-  scene().events().Emit("card", engine::EventLog::Fields{{"action", "selected"}, {"index", index}, {"coins_after", gm.coin}});
+  if (PlayerCommands* c = Commands()) c->chooseCard = index;
 }
+
+void UIManager::CardChosen(int index) { UpdateScrollViewWithAnimations(index); }
 
 void UIManager::HighlightCard(engine::GameObject& card) {
   if (engine::Transform* highlight = card.transform().GetChild(0)) highlight->gameObject().SetActive(true);
@@ -356,6 +254,8 @@ void UIManager::UpdateScrollViewWithAnimations(int unlockedIndex) {
     ReportSceneError(*this, "UIManager", "has no card row to fill");
     return;
   }
+  const std::vector<bool>& unlocked = unlockedCharacters();
+  const int chosen = selectedCardIndex();
   engine::Transform& content = *scrollViewContentCharacter;
   // Old cards leave the row at once (their destruction completes at the end of the frame).
   std::vector<engine::Transform*> old = content.children();
@@ -366,12 +266,12 @@ void UIManager::UpdateScrollViewWithAnimations(int unlockedIndex) {
   }
   engine::GameObject* remembered = nullptr;
   int unlockedCount = 0;
-  for (std::size_t i = 0; i < unlockedCharacters.size(); ++i) {
+  for (std::size_t i = 0; i < unlocked.size(); ++i) {
     const int index = static_cast<int>(i);
-    if (unlockedCharacters[i] && i < characterCardPrefabs.size() && characterCardPrefabs[i]) {
+    if (unlocked[i] && i < characterCardPrefabs.size() && characterCardPrefabs[i]) {
       engine::GameObject& card = scene().Instantiate(characterCardPrefabs[i], content.position(), glm::quat(1, 0, 0, 0), &content);
-      if (auto* ui = card.GetComponent<CharacterCardUI>()) ui->Init(characters[i].Get());
-      if (index == selectedCardIndex) HighlightCard(card);
+      if (auto* ui = card.GetComponent<CharacterCardUI>()) ui->Init(i < characters.size() ? characters[i].Get() : nullptr);
+      if (index == chosen) HighlightCard(card);
       if (auto* button = card.GetComponentInChildren<engine::Button>())
         button->onClick.Subscribe([this, index] { SelectCard(index); }, lifeToken());
       if (index == unlockedIndex) remembered = &card;
@@ -382,7 +282,7 @@ void UIManager::UpdateScrollViewWithAnimations(int unlockedIndex) {
     }
   }
   if (propertyCountText)
-    propertyCountText->text = fmt::format("{0}/{1}", unlockedCount, unlockedCharacters.size());
+    propertyCountText->text = fmt::format("{0}/{1}", unlockedCount, unlocked.size());
   if (remembered) {
     engine::Transform* t = &remembered->transform();
     t->SetLocalScale(glm::vec3(1.0f));

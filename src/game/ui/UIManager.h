@@ -27,12 +27,14 @@ class Character;
 class GameManager;
 class Mob;
 class SliceableObject;
+struct PlayerCommands;
 
-/// The scene's user-interface manager: the match timer and its verdict, win and lose, coin
-/// texts, overhead bars and damage numbers, the damage vignette, the next match, and the
-/// player name and hero cards. It sits on the presentation floor: fighters and props never
-/// call it; it hears them through MatchEvents (bars on creation, numbers and the vignette on
-/// hits, coin texts and outcome panels), and it writes the joystick into the hero's input.
+/// The scene's user-interface manager: the timer text, coin texts, overhead bars and damage
+/// numbers, the damage vignette, the outcome panels, and the name and card screens. It sits on
+/// the presentation floor and decides nothing: fighters and props never call it; it hears them
+/// and the match through MatchEvents (bars on creation, numbers and the vignette on hits, coin
+/// and timer texts, outcome panels, cards bought and chosen, the name), and what the player
+/// presses on its screens goes into the scene's CommandRecord for the match to act on.
 class UIManager : public Singleton<UIManager> {
  public:
   static const char* TypeName() { return "UIManager"; }
@@ -47,23 +49,18 @@ class UIManager : public Singleton<UIManager> {
   engine::Ref<engine::Image> damageVignette;
   std::vector<engine::Ref<engine::GameObject>> conditionPanels;  ///< 0: lose panel, 1: win panel.
   engine::Ref<engine::Text> timerText;
-  int countdownSeconds = 60;
-  float currentTime = 0.0f;
   engine::Ref<engine::Text> coinText;
   engine::Ref<engine::Text> unlockCostText;
 
   // Name entry and hero cards.
   engine::Ref<engine::Text> nameText;               ///< Shows the stored player name.
   engine::Ref<engine::InputField> nameInputField;   ///< Where a new name is typed (its limit cuts it).
-  std::string defaultPlayerName = "Player";         ///< The name while none is stored.
   engine::Ref<engine::Button> openCharacterButton;  ///< Buys one random locked card, on a second press (PressUnlock).
   engine::Ref<engine::Transform> scrollViewContentCharacter;  ///< Parent of the cards, in card order.
   std::vector<engine::Template> characterCardPrefabs;         ///< Element i builds card i.
   engine::Template emptyCardPrefab;                           ///< The slot shown for a locked card.
   engine::Ref<engine::Text> propertyCountText;                ///< "unlocked/cards", e.g. "3/8".
-  std::vector<engine::Ref<Character>> characters;  ///< One entry per card; its size is the card count.
-  std::vector<bool> unlockedCharacters;            ///< One flag per card, loaded at creation.
-  int selectedCardIndex = 0;                       ///< The chosen card.
+  std::vector<engine::Ref<Character>> characters;  ///< One entry per card (GameManager.cardCount of them).
 
   void Awake() override;
   void Update() override;
@@ -74,50 +71,37 @@ class UIManager : public Singleton<UIManager> {
   void SpawnSliceableUi(SliceableObject& sliceableObject);
   void SpawnDamageUi(engine::Transform& damageObject, int damage);
   void DamageVignette();
-  /// Ends the match as won (GameManager.EndMatch pays and stores it); ignored once the state is Menu.
-  void Win(OutcomeReason reason = OutcomeReason::LastStanding);
-  /// Ends the match as lost (GameManager.EndMatch pays and stores it); ignored once the state is Menu.
-  void Lose(OutcomeReason reason = OutcomeReason::HeroDied);
-  /// Loads the arena scene (build index 1) for the next match.
+  /// The next-match button: asks the match for the next one.
   void NextLevel();
 
-  /// Shows the stored "PlayerName" (or defaultPlayerName) and gives it to the hero.
+  /// Shows the match's player name (the stored "PlayerName" or the default) and gives it to the hero.
   void InitPlayerName();
-  /// Stores the typed name as typed (spaces too) and flushes; an empty field changes nothing.
+  /// The name field's confirmation: hands the typed name to the match (which ignores an empty one).
   void SavePlayerName();
-  /// Loads the card flags and the choice (a first start unlocks and picks card 0; a stored
-  /// choice of a locked or missing card falls back to card 0) and builds the card row.
+  /// Builds the card row from the match's cards and wires the unlock button.
   void InitCharacterSelection();
   /// What a press of the unlock button does: the first press asks again (the button reads
-  /// "SURE?" for UnlockConfirm::kSeconds of real time), a second one within that time buys
-  /// (OpenRandomCharacter); a press anywhere else in between takes the question back.
+  /// "SURE?" for UnlockConfirm::kSeconds of real time), a second one within that time asks the
+  /// match to buy; a press anywhere else in between takes the question back.
   void PressUnlock();
   /// Whether the unlock button is waiting for its second press.
   [[nodiscard]] bool unlockAsking() const { return _unlockConfirm.asking(); }
-  /// Unlocks one locked card, drawn uniformly, and charges coinCharUnlockAmount; with none
-  /// left it only warns "All characters are already unlocked!".
-  void OpenRandomCharacter();
-  /// Chooses card `index` (an unlocked one): stores and flushes it, changes the hero's look,
-  /// rebuilds the row with the highlight on it and pulses it.
+  /// A card's press: asks the match to choose card `index`.
   void SelectCard(int index);
-  /// Flag i is true when "CharacterUnlocked_i" holds 1 (missing: true for card 0 only).
-  void LoadCharacterStates();
-  /// Writes every "CharacterUnlocked_i" as 1 or 0, without flushing.
-  void SaveCharacterStates();
+  /// The match's card flags and choice, as shown.
+  [[nodiscard]] const std::vector<bool>& unlockedCharacters() const;
+  [[nodiscard]] int selectedCardIndex() const;
   /// Rebuilds the row (cards for unlocked flags, empty slots otherwise, in card order), sets
   /// the count and pulses card `unlockedIndex` once (scale 1 to 1.05 and back in 0.6 s).
   void UpdateScrollViewWithAnimations(int unlockedIndex);
   /// Shows a card's highlight, its first child.
   void HighlightCard(engine::GameObject& card);
 
-  /// Shows the full time and starts the countdown when GameManager.StartGame runs.
+  /// Shows the match clock's full time and follows the clock from then on.
   void InitTimer();
   /// Hides the world canvas (bars, numbers) until the match starts.
   void InitWorldBars();
-  void UpdateTimerDisplay();
-  /// The routine of the match timer; ranks by total experience when it runs out, and stops
-  /// (its display frozen) once the match has an outcome.
-  engine::Routine StartCountdown();
+  void UpdateTimerDisplay(float secondsLeft);
 
   /// The match's outcome once one was delivered.
   [[nodiscard]] const std::optional<OutcomeRecord>& outcome() const;
@@ -126,12 +110,15 @@ class UIManager : public Singleton<UIManager> {
   [[nodiscard]] GameManager& Match() const;
   void SubscribeToMatch();
   void ShowOutcomePanel(const OutcomeRecord& outcome);
-  [[nodiscard]] bool AnyCardLocked() const;
+  void CardUnlocked(int index);
+  void CardChosen(int index);
+  void PlayerNamed(const std::string& name);
+  /// Where this HUD's presses go: the scene's record while the player fills it, else nowhere.
+  [[nodiscard]] PlayerCommands* Commands() const;
 
   mutable engine::Ref<GameManager> _match;
   engine::TweenHandle _vignetteTween;
   float _vignetteRestAlpha = 0.0f;
-  bool _countdownStarted = false;  ///< The countdown runs once per scene, from the first StartGame.
   UnlockConfirm _unlockConfirm;
 };
 

@@ -63,7 +63,7 @@ WaterWarning& WaterWarning::Build(engine::Scene& scene, UIManager& ui, std::vect
 
 void WaterWarning::LateUpdate() {
   // After the fighters moved: the glow matches where the hero stands in this frame's picture.
-  const GameManager& gm = GameManager::Instance();
+  const GameManager& gm = GameManager::In(scene());
   const Character* hero = gm.player.Get();
   float closeness = 0.0f;
   if (hero && !hero->IsDead() && gm.currentGameState == GameManager::GameState::Gameplay) {
