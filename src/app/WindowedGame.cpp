@@ -147,10 +147,12 @@ bool WindowedGame::Frame(float dt) {
   if (_input.resized) _ui->SetPixelDensity(_window->PixelDensity());  // dragged onto another screen
 
   const glm::vec2 size(_input.windowSize);
-  // A replay steers alone: the player watches it.
-  if (engine::Scene* s = _engine.activeScene(); s && !(_tap && _tap->steers())) {
-    ForwardPauseInput(*s, _input, _ui->focused() != nullptr);
-    _ui->HandleInput(*s, _input, _frame.camera, size);
+  if (engine::Scene* s = _engine.activeScene()) {
+    // A replay steers alone: the player watches it (the stick still shows what it does).
+    if (!(_tap && _tap->steers())) {
+      ForwardPauseInput(*s, _input, _ui->focused() != nullptr);
+      _ui->HandleInput(*s, _input, _frame.camera, size);
+    }
     MapStick(*s);
   }
   const int loadsBefore = _engine.loadCount();
