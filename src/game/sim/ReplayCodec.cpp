@@ -33,7 +33,11 @@ enum FrameBits : std::uint32_t {
   kNextMatch = 1u << 7,
   kChooseCard = 1u << 8,  // a varint card index follows
   kName = 1u << 9,        // a short string follows
-  kAllBits = (1u << 10) - 1,
+  // With kNewStick: the stick follows as two zigzag varints, each the difference of its float's
+  // bits from the frame before's. A stick that turns a little is a small difference: two or
+  // three bytes instead of four.
+  kStickSteps = 1u << 10,
+  kAllBits = (1u << 11) - 1,
 };
 
 std::uint64_t Fnv(std::string_view bytes, std::uint64_t h = kFnvOffset) {
@@ -184,6 +188,20 @@ class Reader {
 
 std::string Hex(std::uint64_t v) { return fmt::format("{:016x}", v); }
 
+std::uint64_t ZigZag(std::int64_t v) { return (static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63); }
+std::int64_t UnZigZag(std::uint64_t v) { return static_cast<std::int64_t>(v >> 1) ^ -static_cast<std::int64_t>(v & 1); }
+
+// The step from one float's bits to another's, as the reader adds it back (modulo 2^32).
+std::int64_t BitStep(float from, float to) {
+  return static_cast<std::int64_t>(std::bit_cast<std::uint32_t>(to)) - static_cast<std::int64_t>(std::bit_cast<std::uint32_t>(from));
+}
+
+std::size_t VarBytes(std::uint64_t v) {
+  std::size_t n = 1;
+  while (v >= 0x80) v >>= 7, ++n;
+  return n;
+}
+
 void WriteFrame(Writer& w, std::uint64_t run, const ReplayFrame& f, const ReplayFrame& before) {
   const PlayerCommands& c = f.commands;
   std::uint32_t bits = 0;
@@ -198,10 +216,16 @@ void WriteFrame(Writer& w, std::uint64_t run, const ReplayFrame& f, const Replay
   if (c.nextMatch) bits |= kNextMatch;
   if (c.chooseCard >= 0) bits |= kChooseCard;
   if (c.name) bits |= kName;
+  const std::uint64_t stepX = ZigZag(BitStep(before.commands.stick.x, c.stick.x));
+  const std::uint64_t stepY = ZigZag(BitStep(before.commands.stick.y, c.stick.y));
+  if ((bits & kNewStick) && VarBytes(stepX) + VarBytes(stepY) < 8) bits |= kStickSteps;
   w.Var(run);
   w.Var(bits);
   if (bits & kNewDelta) w.F32(f.deltaTime);
-  if (bits & kNewStick) {
+  if (bits & kStickSteps) {
+    w.Var(stepX);
+    w.Var(stepY);
+  } else if (bits & kNewStick) {
     w.F32(c.stick.x);
     w.F32(c.stick.y);
   }
@@ -372,7 +396,17 @@ ReplayReadResult ReplayCodec::Decode(std::string_view bytes, const ReplayExpecta
     f.deltaTime = (bits & kNewDelta) ? r.F32("a frame's time step") : before.deltaTime;
     PlayerCommands& c = f.commands;
     c.stick = before.commands.stick;
-    if (bits & kNewStick) {
+    if (r.ok() && (bits & kStickSteps) && !(bits & kNewStick)) {
+      r.Fail(fmt::format("frame {}: stick steps without a new stick", index));
+    }
+    if (bits & kStickSteps) {
+      const auto stepped = [&r](float from) {
+        const std::int64_t step = UnZigZag(r.Var("a frame's stick"));
+        return std::bit_cast<float>(static_cast<std::uint32_t>(static_cast<std::int64_t>(std::bit_cast<std::uint32_t>(from)) + step));
+      };
+      c.stick.x = stepped(c.stick.x);
+      c.stick.y = stepped(c.stick.y);
+    } else if (bits & kNewStick) {
       c.stick.x = r.F32("a frame's stick");
       c.stick.y = r.F32("a frame's stick");
     }

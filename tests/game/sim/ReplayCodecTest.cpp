@@ -39,6 +39,10 @@ Replay EveryField() {
     f.commands.stick = {0.25f * static_cast<float>(i), -1.0f};
     r.frames.push_back(f);
   }
+  f.commands.stick = {0.7071068f, -0.7071068f};
+  r.frames.push_back(f);
+  f.commands.stick = {0.7071201f, -0.7070935f};  // a small turn: kept as steps
+  r.frames.push_back(f);
   f.commands.stick = {-0.0f, 1.0f};
   f.deltaTime = 0.0171234f;
   r.frames.push_back(f);
@@ -145,13 +149,24 @@ TEST(ReplayCodec, RefusesWhatNoMatchCouldHaveWritten) {
       {"a step backwards", [] { return With([](Replay& r) { r.frames[0].deltaTime = -0.016f; }); }, "frame 0: time step -0.016 s"},
       {"a step of infinity", [inf] { return With([inf](Replay& r) { r.frames[4].deltaTime = inf; }); }, "frame 4: time step inf s"},
       {"a step past the clock's clamp", [] { return With([](Replay& r) { r.frames[1].deltaTime = 0.5f; }); }, "beyond the clock's limit"},
-      {"a card past the row", [] { return With([](Replay& r) { r.frames[13].commands.chooseCard = 8; }); }, "frame 13: chooses card 8; there are cards 0 to 7"},
-      {"a name too long", [] { return With([](Replay& r) { r.frames[13].commands.name = "Seventeen letters"; }); }, "is 17 characters, more than the 16"},
-      {"a name not UTF-8", [] { return With([](Replay& r) { r.frames[13].commands.name = "A\xC3("; }); }, "frame 13: the name typed is not UTF-8"},
-      {"a name in overlong UTF-8", [] { return With([](Replay& r) { r.frames[13].commands.name = "\xC0\xAF"; }); }, "is not UTF-8"},
+      {"a card past the row", [] { return With([](Replay& r) { r.frames[15].commands.chooseCard = 8; }); }, "frame 15: chooses card 8; there are cards 0 to 7"},
+      {"a name too long", [] { return With([](Replay& r) { r.frames[15].commands.name = "Seventeen letters"; }); }, "is 17 characters, more than the 16"},
+      {"a name not UTF-8", [] { return With([](Replay& r) { r.frames[15].commands.name = "A\xC3("; }); }, "frame 15: the name typed is not UTF-8"},
+      {"a name in overlong UTF-8", [] { return With([](Replay& r) { r.frames[15].commands.name = "\xC0\xAF"; }); }, "is not UTF-8"},
       {"a stored name not UTF-8", [] { return With([](Replay& r) { r.progress[2].value = std::string("\xFF"); }); }, "the stored player name is not UTF-8"},
       {"stored coins below 0", [] { return With([](Replay& r) { r.progress[1].value = -5; }); }, "the stored Coin is not a whole number"},
       {"progress keys twice", [] { return With([](Replay& r) { r.progress[1].key = r.progress[0].key; }); }, "out of order or twice"},
+      {"stick steps without a stick",
+       [] {
+         // The last frame's content bits (a new step, give up, next match) with the steps bit too.
+         std::string b = Good();
+         const std::size_t at = b.size() - 8 - 4 - 2;
+         EXPECT_EQ(static_cast<unsigned char>(b[at]), 0xA1u);
+         EXPECT_EQ(b[at + 1], 1);
+         b[at + 1] = 9;  // bit 10 set: 0xA1 | 1 << 10
+         return Resummed(b);
+       },
+       "frame 16: stick steps without a new stick"},
       {"trailing bytes", [] { return Good() + "xyz"; }, "has 3 bytes after the end of the replay"},
       {"a changed byte", [] { std::string b = Good(); b[b.find("Meadow")] = 'N'; return b; }, "fails its checksum"},
   };
