@@ -114,7 +114,7 @@ class CardRowInAWindow : public ::testing::TestWithParam<glm::ivec2> {
   }
 
   int Unlocked() {
-    const auto& flags = ui().unlockedCharacters;
+    const auto& flags = ui().unlockedCharacters();
     return static_cast<int>(std::count(flags.begin(), flags.end(), true));
   }
 
@@ -185,7 +185,7 @@ TEST_P(CardRowInAWindow, UnlockAsksOnceMoreThenRevealsTheCardBeyondTheView) {
   EXPECT_FALSE(ui().unlockAsking());
   ASSERT_EQ(Unlocked(), 7) << "the second Enter buys";
   EXPECT_EQ(GameManager::Instance().coin, coins - price);
-  const int bought = ui().unlockedCharacters[6] ? 6 : 7;
+  const int bought = ui().unlockedCharacters()[6] ? 6 : 7;
 
   // The row glides to the new card: it ends wholly in view, the left end now showing more.
   w->Step(static_cast<int>(game::CardReveal::kScrollSeconds * 60.0f) + 6);

@@ -315,7 +315,7 @@ void End(Stage& s, Ending how, int& since) {
     case Ending::TimeUp: {
       // A rival ahead on experience, and the clock near its end.
       s.rivals().front()->LevelData().GainExperience(2000);
-      UIManager::Instance().currentTime = 2.0f;
+      GameManager::Instance().currentTime = 2.0f;
       ASSERT_TRUE(s.StepUntil([] { return UIManager::Instance().outcome().has_value(); }, 5.0)) << "the clock never ran out";
       break;
     }

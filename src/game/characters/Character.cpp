@@ -83,6 +83,7 @@ void Character::Awake() {
   }
   gm.OnGameStarted.Subscribe([this] { OnGameStarted(); }, lifeToken());
   if (isPlayer) {
+    characterName = gm.playerName();
     // The hero moves by the stick the match took from the command record as the frame began.
     scene().GetSystem<CommandRecord>().OnTaken.Subscribe(
         [this](const PlayerCommands& commands) { input.stick = commands.stick; }, lifeToken());
@@ -122,7 +123,7 @@ void Character::OnGameStarted() {
   if (_rigidbody) _rigidbody->SetKinematic(false);
 }
 
-void Character::EnableVisual() {
+void Character::EnableVisual(int look) {
   engine::Transform* container = transform().GetChild(0);
   if (!container || container->childCount() == 0) {
     ReportSceneError(*this, "Character", "has no looks under its first child: it stays invisible");
@@ -131,7 +132,7 @@ void Character::EnableVisual() {
   const int count = container->childCount();
   int index = 0;
   if (isPlayer) {
-    index = scene().engine().preferences().GetInt("SelectedCharacterIndex", 0);
+    index = look >= 0 ? look : _match ? _match->cards().chosen() : 0;
     if (index < 0 || index >= count) index = 0;  // a stored choice from a larger card row
   } else {
     index = random().Range(0, count);
@@ -159,7 +160,7 @@ void Character::ChangeVisual(int id) {
     return;
   }
   for (engine::Transform* child : container->children()) child->gameObject().SetActive(false);
-  EnableVisual();
+  EnableVisual(id);
 }
 
 // --- Frame and physics-step drivers --------------------------------------------------------

@@ -159,7 +159,8 @@ class Character : public engine::Component, public IDamageable, public ICharacte
  private:
   /// The match this character registered with (set at creation, for its whole life).
   [[nodiscard]] GameManager& Manager() const { return *_match; }
-  void EnableVisual();
+  /// Shows look `look` (the hero: the match's chosen card when -1; a rival: a random one).
+  void EnableVisual(int look = -1);
   void OnGameStarted();
   void RotateCharacter();
   void Movement();

@@ -9,7 +9,9 @@
 namespace game {
 
 /// Who fills the scene's command record. Exactly one at a time: the player's input mapping
-/// (window, page, screens), the headless autopilot, or a replay.
+/// (window, page, screens), the headless autopilot, or a replay. The autopilot only steers: it
+/// never presses a button, so while it steers the presses on the screens still count (someone
+/// has to press play). A replay fills everything: nothing the player does reaches the match.
 enum class CommandSource { Player, Autopilot, Replay };
 
 /// The one record of what the player does this frame. The frame's one source writes into
@@ -24,8 +26,11 @@ class CommandRecord : public engine::SceneSystem {
   /// Where the frame's source writes. Anyone may write here; `nextFrom` refuses the others.
   PlayerCommands& next() { return _next; }
   /// The record to write into when `from` is the source; null when another source fills it
-  /// (screens pressed while the autopilot or a replay plays change nothing).
+  /// (a stick moved while the autopilot or a replay plays changes nothing).
   PlayerCommands* nextFrom(CommandSource from) { return from == _source ? &_next : nullptr; }
+  /// Where a press on a screen goes (play, give up, a card, the name, next match): the record,
+  /// unless a replay fills it.
+  PlayerCommands* presses() { return _source == CommandSource::Replay ? nullptr : &_next; }
   /// What the rules took this frame (the last take).
   [[nodiscard]] const PlayerCommands& taken() const { return _taken; }
   /// How many frames' commands have been taken in this scene.

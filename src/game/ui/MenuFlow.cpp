@@ -11,10 +11,14 @@
 
 namespace game {
 
+void MenuFlow::Awake() {
+  // The menu gives way to the match HUD as the match starts, whoever asked for it (even a press
+  // taken before this object's first frame).
+  scene().GetSystem<MatchEvents>().OnMatchStarting.Subscribe([this] { ShowMatchHud(); }, lifeToken());
+}
+
 void MenuFlow::Start() {
   if (playButton) playButton->onClick.Subscribe([this] { Play(); }, lifeToken());
-  // The menu gives way to the match HUD as the match starts, whoever asked for it.
-  scene().GetSystem<MatchEvents>().OnMatchStarting.Subscribe([this] { ShowMatchHud(); }, lifeToken());
   UIManager& ui = UIManager::In(scene());
   engine::Ref<UIManager> manager(&ui);
   if (confirmNameButton) confirmNameButton->onClick.Subscribe([manager] {
@@ -33,7 +37,7 @@ void MenuFlow::Start() {
 }
 
 void MenuFlow::Play() {
-  if (PlayerCommands* c = scene().GetSystem<CommandRecord>().nextFrom(CommandSource::Player)) c->play = true;
+  if (PlayerCommands* c = scene().GetSystem<CommandRecord>().presses()) c->play = true;
 }
 
 void MenuFlow::ShowMatchHud() {

@@ -19,6 +19,7 @@ class MenuFlow : public engine::Component {
   engine::Ref<engine::Button> confirmNameButton;  ///< Saves the typed name.
   std::vector<engine::Ref<engine::Button>> nextButtons;  ///< On the outcome panels: the next match.
 
+  void Awake() override;
   /// Wires the buttons; the name field's end of editing saves a name that differs from the shown one.
   void Start() override;
   /// What the play button does: asks the match to start (the menu goes when it does).

@@ -80,7 +80,7 @@ void PausePanel::Resume() {
 void PausePanel::GiveUp() {
   if (!_paused && !MatchRunning()) return;
   Resume();  // the loss plays out on a running clock
-  if (PlayerCommands* c = scene().GetSystem<CommandRecord>().nextFrom(CommandSource::Player)) c->giveUp = true;
+  if (PlayerCommands* c = scene().GetSystem<CommandRecord>().presses()) c->giveUp = true;
 }
 
 void PausePanel::PressGiveUp() {

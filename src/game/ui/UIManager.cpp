@@ -54,7 +54,7 @@ GameManager& UIManager::Match() const {
 }
 
 PlayerCommands* UIManager::Commands() const {
-  return scene().GetSystem<CommandRecord>().nextFrom(CommandSource::Player);
+  return scene().GetSystem<CommandRecord>().presses();
 }
 
 void UIManager::SubscribeToMatch() {
@@ -189,7 +189,6 @@ void UIManager::InitPlayerName() {
   const std::string& name = Match().playerName();
   if (nameText) nameText->text = name;
   if (nameInputField) nameInputField->SetTextWithoutNotify(name);
-  if (Character* hero = Match().player.Get()) hero->characterName = name;
 }
 
 void UIManager::SavePlayerName() {

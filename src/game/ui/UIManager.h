@@ -74,7 +74,7 @@ class UIManager : public Singleton<UIManager> {
   /// The next-match button: asks the match for the next one.
   void NextLevel();
 
-  /// Shows the match's player name (the stored "PlayerName" or the default) and gives it to the hero.
+  /// Shows the match's player name (the stored "PlayerName" or the default).
   void InitPlayerName();
   /// The name field's confirmation: hands the typed name to the match (which ignores an empty one).
   void SavePlayerName();
@@ -113,7 +113,7 @@ class UIManager : public Singleton<UIManager> {
   void CardUnlocked(int index);
   void CardChosen(int index);
   void PlayerNamed(const std::string& name);
-  /// Where this HUD's presses go: the scene's record while the player fills it, else nowhere.
+  /// Where this HUD's presses go: the scene's record, unless a replay fills it.
   [[nodiscard]] PlayerCommands* Commands() const;
 
   mutable engine::Ref<GameManager> _match;

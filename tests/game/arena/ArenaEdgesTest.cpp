@@ -124,7 +124,6 @@ TEST(ArenaEdges, HeroDrivenAtABarrierStopsThere) {
   ArenaFixture arena;  // 30 x 30, walled all round
   arena.StartMatch();
   Character& hero = arena.hero();
-  engine::Joystick& stick = *UIManager::Instance().joystick;
   struct Case {
     glm::vec2 stick;
     glm::vec3 start;
@@ -132,7 +131,7 @@ TEST(ArenaEdges, HeroDrivenAtABarrierStopsThere) {
   for (const Case& c : {Case{{1.0f, 0.0f}, {10.0f, 0.0f, 0.0f}}, Case{{0.0f, 1.0f}, {0.0f, 0.0f, 10.0f}},
                         Case{{0.0f, -1.0f}, {3.0f, 0.0f, -10.0f}}, Case{{0.7f, 0.7f}, {9.0f, 0.0f, 9.0f}}}) {
     ArenaFixture::Place(hero, c.start);
-    stick.SetInput(c.stick);
+    arena.Steer(c.stick);
     arena.Simulate(3.0);  // at 6 units a second, long past the edge
     const glm::vec3 p = hero.transform().position();
     SCOPED_TRACE(testing::Message() << "stick " << c.stick.x << "," << c.stick.y << " ended at " << p.x << "," << p.y
@@ -143,7 +142,7 @@ TEST(ArenaEdges, HeroDrivenAtABarrierStopsThere) {
     EXPECT_NEAR(p.y, 0.0f, 0.05f) << "the hero fell";
     EXPECT_FALSE(hero.IsDead());
   }
-  stick.SetInput({0.0f, 0.0f});
+  arena.Steer({0.0f, 0.0f});
 }
 
 TEST(ArenaEdges, FightersKnockedHardAtABarrierStayInTheArena) {

@@ -65,8 +65,7 @@ TEST(Knockback, HeroIgnoresTheStickWhilePushed) {
   ArenaFixture arena;
   arena.StartMatch();
   Character& hero = arena.hero();
-  engine::Joystick& stick = *UIManager::Instance().joystick;
-  stick.SetInput({1.0f, 0.0f});
+  arena.Steer({1.0f, 0.0f});
   arena.Simulate(0.1);
   EXPECT_NEAR(hero.rigidbody()->velocity().x, hero.moveSpeed, 0.01f);
   hero.TakeDamage(10, arena.rivals()[0]);

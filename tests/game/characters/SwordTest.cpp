@@ -179,8 +179,6 @@ TEST(Sword, ChangingTheLookMovesTheSwordToTheNewSkeleton) {
   Character& hero = arena.hero();
   Sword& sword = *hero.GetSword();
   engine::Transform* before = sword.followTransform();
-  // The hero's look comes from the stored card choice, which the card screen writes first.
-  arena.engine().preferences().SetInt("SelectedCharacterIndex", 3);
   hero.ChangeVisual(3);
   EXPECT_EQ(hero.visualId, 3);
   EXPECT_NE(sword.followTransform(), before);

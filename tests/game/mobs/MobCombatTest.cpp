@@ -215,8 +215,7 @@ TEST(MobProjectile, FollowsARunnerAndHitsOnceItCatchesUp) {
   s.FireAt(hero);
   engine::Ref<Projectile> shot(s.shot);
   shot->speed = 4.0f;  // slow enough that a runner at full speed stays ahead of it
-  engine::Joystick& stick = *UIManager::Instance().joystick;
-  stick.SetInput({-1.0f, 0.0f});  // away from the mob
+  s.w.arena.Steer({-1.0f, 0.0f});  // away from the mob
   const glm::vec3 launchedAt = shot->transform().position();
   s.w.arena.Simulate(1.0);
   ASSERT_TRUE(shot);
@@ -226,7 +225,7 @@ TEST(MobProjectile, FollowsARunnerAndHitsOnceItCatchesUp) {
   EXPECT_LT(glm::distance(at, runner), 2.0f);  // ...and trails just behind it
   EXPECT_LT(runner.x, launchedAt.x - 6.0f - 4.0f);
   EXPECT_EQ(hero.GetHealthData().CurrentHealth, 100);
-  stick.Release();
+  s.w.arena.Steer({0.0f, 0.0f});
   ASSERT_TRUE(s.w.arena.RunUntil([&] { return !shot; }, 1.0));
   EXPECT_EQ(hero.GetHealthData().CurrentHealth, 93);
   EXPECT_EQ(Last(s.w.arena, "projectile")["state"], "hit");
@@ -284,7 +283,7 @@ TEST(MobAfterTheMatch, BlowsAndShotsStillUnderwayLandNothingOnceTheMatchIsOver) 
       s.w.mob->FindTarget();
       ASSERT_EQ(s.w.mob->CurrentTarget(), &hero);
     }
-    UIManager::Instance().Lose(OutcomeReason::Timer);
+    GameManager::Instance().EndMatch(false, OutcomeReason::Timer);
     if (!c.ranged) s.w.data->AttackEvent();
     s.w.arena.Simulate(1.5);
     EXPECT_TRUE(s.w.arena.scene().FindObjectsOfType<Projectile>().empty());

@@ -123,6 +123,7 @@ TEST(BadInputName, AnyBytesAreKeptAsTheFieldAcceptedThemThroughReopenBarAndLog) 
       ui.nameInputField->SetText(c.typed);
       EXPECT_EQ(ui.nameInputField->text(), c.accepted);
       ui.nameInputField->EndEdit();  // the menu saves the name when editing ends
+      session->engine().StepFrames(1);  // the match takes it as the frame begins
       EXPECT_EQ(ui.nameText->text, c.accepted);
       EXPECT_EQ(GameManager::Instance().player->characterName, c.accepted);
       CharacterUi* bar = HeroBar(*session->engine().activeScene());
@@ -183,8 +184,10 @@ TEST(BadInputName, AnEmptyNameKeepsTheOneBefore) {
     UIManager& ui = UIManager::Instance();
     ui.nameInputField->SetText("Kit");
     ui.nameInputField->EndEdit();
+    session->engine().StepFrames(1);
     ui.nameInputField->SetText("");
     ui.nameInputField->EndEdit();
+    session->engine().StepFrames(1);
     EXPECT_EQ(ui.nameText->text, "Kit");
   }
   engine::Preferences stored(dir.File("prefs.sqlite3"));
@@ -273,8 +276,11 @@ TEST(BadInputJoystick, NonFiniteStickValuesStopTheHero) {
     engine::Joystick& stick = *UIManager::Instance().joystick;
     engine::Rigidbody& body = *hero.rigidbody();
 
+    // The window's mapping hands the joystick's reading to the match as the stick.
+    const auto mapStick = [&] { arena.Steer({stick.Horizontal(), stick.Vertical()}); };
     // Moving first, so a stale value would show.
     stick.SetInput({1.0f, 0.0f});
+    mapStick();
     arena.Simulate(0.3);
     ASSERT_GT(body.velocity().x, 1.0f);
 
@@ -284,6 +290,7 @@ TEST(BadInputJoystick, NonFiniteStickValuesStopTheHero) {
       stick.SetInput(c.value);
     }
     EXPECT_EQ(stick.Direction(), glm::vec2(0.0f));
+    mapStick();
     arena.Simulate(0.1);
     const glm::vec3 at = hero.transform().position();
     EXPECT_NEAR(body.velocity().x, 0.0f, 1e-4f);
@@ -330,7 +337,7 @@ TEST(BadInputProgress, ADamagedProgressFileStartsFromDefaultsAndIsKeptAside) {
 
     auto session = OpenSession(dir, "events.jsonl");
     EXPECT_EQ(GameManager::Instance().coin, 350);
-    EXPECT_EQ(UIManager::Instance().selectedCardIndex, 0);
+    EXPECT_EQ(UIManager::Instance().selectedCardIndex(), 0);
     EXPECT_TRUE(session->engine().preferences().persistent());
 
     // The damaged file itself (its -wal and -shm, if any, go along beside it).
@@ -374,7 +381,7 @@ TEST(BadInputProgress, ABadCoinValueFallsBackAloneAndTheRestIsKept) {
     }
     auto session = OpenSession(dir, "events.jsonl");
     EXPECT_EQ(GameManager::Instance().coin, 350);
-    EXPECT_EQ(UIManager::Instance().selectedCardIndex, 3);
+    EXPECT_EQ(UIManager::Instance().selectedCardIndex(), 3);
     EXPECT_EQ(session->engine().preferences().GetInt("LevelCounter"), 41);
     int logged = 0;
     for (const std::string& line : session->engine().events().lines()) {

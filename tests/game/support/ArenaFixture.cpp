@@ -4,7 +4,7 @@
 #include "engine/core/Scene.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "game/core/GameManager.h"
-#include "game/ui/MenuFlow.h"
+#include "game/core/CommandRecord.h"
 
 namespace game::test {
 namespace {
@@ -27,7 +27,7 @@ ArenaFixture::ArenaFixture(ArenaData arena, std::uint64_t seed, bool autopilot)
   engine().StepFrames(1);  // first frames: names, spawn points, swords
 }
 
-Character& ArenaFixture::hero() { return *GameManager::Instance().player; }
+Character& ArenaFixture::hero() { return *GameManager::In(scene()).player; }
 
 std::vector<Character*> ArenaFixture::rivals() {
   std::vector<Character*> out;
@@ -38,12 +38,15 @@ std::vector<Character*> ArenaFixture::rivals() {
 }
 
 void ArenaFixture::StartMatch() {
-  if (auto* flow = scene().FindObjectOfType<MenuFlow>()) {
-    flow->Play();
-  } else {
-    GameManager::Instance().StartGame();
-  }
+  Press([](PlayerCommands& c) { c.play = true; });
 }
+
+void ArenaFixture::Press(const std::function<void(PlayerCommands&)>& write) {
+  write(scene().GetSystem<CommandRecord>().next());
+  GameManager::In(scene()).TakeCommands();
+}
+
+void ArenaFixture::Steer(glm::vec2 stick) { scene().GetSystem<CommandRecord>().next().stick = stick; }
 
 void ArenaFixture::Place(Character& c, glm::vec3 position) {
   c.transform().SetPosition(position);

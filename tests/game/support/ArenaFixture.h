@@ -1,9 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "engine/core/Engine.h"
 #include "game/characters/Character.h"
+#include "game/core/PlayerCommands.h"
 #include "game/sim/GameSession.h"
 #include "game/support/GameTestSupport.h"
 
@@ -19,8 +21,14 @@ class ArenaFixture {
   [[nodiscard]] engine::Scene& scene() { return *engine().activeScene(); }
   [[nodiscard]] Character& hero();
   [[nodiscard]] std::vector<Character*> rivals();
-  /// Presses play.
+  /// Presses play; the match takes it at once, as it would when the next frame begins.
   void StartMatch();
+  /// Writes commands into the scene's record and lets the match take them at once, as it
+  /// would when the next frame begins.
+  void Press(const std::function<void(PlayerCommands&)>& write);
+  /// Holds the stick at `stick` (the match takes it as each frame begins), as a player's
+  /// joystick does through the window's input mapping.
+  void Steer(glm::vec2 stick);
   void Simulate(double seconds) { engine().StepFrames(static_cast<int>(seconds * 60.0 + 0.5)); }
   /// Puts a fighter somewhere (teleport), for setting up a duel.
   static void Place(Character& c, glm::vec3 position);

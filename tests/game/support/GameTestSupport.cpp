@@ -4,6 +4,7 @@
 
 #include "engine/core/EventLog.h"
 #include "game/arena/ArenaScaler.h"
+#include "game/core/CommandRecord.h"
 #include "game/core/GameManager.h"
 #include "game/ui/MenuFlow.h"
 
@@ -115,11 +116,9 @@ std::unique_ptr<GameSession> StartScaledMatch(std::uint64_t seed, int copies, bo
   }
   session->engine().StepFrames(1);
   engine::Scene& scene = *session->engine().activeScene();
-  if (auto* flow = scene.FindObjectOfType<MenuFlow>()) {
-    flow->Play();
-  } else {
-    GameManager::Instance().StartGame();
-  }
+  // Play pressed, taken at once as the next frame would take it.
+  scene.GetSystem<CommandRecord>().next().play = true;
+  GameManager::In(scene).TakeCommands();
   return session;
 }
 

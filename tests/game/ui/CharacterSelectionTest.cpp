@@ -70,10 +70,15 @@ struct Menu {
     }
     return nullptr;
   }
+  /// What was pressed, taken by the match at once, as the next frame begins.
+  void Take() { GameManager::In(world.scene()).TakeCommands(); }
+  /// A card pressed (and taken).
   bool Click(int index) {
     engine::GameObject* card = Card(index);
     auto* button = card ? card->GetComponentInChildren<engine::Button>() : nullptr;
-    return button && button->Click();
+    const bool clicked = button && button->Click();
+    Take();
+    return clicked;
   }
   /// Cards whose highlight (first child) is showing.
   std::vector<int> Highlighted() {
@@ -95,7 +100,15 @@ struct Menu {
   /// A purchase as a player makes it: the unlock button pressed, and pressed again to confirm.
   bool Buy() {
     engine::Button& unlock = *ui().openCharacterButton;
-    return unlock.Click() && unlock.Click();
+    const bool clicked = unlock.Click() && unlock.Click();
+    Take();
+    return clicked;
+  }
+  /// The name confirmed with OK, taken as the next frame begins.
+  bool ConfirmName() {
+    const bool clicked = world.scene().FindObjectOfType<MenuFlow>()->confirmNameButton->Click();
+    Take();
+    return clicked;
   }
   int Events(std::string_view needle) {
     int n = 0;
@@ -115,8 +128,8 @@ TEST(CharacterSelection, FirstStartUnlocksAndSelectsCardZeroAndStoresEveryCard) 
   test::TempDir dir;
   const auto file = dir.File("prefs.sqlite3");
   Menu menu(file);
-  EXPECT_EQ(menu.ui().selectedCardIndex, 0);
-  EXPECT_EQ(menu.ui().unlockedCharacters, std::vector<bool>({true, false, false, false, false, false, false, false}));
+  EXPECT_EQ(menu.ui().selectedCardIndex(), 0);
+  EXPECT_EQ(menu.ui().unlockedCharacters(), std::vector<bool>({true, false, false, false, false, false, false, false}));
   EXPECT_EQ(menu.RowNames(), Row({0}));
   EXPECT_EQ(menu.ui().propertyCountText->text, "1/8");
   EXPECT_EQ(menu.Highlighted(), std::vector<int>{0});
@@ -144,7 +157,7 @@ TEST(CharacterSelection, StoredCardsShowInOrderWithEmptySlotsForTheLockedOnes) {
   EXPECT_EQ(buttons, 3) << "empty slots have no button";
 
   ASSERT_TRUE(menu.Click(5));
-  EXPECT_EQ(menu.ui().selectedCardIndex, 5);
+  EXPECT_EQ(menu.ui().selectedCardIndex(), 5);
   EXPECT_EQ(menu.Highlighted(), std::vector<int>{5});
   EXPECT_EQ(menu.HeroLooks(), std::vector<int>{5});
   EXPECT_EQ(menu.RowNames(), Row({0, 2, 5}));
@@ -163,7 +176,7 @@ TEST(CharacterSelection, StoredChoiceOfALockedOrMissingCardFallsBackToCardZero) 
     StoreCards(file, {0, 2}, c.stored);
     test::LogCapture log;
     Menu menu(file);
-    EXPECT_EQ(menu.ui().selectedCardIndex, c.chosen);
+    EXPECT_EQ(menu.ui().selectedCardIndex(), c.chosen);
     EXPECT_EQ(menu.Highlighted(), std::vector<int>{c.chosen});
     EXPECT_EQ(menu.HeroLooks(), std::vector<int>{c.chosen});
     EXPECT_EQ(menu.RowNames(), Row({0, 2}));
@@ -185,12 +198,12 @@ TEST(CharacterSelection, BuyingTheLastLockedCardTurnsTheButtonOffAndChargesOnce)
   EXPECT_TRUE(unlock.interactable);
 
   ASSERT_TRUE(menu.Buy());
-  EXPECT_TRUE(menu.ui().unlockedCharacters[7]);
+  EXPECT_TRUE(menu.ui().unlockedCharacters()[7]);
   EXPECT_EQ(menu.RowNames(), Row({0, 1, 2, 3, 4, 5, 6, 7}));
   EXPECT_EQ(menu.ui().propertyCountText->text, "8/8");
   EXPECT_FALSE(unlock.interactable);
   EXPECT_EQ(menu.gm().coin, 1000 - price);
-  EXPECT_EQ(menu.ui().selectedCardIndex, 3) << "buying does not select";
+  EXPECT_EQ(menu.ui().selectedCardIndex(), 3) << "buying does not select";
   EXPECT_EQ(menu.Highlighted(), std::vector<int>{3});
   EXPECT_EQ(menu.Events(fmt::format(R"("action":"unlocked","index":7,"coins_after":{})", 1000 - price)), 1);
 
@@ -205,7 +218,7 @@ TEST(CharacterSelection, BuyingTheLastLockedCardTurnsTheButtonOffAndChargesOnce)
 
   test::LogCapture log;
   EXPECT_FALSE(unlock.Click());
-  menu.ui().OpenRandomCharacter();  // even called directly, nothing is left to buy
+  menu.gm().UnlockCard();  // even asked for directly, nothing is left to buy
   EXPECT_EQ(log.Count("All characters are already unlocked!"), 1);
   EXPECT_EQ(menu.gm().coin, 1000 - price);
   menu.world.engine.StepFrames(1);
@@ -251,12 +264,14 @@ TEST(CharacterSelection, APurchaseAsksOnceMoreBeforeItSpends) {
     ASSERT_EQ(label.text, "UNLOCK");
     const int price = menu.gm().coinCharUnlockAmount;
     auto& presses = menu.world.scene().GetSystem<engine::UiPresses>();
-    // Every press reaches the scene as the window hands it over: the press, then its click.
+    // Every press reaches the scene as the window hands it over: the press, then its click,
+    // then the match taking what it asked for as the next frame begins.
     const auto press = [&](engine::Button* b) {
       presses.OnPress.Invoke(b);
       if (b) {
         EXPECT_TRUE(b->Click());
       }
+      menu.Take();
     };
     for (const auto& [act, seconds] : c.acts) {
       switch (act) {
@@ -268,7 +283,7 @@ TEST(CharacterSelection, APurchaseAsksOnceMoreBeforeItSpends) {
       }
     }
     menu.world.engine.StepFrames(1);
-    const auto& flags = menu.ui().unlockedCharacters;
+    const auto& flags = menu.ui().unlockedCharacters();
     EXPECT_EQ(std::count(flags.begin(), flags.end(), true), 1 + c.bought);
     EXPECT_EQ(menu.gm().coin, 1000 - c.bought * price);
     EXPECT_EQ(menu.Events(R"("action":"unlocked")"), c.bought);
@@ -288,7 +303,7 @@ TEST(CharacterSelection, EachPurchaseDrawsALockedCardAndBothLockedCardsComeUp) {
     StoreCards(file, {0, 1, 3, 4, 5, 7}, 0, 1000);
     Menu menu(file, seed);
     ASSERT_TRUE(menu.Buy());
-    const auto& flags = menu.ui().unlockedCharacters;
+    const auto& flags = menu.ui().unlockedCharacters();
     EXPECT_EQ(std::count(flags.begin(), flags.end(), true), 7);
     for (int i : {2, 6}) {
       if (flags[static_cast<std::size_t>(i)]) drawn.insert(i);
@@ -325,11 +340,11 @@ TEST(CharacterSelection, EachPurchaseRevealsTheCardItUnlockedInTheMiddleOfTheRow
   const float view = scroll->gameObject().GetComponent<engine::UIRect>()->size.x;
   std::set<int> seen;
   for (int buy = 1; buy < kCards; ++buy) {
-    const std::vector<bool> before = menu.ui().unlockedCharacters;
+    const std::vector<bool> before = menu.ui().unlockedCharacters();
     ASSERT_TRUE(menu.Buy());
     int unlocked = -1;
     for (int i = 0; i < kCards; ++i) {
-      if (!before[static_cast<std::size_t>(i)] && menu.ui().unlockedCharacters[static_cast<std::size_t>(i)]) unlocked = i;
+      if (!before[static_cast<std::size_t>(i)] && menu.ui().unlockedCharacters()[static_cast<std::size_t>(i)]) unlocked = i;
     }
     ASSERT_GE(unlocked, 0);
     SCOPED_TRACE(testing::Message() << "purchase " << buy << ", card " << unlocked);
@@ -413,7 +428,7 @@ TEST(PlayerName, SavedAsTypedWithinTheFieldsLimit) {
     EXPECT_EQ(ui.nameInputField->text(), "Ann");
     test::LogCapture log;
     ui.nameInputField->SetText(c.typed);
-    ASSERT_TRUE(menu.world.scene().FindObjectOfType<MenuFlow>()->confirmNameButton->Click());
+    ASSERT_TRUE(menu.ConfirmName());
     EXPECT_EQ(ui.nameText->text, c.saved);
     EXPECT_EQ(menu.hero().characterName, c.saved);
     EXPECT_EQ(menu.hero()._characterUi->GetComponent<CharacterUi>()->playerNameText->text, c.saved);
@@ -432,13 +447,17 @@ TEST(PlayerName, LeavingTheFieldSavesOnlyAChangedNameWhileOkAlwaysSaves) {
   test::LogCapture log;
   field.SetText("Kit");
   field.EndEdit();  // Return
+  menu.Take();
   EXPECT_EQ(menu.ui().nameText->text, "Kit");
   field.EndEdit();  // the focus moves on to another control
+  menu.Take();
   EXPECT_EQ(log.Count("Player name saved as: Kit"), 1);
   ok.Click();
+  menu.Take();
   EXPECT_EQ(log.Count("Player name saved as: Kit"), 2);
   field.SetText("");
   field.EndEdit();
+  menu.Take();
   EXPECT_EQ(menu.ui().nameText->text, "Kit") << "an empty field saves nothing";
   EXPECT_EQ(log.lines().size(), 2u);
 }
@@ -459,10 +478,10 @@ TEST(CharacterSelection, NameCardsAndChoiceSurviveAReopenOfTheFile) {
   {
     Menu menu(file);
     menu.ui().nameInputField->SetText("Mira");
-    menu.world.scene().FindObjectOfType<MenuFlow>()->confirmNameButton->Click();
+    menu.ConfirmName();
     ASSERT_TRUE(menu.Buy());
     for (int i = 1; i < kCards; ++i) {
-      if (menu.ui().unlockedCharacters[static_cast<std::size_t>(i)]) bought = i;
+      if (menu.ui().unlockedCharacters()[static_cast<std::size_t>(i)]) bought = i;
     }
     ASSERT_GT(bought, 0);
     ASSERT_TRUE(menu.Click(bought));
@@ -471,8 +490,8 @@ TEST(CharacterSelection, NameCardsAndChoiceSurviveAReopenOfTheFile) {
   UIManager& ui = reopened.ui();
   EXPECT_EQ(ui.nameText->text, "Mira");
   EXPECT_EQ(reopened.hero().characterName, "Mira");
-  EXPECT_EQ(ui.selectedCardIndex, bought);
-  EXPECT_TRUE(ui.unlockedCharacters[static_cast<std::size_t>(bought)]);
+  EXPECT_EQ(ui.selectedCardIndex(), bought);
+  EXPECT_TRUE(ui.unlockedCharacters()[static_cast<std::size_t>(bought)]);
   EXPECT_EQ(ui.propertyCountText->text, "2/8");
   EXPECT_EQ(reopened.Highlighted(), std::vector<int>{bought});
   EXPECT_EQ(reopened.HeroLooks(), std::vector<int>{bought});

@@ -84,7 +84,7 @@ TEST(FirstMatchHint, WaitsForTheMatchThenFadesAfterAWhileOrOnceTheHeroWalks) {
     ASSERT_EQ(hint->lines.size(), std::size(FirstMatchHint::kLines));
     EXPECT_EQ(hint->lines[0]->text, "Drag to move");
     const double goneBy = c.walk ? hint->leastSeconds + hint->fadeSeconds : hint->holdSeconds + hint->fadeSeconds;
-    if (c.walk) UIManager::Instance().joystick->SetInput({1.0f, 0.0f});
+    if (c.walk) arena.Steer({1.0f, 0.0f});
     // Still up just before its time, gone just after.
     arena.Simulate(goneBy - hint->fadeSeconds - 0.2);
     EXPECT_TRUE(hint->visible());

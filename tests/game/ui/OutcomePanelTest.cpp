@@ -97,7 +97,7 @@ TEST(OutcomePanel, SaysWhatHappenedAndCountsTheCoinsUp) {
       {"gave up", 2,
        [](ArenaFixture& a) {
          a.hero().LevelData().GainExperience(60);  // ahead on experience, but it left
-         UIManager::Instance().Lose(OutcomeReason::GaveUp);
+         a.Press([](PlayerCommands& c) { c.giveUp = true; });
        },
        false, "GAVE UP", "You left the match", 3},
   };

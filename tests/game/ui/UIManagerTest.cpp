@@ -23,8 +23,9 @@ struct HudFixture {
           gm.coinWinAmount = 100;
           gm.coinLoseAmount = 25;
           gm.coinCharUnlockAmount = unlockPrice;
+          gm.countdownSeconds = countdown;
+          gm.cardCount = 8;
           auto& ui = s.CreateGameObject("UIManager").AddComponent<UIManager>();
-          ui.countdownSeconds = countdown;
           ui.characters.resize(8);  // eight cards (no hero in this scene)
           HudFactory::Build(s, ui, 8);
         }) {}
@@ -84,7 +85,7 @@ TEST(MatchTimer, FreezesAtTheOutcome) {
   hud.gm().StartGame();
   hud.world.Simulate(10.5);
   EXPECT_EQ(hud.ui().timerText->text, "00:50");
-  hud.ui().Lose(OutcomeReason::HeroDied);
+  hud.gm().EndMatch(false, OutcomeReason::HeroDied);
   hud.world.Simulate(30.0);
   EXPECT_EQ(hud.ui().timerText->text, "00:50");
   EXPECT_EQ(hud.ui().outcome()->reason, OutcomeReason::HeroDied);  // no time-out verdict behind the panel
@@ -104,11 +105,11 @@ TEST(MatchOutcome, FirstOutcomeWinsAndPaysOnce) {
   HudFixture hud;
   GameManager& gm = hud.gm();
   EXPECT_EQ(gm.coin, 350);
-  hud.ui().Win();  // still in the menu: ignored
+  gm.EndMatch(true, OutcomeReason::LastStanding);  // still in the menu: ignored
   EXPECT_EQ(gm.coin, 350);
   gm.StartGame();
-  hud.ui().Lose(OutcomeReason::HeroDied);
-  hud.ui().Win(OutcomeReason::Timer);
+  gm.EndMatch(false, OutcomeReason::HeroDied);
+  gm.EndMatch(true, OutcomeReason::Timer);
   EXPECT_EQ(gm.coin, 375);
   EXPECT_EQ(gm.currentGameState, GameManager::GameState::Menu);
   EXPECT_TRUE(hud.ui().conditionPanels[0]->activeSelf());
@@ -127,8 +128,12 @@ TEST(UnlockButton, InteractableExactlyWhenAffordableAndSomethingIsLocked) {
   const Case cases[] = {{200, false, true}, {199, false, false}, {5000, true, false}};
   for (const Case& c : cases) {
     HudFixture hud(60, 200);
+    hud.gm().coin = 200 * 7;
+    if (c.allUnlocked) {
+      for (int i = 0; i < 7; ++i) hud.gm().UnlockCard();
+      ASSERT_FALSE(hud.gm().cards().AnyLocked());
+    }
     hud.gm().coin = c.coins;
-    if (c.allUnlocked) hud.ui().unlockedCharacters.assign(8, true);
     hud.world.engine.StepFrames(1);
     EXPECT_EQ(hud.ui().openCharacterButton->interactable, c.interactable) << c.coins << " coins";
   }
