@@ -13,6 +13,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UIRect.h"
 #include "game/arena/ArenaBuilder.h"
+#include "game/arena/Looks.h"
 #include "game/characters/Character.h"
 #include "game/core/CommandRecord.h"
 #include "game/core/GameManager.h"
@@ -60,6 +61,39 @@ GameSession::GameSession(SessionOptions options) : _options(std::move(options)) 
 GameSession::~GameSession() {
   if (_recorder) _recorder->Finish();  // the match open at the end is kept too
   if (_engine) _engine->Quit();
+}
+
+std::string GameSession::LastReplayBytes() const {
+  if (!_recorder) return {};
+  const std::optional<Replay>& open = _recorder->current();
+  const std::optional<Replay>& kept = open && open->outcome ? open : _recorder->last();
+  if (!kept) return {};
+  ReplayWriteResult written = ReplayCodec::Encode(*kept);
+  return written.ok() ? std::move(written.bytes) : std::string();
+}
+
+ReplayReadResult GameSession::ReadReplay(std::string_view bytes) const {
+  ReplayExpectations expect;
+  expect.gameVersion = ReplayCodec::GameVersion();
+  expect.arenaHash = _options.arenaHash;
+  expect.cardCount = kHeroLookCount;
+  return ReplayCodec::Decode(bytes, expect);
+}
+
+std::unique_ptr<GameSession> GameSession::ForReplay(std::string_view bytes, SessionOptions base, std::string* error) {
+  ReplayExpectations expect;
+  expect.gameVersion = ReplayCodec::GameVersion();
+  expect.arenaHash = base.arenaHash;
+  expect.cardCount = kHeroLookCount;
+  ReplayReadResult read = ReplayCodec::Decode(bytes, expect);
+  if (!read.ok()) {
+    if (error) *error = read.error;
+    return nullptr;
+  }
+  base.replay = std::move(read.replay);
+  auto session = std::make_unique<GameSession>(std::move(base));
+  session->Boot();
+  return session;
 }
 
 FrameTap* GameSession::tap() {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -13,6 +14,7 @@
 #include "game/core/MatchOutcome.h"
 #include "game/sim/FrameTap.h"
 #include "game/sim/Replay.h"
+#include "game/sim/ReplayCodec.h"
 
 namespace game {
 
@@ -76,6 +78,16 @@ class GameSession {
   std::optional<MatchSummary> PlayMatch(double maxGameSeconds = 900.0);
   /// From an outcome: presses "next match" and waits for the fresh arena.
   bool NextMatch();
+  /// The last match kept (with `record`), as the bytes of a replay file: the match on the outcome
+  /// screen now, else the last one closed; empty when none was kept or it cannot be written (a
+  /// match past the frame limit). What the page saves, shares or plays again.
+  [[nodiscard]] std::string LastReplayBytes() const;
+  /// Replay bytes read for this session's arena and build: the replay, or the one line why not.
+  [[nodiscard]] ReplayReadResult ReadReplay(std::string_view bytes) const;
+  /// A session that plays `bytes` on `base`'s arena (its other options kept: events, loading
+  /// time), booted, progress in memory; null with `error` filled when the bytes are refused.
+  static std::unique_ptr<GameSession> ForReplay(std::string_view bytes, SessionOptions base, std::string* error = nullptr);
+
   /// What listens to or plays the frames: the recorder, the replay, or null.
   [[nodiscard]] FrameTap* tap();
   [[nodiscard]] ReplayRecorder* recorder() { return _recorder.get(); }

@@ -8,6 +8,7 @@
 
 #include "engine/core/EventLog.h"
 #include "engine/prefs/Preferences.h"
+#include "game/core/GameManager.h"
 #include "game/sim/GameSession.h"
 #include "game/sim/ReplayCodec.h"
 #include "game/sim/ReplayPlayer.h"
@@ -67,8 +68,7 @@ struct Recorded {
   std::optional<Replay> replay;
 };
 
-// One seeded autopilot match, recorded. The session is gone when it returns: managers are
-// found per process for now, so a replay is played after the match it checks, not beside it.
+// One seeded autopilot match, recorded (the session is gone when it returns).
 Recorded Record(std::uint64_t seed) {
   SessionOptions o = Seeded(seed);
   o.record = true;
@@ -147,7 +147,9 @@ TEST(Replay, TheSecondOfThreeMatchesPlaysBackAlone) {
     session.Boot();
     ASSERT_TRUE(session.RunUntilArena());
     for (int m = 0; m < 3; ++m) {
-      if (m > 0) ASSERT_TRUE(session.NextMatch());
+      if (m > 0) {
+        ASSERT_TRUE(session.NextMatch());
+      }
       auto s = session.PlayMatch();
       ASSERT_TRUE(s);
       summaries.push_back(*s);
@@ -166,17 +168,9 @@ TEST(Replay, TheSecondOfThreeMatchesPlaysBackAlone) {
   const Replayed replayed = Play(second);
   ASSERT_TRUE(replayed.summary) << replayed.problem;
   ExpectSameOutcome(*replayed.summary, summaries[1]);
-  // The recording of the second ends with the frame before "next match" was pressed: the lines
-  // NextMatch's frame wrote in the second arena belong to no replay.
-  const std::vector<std::string> secondLines = test::MatchLines(lines, 2);
-  ASSERT_LE(replayed.lines.size(), secondLines.size());
-  ASSERT_FALSE(replayed.lines.empty());
-  ExpectSameLines(replayed.lines,
-                  {secondLines.begin(), secondLines.begin() + static_cast<std::ptrdiff_t>(replayed.lines.size())});
-  const auto frameOf = [](const std::string& line) { return std::stoll(line.substr(line.find("\"frame\":") + 8)); };
-  for (std::size_t i = replayed.lines.size(); i < secondLines.size(); ++i) {
-    EXPECT_GT(frameOf(secondLines[i]), frameOf(replayed.lines.back())) << "a line of a replayed frame is missing";
-  }
+  // "Next match" is taken as the next frame begins, and that frame is the third match's first:
+  // the second's lines end where the third's build starts.
+  ExpectSameLines(replayed.lines, test::MatchLines(lines, 2));
 }
 
 TEST(Replay, TheKeptStickIsWhatSteersTheHero) {
@@ -232,6 +226,50 @@ TEST(Replay, PlaysInMemoryAndNeverTouchesTheStoredProgress) {
   EXPECT_EQ(Bytes(prefs), before);
   EXPECT_EQ(std::filesystem::last_write_time(prefs), stamp);
   EXPECT_EQ(Listing(dir.path()), listed);
+}
+
+}  // namespace
+}  // namespace game
+
+namespace game {
+namespace {
+
+TEST(Replay, ThePagesWatchAgainPlaysTheMatchOnTheOutcomeScreen) {
+  SessionOptions o = Seeded(1);
+  o.record = true;
+  GameSession session(std::move(o));
+  EXPECT_EQ(session.LastReplayBytes(), "") << "nothing kept yet";
+  session.Boot();
+  ASSERT_TRUE(session.RunUntilArena());
+  const auto live = session.PlayMatch();
+  ASSERT_TRUE(live);
+  const std::vector<std::string> lines = test::MatchLines(session.engine().events().lines(), 1);
+  // Still on the outcome screen: the match is open, and it is the one handed out.
+  const std::string bytes = session.LastReplayBytes();
+  ASSERT_NE(bytes, "");
+  EXPECT_TRUE(session.ReadReplay(bytes).ok()) << session.ReadReplay(bytes).error;
+
+  // Played beside the live session, which stays on its outcome screen: managers are the
+  // scene's, so neither reaches into the other.
+  std::string error;
+  SessionOptions base = Seeded(777);
+  auto replaying = GameSession::ForReplay(bytes, base, &error);
+  ASSERT_TRUE(replaying) << error;
+  std::string problem;
+  const auto again = replaying->PlayReplay(&problem);
+  ASSERT_TRUE(again) << problem;
+  ExpectSameOutcome(*again, *live);
+  ExpectSameLines(replaying->engine().events().lines(), lines);
+  replaying.reset();
+  session.Step();  // the live match runs on as it was
+  EXPECT_TRUE(GameManager::In(*session.engine().activeScene()).outcome());
+
+  // Bytes that are not a replay of this arena start nothing and say why.
+  base.arenaHash = 5;
+  EXPECT_FALSE(GameSession::ForReplay(bytes, base, &error));
+  EXPECT_NE(error.find("was recorded on another arena"), std::string::npos) << error;
+  EXPECT_FALSE(GameSession::ForReplay("WHRLRPLY", base, &error));
+  EXPECT_NE(error.find("cut short"), std::string::npos) << error;
 }
 
 }  // namespace
