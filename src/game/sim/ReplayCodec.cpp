@@ -1,6 +1,7 @@
 #include "game/sim/ReplayCodec.h"
 
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -138,7 +139,7 @@ class Reader {
   std::string_view Take(std::size_t n, std::string_view what) {
     if (!ok()) return {};
     if (n > left()) {
-      Fail(fmt::format("cut short: the file ends inside {} (byte {} of {})", what, _b.size(), _at + n));
+      Fail(fmt::format("cut short: the file ends inside {}, at byte {}", what, _b.size()));
       return {};
     }
     std::string_view s = _b.substr(_at, n);
