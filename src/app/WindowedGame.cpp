@@ -95,6 +95,7 @@ std::unique_ptr<WindowedGame> WindowedGame::Create(engine::Engine& engine, const
   UiRendererOptions uiOptions;
   uiOptions.pixelDensity = g->_window->PixelDensity();
   g->_ui = std::make_unique<UiRenderer>(uiOptions);
+  g->_inputMapper = std::make_unique<InputMapper>(*g->_ui);
   g->_scene = std::make_unique<SceneRenderer>();
   // The hero cards' portraits, drawn once by the same renderers before the first frame.
   const std::vector<render::Image> portraits =
@@ -120,6 +121,7 @@ WindowedGame::~WindowedGame() {
   _settings.reset();
   _bridge.reset();
   _audio.reset();
+  _inputMapper.reset();
   _ui.reset();
   if (_renderer) {
     for (const unsigned t : _textures) _renderer->DeleteTexture(t);
@@ -151,7 +153,7 @@ bool WindowedGame::Frame(float dt) {
     // A replay steers alone: the player watches it (the stick still shows what it does).
     if (!(_tap && _tap->steers())) {
       ForwardPauseInput(*s, _input, _ui->focused() != nullptr);
-      _ui->HandleInput(*s, _input, _frame.camera, size);
+      _inputMapper->HandleInput(*s, _input, _frame.camera, size);
     }
     MapStick(*s);
   }
