@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Scene.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/prefs/Preferences.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Joystick.h"
@@ -230,6 +231,30 @@ TEST(CommandRecord, TheAutopilotSteersThroughTheRecordAndNotTheJoystick) {
   const engine::Joystick* stick = UIManager::In(arena.scene()).joystick.Get();
   ASSERT_TRUE(stick);
   EXPECT_EQ(stick->Direction(), glm::vec2(0.0f)) << "nobody touched the drawn stick";
+}
+
+TEST(CommandRecord, AStickThatIsNoNumberStopsTheHeroWhoeverWroteIt) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  for (const glm::vec2 bad : {glm::vec2(nan, 0.5f), glm::vec2(0.0f, nan), glm::vec2(inf, 0.0f), glm::vec2(-inf, inf)}) {
+    SCOPED_TRACE(testing::Message() << bad.x << "," << bad.y);
+    ArenaFixture arena;
+    arena.StartMatch();
+    Character& hero = arena.hero();
+    arena.Steer({1.0f, 0.0f});  // moving first, so a stale stick would show
+    arena.Simulate(0.3);
+    ASSERT_GT(hero.rigidbody()->velocity().x, 1.0f);
+    arena.scene().GetSystem<CommandRecord>().SetSource(CommandSource::Replay);  // a replay writes it as it was kept
+    arena.scene().GetSystem<CommandRecord>().next().stick = bad;
+    arena.Simulate(0.2);
+    const glm::vec3 at = hero.transform().position();
+    EXPECT_NEAR(hero.rigidbody()->velocity().x, 0.0f, 1e-4f);
+    EXPECT_NEAR(hero.rigidbody()->velocity().z, 0.0f, 1e-4f);
+    arena.Simulate(0.3);
+    EXPECT_NEAR(hero.transform().position().x, at.x, 1e-3f);
+    EXPECT_NEAR(hero.transform().position().z, at.z, 1e-3f);
+    EXPECT_EQ(hero.moveDirection, glm::vec3(0.0f));
+  }
 }
 
 TEST(CommandRecord, StickWithinReachKeepsTheUnitCircleAndDropsWhatIsNoNumber) {
