@@ -7,6 +7,8 @@
 #include <optional>
 #include <thread>
 
+#include <imgui.h>
+
 #include "app/InputMapper.h"
 #include "app/PauseKeys.h"
 #include "app/SettingsApplier.h"
@@ -148,12 +150,17 @@ bool WindowedGame::Frame(float dt) {
 
   const glm::vec2 size(_input.windowSize);
   if (engine::Scene* s = _engine.activeScene()) {
-    ForwardPauseInput(*s, _input, _ui->focused() != nullptr);
-    _inputMapper->HandleInput(*s, _input, _frame.camera, size);
+    // A replay steers alone: the player watches it (the stick still shows what it does).
+    if (!(_tap && _tap->steers())) {
+      ForwardPauseInput(*s, _input, _ui->focused() != nullptr);
+      _inputMapper->HandleInput(*s, _input, _frame.camera, size);
+    }
     MapStick(*s);
   }
   const int loadsBefore = _engine.loadCount();
+  if (_tap) _tap->BeforeFrame(_engine, dt);
   _engine.Frame(dt);
+  if (_tap) _tap->AfterFrame(_engine);
   _settings->Apply(_engine);
   // A scene opened at the end of this frame has not run a frame yet: its camera still stands
   // where it was authored (on the ground) and its bars where they were made. The last picture
@@ -178,9 +185,26 @@ bool WindowedGame::Frame(float dt) {
   _scene->ReleaseUnused([this](const engine::Mesh* m) { _renderer->ForgetMesh(m); });
   _renderer->BeginUi();
   if (scene) _ui->Draw(*scene, _frame.camera, size, _scene->arrows());
+  if (_tap && _tap->steers()) DrawReplayBadge(size);
   _renderer->EndUi();
   _bridge->Pump(_engine.loadCount());
   return !_engine.quitRequested();
+}
+
+void WindowedGame::DrawReplayBadge(glm::vec2 window) {
+  // Drawn by the window, not built into the scene: the replayed scene holds what the match held.
+  ImDrawList& list = *ImGui::GetForegroundDrawList();
+  ImFont* font = ImGui::GetFont();
+  const float unit = std::min(window.x, window.y);
+  const float pixels = unit * 0.04f;
+  const char* text = "REPLAY";
+  const ImVec2 extent = font->CalcTextSizeA(pixels, 1e9f, 0.0f, text);
+  const ImVec2 centre(window.x * 0.5f, unit * 0.165f);
+  const ImVec2 pad(pixels * 0.7f, pixels * 0.3f);
+  const ImVec2 lo(centre.x - extent.x * 0.5f - pad.x, centre.y - extent.y * 0.5f - pad.y);
+  const ImVec2 hi(centre.x + extent.x * 0.5f + pad.x, centre.y + extent.y * 0.5f + pad.y);
+  list.AddRectFilled(lo, hi, IM_COL32(200, 40, 40, 220), (hi.y - lo.y) * 0.5f);
+  list.AddText(font, pixels, ImVec2(lo.x + pad.x, lo.y + pad.y), IM_COL32(255, 255, 255, 255), text);
 }
 
 void WindowedGame::Present() {
@@ -215,7 +239,7 @@ int RunWindowed(game::SessionOptions session, WindowOptions window, bool pressUn
   const bool shot = !window.screenshot.empty();
   AudioOptions audio;
   if (shot) {
-    session.autopilot = true;  // someone has to play
+    session.autopilot = true;  // someone has to play (a replay brings its own steering)
     window.vsync = false;
     audio.enabled = false;
     // No display to show it on: draw off screen.
@@ -245,6 +269,8 @@ int RunWindowed(game::SessionOptions session, WindowOptions window, bool pressUn
     engine::Log::Error("cannot open the game window: " + error);
     return 1;
   }
+  game->SetTap(gameSession.tap());
+  const bool replaying = gameSession.player() != nullptr;
   const auto printStats = [&] {
     if (window.stats) std::cout << game->stats().ToJson(engine::GraphicsQuality::Name(game->quality())) << std::endl;
   };
@@ -281,7 +307,7 @@ int RunWindowed(game::SessionOptions session, WindowOptions window, bool pressUn
         ui->openCharacterButton->Click();
       }
     }
-    if (showMatch && !played && arenaFrames >= 2) {
+    if (showMatch && !played && arenaFrames >= 2 && !replaying) {
       // Everything in the arena has had its first frame: press play as a player would.
       if (auto* flow = scene->FindObjectOfType<game::MenuFlow>()) flow->Play();
       played = true;

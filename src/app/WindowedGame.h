@@ -59,6 +59,9 @@ class WindowedGame {
   void Present();
   /// Runs in real time until quit: Frame with the measured frame time, then Present. Returns 0.
   int Run();
+  /// What hears (a recorder) or plays (a replay) every engine frame; null for none. A tap that
+  /// steers keeps the player's input away from the game.
+  void SetTap(game::FrameTap* tap) { _tap = tap; }
   /// Writes the last frame drawn as a PNG; false when it cannot be written.
   bool SaveScreenshot(const std::string& path) const;
 
@@ -80,6 +83,8 @@ class WindowedGame {
 
  private:
   explicit WindowedGame(engine::Engine& engine);
+  /// The sign that what shows is a replay, not the player's own match.
+  void DrawReplayBadge(glm::vec2 window);
   engine::Engine& _engine;
   std::unique_ptr<render::Window> _window;
   std::unique_ptr<render::Renderer> _renderer;
@@ -98,6 +103,7 @@ class WindowedGame {
   double _cpuStart = 0.0;
   bool _drawn = false;       // the frame since the last Present was drawn (not skipped in the background)
   std::vector<unsigned> _textures;  // the card portraits
+  game::FrameTap* _tap = nullptr;
 };
 
 /// The whole game in a window: a game session on its first scene, then the real-time loop until

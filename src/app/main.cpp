@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iostream>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -20,9 +21,13 @@
 #include "engine/graphics/GraphicsQuality.h"
 #include "engine/prefs/Preferences.h"
 #include "game/arena/ArenaLoader.h"
+#include "game/arena/Looks.h"
 #include "game/services/DesktopSdks.h"
 #include "game/services/ServiceSettings.h"
 #include "game/sim/GameSession.h"
+#include "game/sim/ReplayCodec.h"
+#include "game/sim/ReplayPlayer.h"
+#include "game/sim/ReplayRecorder.h"
 
 #ifdef WHIRL_HAS_RENDER
 #include "app/GameLoop.h"
@@ -50,6 +55,8 @@ struct Options {
   bool verbose = false;
   int windowWidth = 0;  // 0: the game picks (the last size, or one fitting the display)
   int windowHeight = 0;
+  std::string record;  // keep the matches as replays here
+  std::string replay;  // play this replay instead
 };
 
 const char* kUsage = R"(Whirl Arena — spin, grow, and be the last one standing.
@@ -73,6 +80,10 @@ Usage: whirl [options]
   --window WxH          window size in points, e.g. 1280x720 (default: the last size, or
                         portrait fitted to the display)
   --quality TIER        low, medium, high or auto (default: auto, or $WHIRL_QUALITY)
+  --record FILE         keep the match as a replay in FILE (more matches: FILE, then
+                        FILE's name with -2, -3, ... before its extension)
+  --replay FILE         play a replay (headless or in the window; it steers alone, and
+                        progress is never touched)
   --stats               at exit, print draw calls and frame times as one JSON line
   --press-unlock        with --screenshot: buy a hero card once the menu is up
   --verbose             also print the game's info lines (its running commentary; the
@@ -173,9 +184,12 @@ std::optional<Options> Parse(int argc, char** argv) {
       o.quality = *v;
     } else if (a == "--press-unlock") {
       o.pressUnlock = true;
-    } else if (a == "--prefs" || a == "--events" || a == "--arena" || a == "--check-arena" || a == "--screenshot") {
+    } else if (a == "--prefs" || a == "--events" || a == "--arena" || a == "--check-arena" || a == "--screenshot" ||
+               a == "--record" || a == "--replay") {
       auto v = value(a.c_str());
       if (!v) return std::nullopt;
+      if (a == "--record") o.record = *v;
+      if (a == "--replay") o.replay = *v;
       if (a == "--prefs") o.prefs = *v;
       if (a == "--events") o.events = *v;
       if (a == "--arena") o.arena = *v;
@@ -183,6 +197,15 @@ std::optional<Options> Parse(int argc, char** argv) {
       if (a == "--screenshot") o.screenshot = *v;
     } else {
       std::cerr << "whirl: unknown option " << a << " (see --help)\n";
+      return std::nullopt;
+    }
+  }
+  // A replay brings its own seed, progress and single match, and records nothing.
+  if (!o.replay.empty()) {
+    const char* clash = !o.record.empty() ? "--record" : o.seed ? "--seed" : !o.prefs.empty() ? "--prefs"
+                        : o.matches != 1 ? "--matches" : o.pressUnlock ? "--press-unlock" : nullptr;
+    if (clash) {
+      std::cerr << "whirl: --replay plays one kept match with its own seed and progress; leave out " << clash << "\n";
       return std::nullopt;
     }
   }
@@ -218,11 +241,57 @@ bool EventsFailed(const Options& o, engine::EventLog& events) {
   return true;
 }
 
-int RunHeadless(const Options& o, game::SessionOptions session) {
+// Where match `match` of a run is kept: FILE for the first, FILE's name with -N before its
+// extension for the others (run.replay, run-2.replay, ...).
+std::filesystem::path ReplayPath(const std::string& file, int match) {
+  if (match <= 1) return file;
+  std::filesystem::path p(file);
+  return p.parent_path() / (p.stem().string() + "-" + std::to_string(match) + p.extension().string());
+}
+
+// One line for a played match, the same for a live match and a replay.
+std::string MatchLine(const std::string& label, const game::MatchSummary& r, const std::string& note) {
+  return fmt::format("{}: {} ({}) after {:.1f} s, {} kills, coins {:+d} -> {}{}\n", label, r.won ? "WIN" : "LOSS",
+                     r.reason, r.gameSeconds, r.heroKills, r.coinsDelta, r.coinsAfter, note);
+}
+
+int RunReplay(const Options& o, game::SessionOptions session) {
+  if (!o.verbose) engine::Log::SetConsoleEnabled(false);
+  const std::optional<game::ReplayOutcome> recorded = session.replay->outcome;
+  const std::size_t frames = session.replay->frames.size();
+  game::GameSession game(std::move(session));
+  if (EventsFailed(o, game.engine().events())) return 1;
+  game.Boot();
+  std::string problem;
+  const auto played = game.PlayReplay(&problem);
+  if (!played) {
+    if (!recorded && game.player() && game.player()->problem().empty()) {
+      std::cout << fmt::format("replay: {} frames played; the recording stopped before the match ended\n", frames);
+    } else {
+      std::cerr << "whirl: the replay did not play out as recorded: " << problem << "\n";
+      return 1;
+    }
+  } else {
+    std::cout << MatchLine("replay", *played, " (a replay: progress not kept)");
+    const game::ReplayOutcome now{played->won, played->reason, played->coinsDelta, played->coinsAfter};
+    if (recorded && !(now == *recorded)) {
+      std::cerr << fmt::format(
+          "whirl: the replay played out otherwise than it was recorded: recorded {} ({}), coins {:+d} -> {}\n",
+          recorded->won ? "WIN" : "LOSS", recorded->reason, recorded->coinsDelta, recorded->coinsAfter);
+      return 1;
+    }
+  }
+  game.engine().Quit();
+  if (!game.engine().events().Flush() && EventsFailed(o, game.engine().events())) return 1;
+  return 0;
+}
+
+int RunHeadless(const Options& o, game::SessionOptions session, const std::shared_ptr<bool>& failed) {
   session.autopilot = true;
   // The result lines are the output; the game's own lines go to the event log (and with
   // --verbose to stderr too).
   if (!o.verbose) engine::Log::SetConsoleEnabled(false);
+  bool& replayFailed = *failed;
   game::GameSession game(std::move(session));
   if (EventsFailed(o, game.engine().events())) return 1;
   engine::Preferences& prefs = game.engine().preferences();
@@ -251,10 +320,9 @@ int RunHeadless(const Options& o, game::SessionOptions session) {
     totalKills += result->heroKills;
     coins = result->coinsAfter;
     reasons.push_back(result->reason);
-    std::cout << fmt::format("match {}: {} ({}) after {:.1f} s, {} kills, coins {:+d} -> {}{}\n", result->match,
-                             result->won ? "WIN" : "LOSS", result->reason, result->gameSeconds, result->heroKills,
-                             result->coinsDelta, result->coinsAfter, SavedNote(o, prefs));
+    std::cout << MatchLine(fmt::format("match {}", result->match), *result, SavedNote(o, prefs));
     if (EventsFailed(o, game.engine().events())) return 1;
+    if (replayFailed) return 1;
   }
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   if (o.matches > 1) {
@@ -270,6 +338,8 @@ int RunHeadless(const Options& o, game::SessionOptions session) {
     std::cout << fmt::format("speed: {:.1f} simulated seconds per real second ({:.2f} s real)\n",
                              wall > 0 ? totalSeconds / wall : 0.0, wall);
   }
+  if (game.recorder()) game.recorder()->Finish();
+  if (replayFailed) return 1;
   // Quitting flushes progress and the last events; only then is it known whether both got out.
   game.engine().Quit();
   if (!prefs.saving()) std::cerr << "whirl: progress of this run was not saved: " << prefs.lastError() << "\n";
@@ -360,8 +430,9 @@ int main(int argc, char** argv) {
   if (o.verbose) engine::Log::SetConsoleLevel(engine::Log::Level::Info);
   // Everything that can be wrong with the command comes out before the game starts.
   if (!o.prefs.empty() && !PrefsPathUsable(o.prefs)) return 2;
-  auto arena = game::ArenaLoader::LoadFile(o.arena.empty() ? game::ArenaLoader::DefaultArenaPath()
-                                                            : std::filesystem::path(o.arena));
+  std::string arenaBytes;
+  auto arena = game::ArenaLoader::LoadFile(
+      o.arena.empty() ? game::ArenaLoader::DefaultArenaPath() : std::filesystem::path(o.arena), &arenaBytes);
   if (!arena.ok()) {
     std::cerr << "whirl: " << arena.error << "\n";
     return 1;
@@ -374,8 +445,38 @@ int main(int argc, char** argv) {
     o.headless = true;
   }
 
+  const std::uint64_t arenaHash = game::ReplayCodec::ArenaHash(arenaBytes);
+  std::optional<game::Replay> replay;
+  if (!o.replay.empty()) {
+    game::ReplayExpectations expect;
+    expect.gameVersion = game::ReplayCodec::GameVersion();
+    expect.arenaHash = arenaHash;
+    expect.cardCount = game::kHeroLookCount;
+    auto read = game::ReplayCodec::ReadFile(o.replay, expect);
+    if (!read.ok()) {
+      std::cerr << "whirl: " << read.error << "\n";
+      return 1;
+    }
+    replay = std::move(read.replay);
+  }
+  // A --record path that cannot take a file says so now, not after the match.
+  if (!o.record.empty()) {
+    std::error_code ec;
+    const auto type = std::filesystem::status(o.record, ec).type();
+    const std::filesystem::path folder = std::filesystem::path(o.record).parent_path();
+    if (type == std::filesystem::file_type::directory) {
+      std::cerr << "whirl: --record " << o.record << " is a folder; give the path of a replay file\n";
+      return 2;
+    }
+    if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+      std::cerr << "whirl: --record " << o.record << ": there is no folder " << folder.string() << "\n";
+      return 2;
+    }
+  }
+
   std::optional<ThrowAwayStore> trial;
-  if (o.headless && o.prefs.empty()) {
+  // A replay plays in memory; the SDK stand-ins it starts write their calls beside a throw-away store.
+  if ((o.headless && o.prefs.empty()) || replay) {
     trial.emplace();
     if (!trial->ok()) {
       std::cerr << "whirl: cannot make a throw-away progress store in the temporary folder ($TMPDIR or /tmp); "
@@ -389,7 +490,7 @@ int main(int argc, char** argv) {
     std::random_device rd;
     o.seed = (static_cast<std::uint64_t>(rd()) << 32 | rd()) % 1000000000ull;
   }
-  session.seed = *o.seed;
+  session.seed = replay ? replay->seed : *o.seed;
   std::cout << "seed " << session.seed << "\n";
   session.preferencesPath = trial              ? trial->file()
                             : o.prefs.empty() ? engine::Preferences::DefaultPath()
@@ -397,8 +498,25 @@ int main(int argc, char** argv) {
   session.eventsPath = o.events;
   InstallServices(session.preferencesPath);
   session.arena = *arena.data;
+  session.arenaHash = arenaHash;
+  session.record = !o.record.empty();
+  session.replay = std::move(replay);
 
-  if (o.headless) return RunHeadless(o, std::move(session));
+  // Each match kept goes to its file as it closes; the first that cannot be written fails the run.
+  auto replayFailed = std::make_shared<bool>(false);
+  if (session.record) {
+    session.onReplayKept = [file = o.record, replayFailed](const game::Replay& kept, int match) {
+      if (*replayFailed) return;
+      const std::filesystem::path path = ReplayPath(file, match);
+      if (std::string error = game::ReplayCodec::WriteFile(path, kept); !error.empty()) {
+        std::cerr << "whirl: --record " << path.string() << ": " << error << "\n";
+        *replayFailed = true;
+      }
+    };
+  }
+  if (o.headless) {
+    return session.replay ? RunReplay(o, std::move(session)) : RunHeadless(o, std::move(session), replayFailed);
+  }
 #ifdef WHIRL_HAS_RENDER
   render::WindowOptions window;
   window.screenshot = o.screenshot;
@@ -412,8 +530,9 @@ int main(int argc, char** argv) {
   window.quality = o.quality;
   if (const char* env = std::getenv("WHIRL_QUALITY"); window.quality.empty() && env) window.quality = env;
   // The card-row screenshot drives the desktop loop itself.
-  if (o.pressUnlock) return app::RunWindowed(std::move(session), window, true);
-  return app::RunGameLoop(std::move(session), window);
+  const int status = o.pressUnlock ? app::RunWindowed(std::move(session), window, true)
+                                   : app::RunGameLoop(std::move(session), window);
+  return status == 0 && *replayFailed ? 1 : status;
 #else
   std::cerr << "whirl: built without the window layer; use --headless\n";
   return 1;

@@ -22,6 +22,8 @@
 #include "engine/core/Log.h"
 #include "engine/prefs/Preferences.h"
 #include "game/support/GameTestSupport.h"
+#include "game/support/MatchLines.h"
+#include "game/sim/ReplayCodec.h"
 
 namespace {
 
@@ -112,7 +114,7 @@ const std::map<std::string, std::string> kNoDisplay{{"DISPLAY", ""}, {"WAYLAND_D
 TEST(CommandLine, EmptyValuesAreErrorsNotDefaults) {
   game::test::TempDir dir;
   for (const char* flag : {"--check-arena", "--prefs", "--arena", "--events", "--screenshot", "--seed", "--matches",
-                           "--frames", "--window", "--quality"}) {
+                           "--frames", "--window", "--quality", "--record", "--replay"}) {
     // An empty value (an unset shell variable) and none at all (the last word of the line).
     for (const bool empty : {true, false}) {
       SCOPED_TRACE(std::string(flag) + (empty ? " \"\"" : " at the end"));
@@ -408,6 +410,128 @@ TEST(CommandLine, ARunThatCannotSaveNeverPrintsItsCoinsAsSaved) {
   EXPECT_TRUE(Contains(run.out, "summary:") && Contains(run.out, "(progress not saved)")) << run.out;
   EXPECT_TRUE(Contains(run.err, "progress is not being saved")) << run.err;
   EXPECT_TRUE(Contains(run.err, "progress of this run was not saved")) << run.err;
+}
+
+}  // namespace
+
+namespace {
+
+// The result line of a match without its note on where progress went.
+std::string ResultOf(const std::string& out, const std::string& label) {
+  for (const std::string& line : Lines(out)) {
+    if (line.rfind(label + ": ", 0) == 0) return line.substr(label.size(), line.find(" (", line.find(" kills")) - label.size());
+  }
+  return "(no " + label + " line in: " + out + ")";
+}
+
+TEST(CommandLine, RecordedMatchesReplayToTheSameResultAndEventLog) {
+  game::test::TempDir dir;
+  const fs::path kept = dir.File("run.replay");
+  const Outcome live = Whirl(dir, {"--headless", "--seed", "104", "--matches", "2", "--record", kept.string(), "--events",
+                                   dir.File("live.jsonl").string()});
+  ASSERT_EQ(live.exit, 0) << live.err;
+  // The first match is FILE, the next FILE's name with -2 before its extension.
+  ASSERT_TRUE(fs::exists(kept));
+  ASSERT_TRUE(fs::exists(dir.File("run-2.replay")));
+  EXPECT_FALSE(fs::exists(dir.File("run-3.replay")));
+  const std::vector<std::string> liveLines = Lines(ReadAll(dir.File("live.jsonl")));
+  for (const int match : {1, 2}) {
+    SCOPED_TRACE(match);
+    const fs::path file = match == 1 ? kept : dir.File("run-2.replay");
+    const fs::path events = dir.File("replay" + std::to_string(match) + ".jsonl");
+    const Outcome replay = Whirl(dir, {"--headless", "--replay", file.string(), "--events", events.string()});
+    ASSERT_EQ(replay.exit, 0) << replay.err;
+    EXPECT_EQ(replay.err, "");
+    EXPECT_EQ(Lines(replay.out).front(), "seed 104");
+    EXPECT_EQ(ResultOf(replay.out, "replay"), ResultOf(live.out, "match " + std::to_string(match)));
+    EXPECT_TRUE(Contains(replay.out, "(a replay: progress not kept)")) << replay.out;
+    const std::vector<std::string> replayed = Lines(ReadAll(events));
+    const std::vector<std::string> matchLines = game::test::MatchLines(liveLines, match);
+    ASSERT_FALSE(replayed.empty());
+    EXPECT_TRUE(replayed == matchLines) << "the replayed log strays from the match's";
+  }
+}
+
+TEST(CommandLine, AReplayThatCannotBePlayedHereIsOneLineAndNothingPlays) {
+  game::test::TempDir dir;
+  const fs::path kept = dir.File("kept.replay");
+  ASSERT_EQ(Whirl(dir, {"--headless", "--seed", "3", "--record", kept.string()}).exit, 0);
+  const std::string bytes = ReadAll(kept);
+  const auto write = [&](const char* name, const std::string& content) {
+    std::ofstream(dir.File(name), std::ios::binary) << content;
+    return dir.File(name).string();
+  };
+  // The shipped arena with one byte more: another arena file, though it plays the same.
+  const std::string arena = ReadAll(game::ArenaLoader::DefaultArenaPath()) + " ";
+  const std::string otherArena = write("other.json", arena);
+  struct Case {
+    std::vector<std::string> args;
+    std::string said;
+  };
+  const Case cases[] = {
+      {{write("text.replay", "hello")}, "is not a Whirl Arena replay"},
+      {{write("cut.replay", bytes.substr(0, bytes.size() / 2))}, "cut short: the file ends inside"},
+      {{write("tail.replay", bytes + "!")}, "has 1 bytes after the end of the replay"},
+      {{kept.string(), "--arena", otherArena}, "was recorded on another arena"},
+      {{dir.File("none.replay").string()}, "cannot be read"},
+      {{dir.path().string()}, "is a folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    std::vector<std::string> args{"--headless", "--replay"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome run = Whirl(dir, args);
+    EXPECT_EQ(run.exit, 1);
+    EXPECT_EQ(run.err.rfind("whirl: " + c.args.front() + ": ", 0), 0u) << run.err;
+    EXPECT_TRUE(Contains(run.err, c.said)) << run.err;
+    EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+    EXPECT_EQ(run.out, "") << "nothing plays";
+  }
+}
+
+TEST(CommandLine, AReplayBringsItsOwnSeedProgressAndMatch) {
+  game::test::TempDir dir;
+  const std::string file = dir.File("any.replay").string();
+  for (const auto& [extra, clash] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{"--seed", "4"}, "--seed"},
+           {{"--matches", "3"}, "--matches"},
+           {{"--prefs", dir.File("p.sqlite3").string()}, "--prefs"},
+           {{"--record", dir.File("again.replay").string()}, "--record"}}) {
+    SCOPED_TRACE(clash);
+    std::vector<std::string> args{"--headless", "--replay", file};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const Outcome run = Whirl(dir, args);
+    EXPECT_EQ(run.exit, 2);
+    EXPECT_EQ(run.err, "whirl: --replay plays one kept match with its own seed and progress; leave out " + clash + "\n");
+  }
+  const Outcome folder = Whirl(dir, {"--headless", "--record", dir.path().string()});
+  EXPECT_EQ(folder.exit, 2);
+  EXPECT_EQ(folder.err.rfind("whirl: --record " + dir.path().string() + " is a folder", 0), 0u) << folder.err;
+  EXPECT_EQ(folder.out, "");
+  const std::string nowhere = dir.File("missing").string() + "/kept.replay";
+  const Outcome lost = Whirl(dir, {"--headless", "--record", nowhere});
+  EXPECT_EQ(lost.exit, 2);
+  EXPECT_EQ(lost.err, "whirl: --record " + nowhere + ": there is no folder " + dir.File("missing").string() + "\n");
+  EXPECT_EQ(lost.out, "");
+}
+
+TEST(CommandLine, AReplayThatPlaysOutOtherwiseThanRecordedFailsTheRun) {
+  game::test::TempDir dir;
+  const fs::path kept = dir.File("kept.replay");
+  ASSERT_EQ(Whirl(dir, {"--headless", "--seed", "10", "--record", kept.string()}).exit, 0);
+  game::ReplayReadResult read = game::ReplayCodec::ReadFile(kept);
+  ASSERT_TRUE(read.ok()) << read.error;
+  // A file that claims another ending than its frames reach (as a changed build of the same
+  // version would play it): the match plays, and the run says it is not the one recorded.
+  game::Replay claimed = *read.replay;
+  ASSERT_TRUE(claimed.outcome);
+  claimed.outcome->won = !claimed.outcome->won;
+  claimed.outcome->coinsAfter += 1000;
+  ASSERT_EQ(game::ReplayCodec::WriteFile(dir.File("claimed.replay"), claimed), "");
+  const Outcome run = Whirl(dir, {"--headless", "--replay", dir.File("claimed.replay").string()});
+  EXPECT_EQ(run.exit, 1);
+  EXPECT_EQ(run.err.rfind("whirl: the replay played out otherwise than it was recorded: recorded ", 0), 0u) << run.err;
+  EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
 }
 
 }  // namespace

@@ -258,6 +258,8 @@ int RunGameLoop(game::SessionOptions session, render::WindowOptions window) {
   // The page lays the canvas out; SDL follows its size.
   window.resizable = true;
 
+  // Every match is kept (the last one only) for the page to save, share or watch again.
+  session.record = true;
   gGame = new BrowserGame();
   gGame->session = std::make_unique<game::GameSession>(std::move(session));
   std::string error;
@@ -266,6 +268,7 @@ int RunGameLoop(game::SessionOptions session, render::WindowOptions window) {
     FatalJs(("cannot open the game: " + error).c_str());
     return 1;
   }
+  gGame->window->SetTap(gGame->session->tap());
   gGame->session->Boot();
   emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, OnVisibility);
   emscripten_set_main_loop_arg(Step, nullptr, 0, EM_FALSE);

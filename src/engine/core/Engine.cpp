@@ -76,6 +76,7 @@ void Engine::DoLoadScene(int buildIndex) {
   if (_scene) _scene->DestroyEverything();
   _scene.reset();
   _time.Reset();
+  if (beforeSceneBuild) beforeSceneBuild(buildIndex, _loadCount);
   const std::uint64_t sceneSeed = MixSeed(_settings.seed, static_cast<std::uint64_t>(_loadCount));
   ++_loadCount;
   const SceneDefinition& def = _buildList[static_cast<std::size_t>(buildIndex)];

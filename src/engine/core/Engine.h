@@ -52,6 +52,12 @@ class Engine {
   [[nodiscard]] Scene* activeScene() const { return _scene.get(); }
   /// How many scenes were loaded so far (each load gets its own random seed from it).
   [[nodiscard]] int loadCount() const { return _loadCount; }
+  /// The next load counts as load `count` and takes that load's seed: a replay opens its match's
+  /// scene as the run it was kept from did, whichever match of the run it was.
+  void SetLoadCount(int count) { _loadCount = count < 0 ? 0 : count; }
+  /// Heard as a scene is about to be built (the previous one already gone), with its build index
+  /// and its load number: what a recorder keeps of the moment a match opened.
+  std::function<void(int buildIndex, int loadNumber)> beforeSceneBuild;
 
   /// Runs one frame of `realDelta` seconds (clamped by the clock).
   void Frame(float realDelta);

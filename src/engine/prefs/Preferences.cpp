@@ -569,6 +569,11 @@ void Preferences::SetString(std::string_view key, std::string_view value) { Set(
 
 bool Preferences::HasKey(std::string_view key) const { return _values.find(key) != _values.end(); }
 
+void Preferences::ForEach(
+    const std::function<void(const std::string& key, const std::variant<int, std::string>& value)>& visit) const {
+  for (const auto& [key, value] : _values) visit(key, value);
+}
+
 void Preferences::DeleteKey(std::string_view key) {
   auto it = _values.find(key);
   if (it == _values.end()) return;

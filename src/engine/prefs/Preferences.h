@@ -51,6 +51,8 @@ class Preferences {
   void SetString(std::string_view key, std::string_view value);
   /// True when `key` holds a value of either kind.
   bool HasKey(std::string_view key) const;
+  /// Every key with its value, in key order (what a replay keeps of the progress it started from).
+  void ForEach(const std::function<void(const std::string& key, const std::variant<int, std::string>& value)>& visit) const;
   /// Removes `key` (no-op when missing); the file forgets it at the next Save().
   void DeleteKey(std::string_view key);
   /// Removes every key; the file is emptied at the next Save().

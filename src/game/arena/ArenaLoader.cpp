@@ -90,12 +90,14 @@ std::filesystem::path ArenaLoader::DefaultArenaPath() {
   return std::filesystem::path(WHIRL_ASSET_DIR) / "arenas" / "meadow.json";
 }
 
-ArenaLoadResult ArenaLoader::LoadFile(const std::filesystem::path& path) {
+ArenaLoadResult ArenaLoader::LoadFile(const std::filesystem::path& path, std::string* bytes) {
   std::string text;
   if (std::string error = engine::ReadRegularFile(path, kMaxFileBytes, text); !error.empty()) {
     return {std::nullopt, std::move(error)};
   }
-  return Parse(text, path.string());
+  ArenaLoadResult result = Parse(text, path.string());
+  if (bytes) *bytes = std::move(text);
+  return result;
 }
 
 ArenaLoadResult ArenaLoader::Parse(const std::string& text, const std::string& fileLabel) {

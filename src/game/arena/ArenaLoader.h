@@ -21,7 +21,9 @@ struct ArenaLoadResult {
 /// Reads and validates arena files. Unknown keys are errors too, so typos surface.
 class ArenaLoader {
  public:
-  static ArenaLoadResult LoadFile(const std::filesystem::path& path);
+  /// Reads and parses `path`; with `bytes`, also hands back the file's bytes as read (what a
+  /// replay's arena hash is taken of).
+  static ArenaLoadResult LoadFile(const std::filesystem::path& path, std::string* bytes = nullptr);
   /// Parses text already read; `fileLabel` names it in messages.
   static ArenaLoadResult Parse(const std::string& text, const std::string& fileLabel);
   static ArenaLoadResult FromJson(const nlohmann::json& root, const std::string& fileLabel);
