@@ -432,8 +432,9 @@ ReplayReadResult ReplayCodec::Decode(std::string_view bytes, const ReplayExpecta
     }
     if (!r.ok()) break;
     const float dt = f.deltaTime;
-    if (!std::isfinite(dt) || dt <= 0.0f) {
-      r.Fail(fmt::format("frame {}: time step {} s; a frame lasts more than 0 s", index, dt));
+    // A frame of no length is the clock's own (a stalled timer hands one over); less is not.
+    if (!std::isfinite(dt) || dt < 0.0f) {
+      r.Fail(fmt::format("frame {}: time step {} s; a frame lasts 0 s or more", index, dt));
     } else if (dt > expect.maxDeltaTime) {
       r.Fail(fmt::format("frame {}: time step {} s, beyond the clock's limit of {} s", index, dt, expect.maxDeltaTime));
     }

@@ -145,7 +145,6 @@ TEST(ReplayCodec, RefusesWhatNoMatchCouldHaveWritten) {
       {"bigger than a replay may be", [] { return Good() + std::string(ReplayCodec::kMaxBytes, '\0'); }, "a replay may have"},
       {"a stick past the rim", [] { return With([](Replay& r) { r.frames[7].commands.stick.x = 1.5f; }); }, "frame 7: stick (1.5, -1) outside -1 to 1"},
       {"a stick of NaN", [nan] { return With([nan](Replay& r) { r.frames[2].commands.stick.y = nan; }); }, "frame 2: stick"},
-      {"a step of 0", [] { return With([](Replay& r) { r.frames[3].deltaTime = 0.0f; }); }, "frame 3: time step 0 s; a frame lasts more than 0 s"},
       {"a step backwards", [] { return With([](Replay& r) { r.frames[0].deltaTime = -0.016f; }); }, "frame 0: time step -0.016 s"},
       {"a step of infinity", [inf] { return With([inf](Replay& r) { r.frames[4].deltaTime = inf; }); }, "frame 4: time step inf s"},
       {"a step past the clock's clamp", [] { return With([](Replay& r) { r.frames[1].deltaTime = 0.5f; }); }, "beyond the clock's limit"},
@@ -191,10 +190,21 @@ TEST(ReplayCodec, AFileCutAnywhereIsRefusedAsCutShort) {
 
 TEST(ReplayCodec, WritingRefusesWhatReadingWould) {
   Replay r = EveryField();
-  r.frames[3].deltaTime = 0.0f;  // a frame of no length, as a stalled clock could hand over
+  r.frames[3].deltaTime = -0.25f;
   const ReplayWriteResult written = ReplayCodec::Encode(r);
   EXPECT_FALSE(written.ok());
-  EXPECT_NE(written.error.find("frame 3: time step 0 s"), std::string::npos) << written.error;
+  EXPECT_NE(written.error.find("frame 3: time step -0.25 s"), std::string::npos) << written.error;
+}
+
+TEST(ReplayCodec, AFrameOfNoLengthIsKept) {
+  // A stalled timer hands the clock a frame of 0 s; the match it ran in must still be kept.
+  Replay r = EveryField();
+  r.frames[3].deltaTime = 0.0f;
+  const ReplayWriteResult written = ReplayCodec::Encode(r);
+  ASSERT_TRUE(written.ok()) << written.error;
+  const ReplayReadResult read = ReplayCodec::Decode(written.bytes, Here());
+  ASSERT_TRUE(read.ok()) << read.error;
+  EXPECT_EQ(read.replay->frames[3].deltaTime, 0.0f);
 }
 
 TEST(ReplayCodec, FilesOnDiskAreReadWithTheirPathInTheMessage) {

@@ -10,6 +10,7 @@
 #include "engine/prefs/Preferences.h"
 #include "game/core/GameManager.h"
 #include "game/sim/GameSession.h"
+#include "game/ui/PausePanel.h"
 #include "game/sim/ReplayCodec.h"
 #include "game/sim/ReplayPlayer.h"
 #include "game/sim/ReplayRecorder.h"
@@ -171,6 +172,38 @@ TEST(Replay, TheSecondOfThreeMatchesPlaysBackAlone) {
   // "Next match" is taken as the next frame begins, and that frame is the third match's first:
   // the second's lines end where the third's build starts.
   ExpectSameLines(replayed.lines, test::MatchLines(lines, 2));
+}
+
+TEST(Replay, AMatchPausedOnTheWayPlaysBackPausedWhereItWas) {
+  // Paused for three seconds from the fifth: the pause is the player's, so the replay has to
+  // stand still on the same frames or every line after it moves.
+  SessionOptions o = Seeded(10);
+  o.record = true;
+  GameSession session(std::move(o));
+  session.Boot();
+  ASSERT_TRUE(session.RunUntilArena());
+  int frame = 0;
+  bool paused = false, resumed = false;
+  session.afterFrame = [&](engine::Engine& engine) {
+    ++frame;
+    PausePanel* pause = engine.activeScene()->FindObjectOfType<PausePanel>();
+    ASSERT_NE(pause, nullptr);
+    if (frame == 300) paused = pause->Pause();
+    if (frame == 480) {
+      resumed = engine.time().paused();
+      pause->Resume();
+    }
+  };
+  const std::optional<MatchSummary> summary = session.PlayMatch();
+  ASSERT_TRUE(summary && paused && resumed) << "the match was paused on the way";
+  const std::vector<std::string> lines = session.engine().events().lines();
+  session.recorder()->Finish();
+  ASSERT_TRUE(session.recorder()->last());
+
+  const Replayed replayed = Play(ThroughBytes(*session.recorder()->last()));
+  ASSERT_TRUE(replayed.summary) << replayed.problem;
+  ExpectSameOutcome(*replayed.summary, *summary);
+  ExpectSameLines(replayed.lines, test::MatchLines(lines, 1));
 }
 
 TEST(Replay, TheKeptStickIsWhatSteersTheHero) {
