@@ -10,12 +10,13 @@
 
 #include <GLES3/gl3.h>
 #include <imgui.h>
-#include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
 #include <stb/stb_image_write.h>
 
 #include "engine/core/Log.h"
 #include "render/Frustum.h"
+#include "render/GlProgram.h"
+#include "render/UiDrawBackend.h"
 #include "render/Window.h"
 
 namespace render {
@@ -189,49 +190,6 @@ struct Vertex {
   float color[4];
 };
 
-GLuint CompileShader(GLenum type, const std::string& source, std::string& log) {
-  const GLuint shader = glCreateShader(type);
-  const char* text = source.c_str();
-  glShaderSource(shader, 1, &text, nullptr);
-  glCompileShader(shader);
-  GLint ok = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    std::array<char, 2048> buffer{};
-    glGetShaderInfoLog(shader, static_cast<GLsizei>(buffer.size()), nullptr, buffer.data());
-    log += buffer.data();
-    glDeleteShader(shader);
-    return 0;
-  }
-  return shader;
-}
-
-GLuint LinkProgram(const std::string& vertex, const std::string& fragment, std::string& log) {
-  const GLuint vs = CompileShader(GL_VERTEX_SHADER, vertex, log);
-  const GLuint fs = CompileShader(GL_FRAGMENT_SHADER, fragment, log);
-  if (!vs || !fs) {
-    if (vs) glDeleteShader(vs);
-    if (fs) glDeleteShader(fs);
-    return 0;
-  }
-  const GLuint program = glCreateProgram();
-  glAttachShader(program, vs);
-  glAttachShader(program, fs);
-  glLinkProgram(program);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint ok = 0;
-  glGetProgramiv(program, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    std::array<char, 2048> buffer{};
-    glGetProgramInfoLog(program, static_cast<GLsizei>(buffer.size()), nullptr, buffer.data());
-    log += buffer.data();
-    glDeleteProgram(program);
-    return 0;
-  }
-  return program;
-}
-
 struct GpuMesh {
   GLuint vao = 0;
   GLuint vertexBuffer = 0;
@@ -392,6 +350,8 @@ RendererOptions RendererOptions::ForTier(engine::QualityTier tier) {
 struct Renderer::Impl {
   Window* window = nullptr;
   RendererOptions options;
+  std::unique_ptr<UiDrawBackend> ui;  // made at the first UI frame
+  bool uiRefused = false;             // its shaders failed (said once)
 
   GLuint sceneProgram = 0;
   GLuint shadowProgram = 0;
@@ -892,7 +852,12 @@ void Renderer::Render(const RenderFrame& frame) {
 
 void Renderer::BeginUi() {
   if (!_impl->window->ui()) return;
-  ImGui_ImplOpenGL3_NewFrame();
+  if (!_impl->ui) _impl->ui = std::make_unique<UiDrawBackend>();
+  std::string error;
+  if (!_impl->ui->NewFrame(&error) && !_impl->uiRefused) {
+    engine::Log::Error(error);
+    _impl->uiRefused = true;
+  }
   ImGui_ImplSDL2_NewFrame();
   ImGui::NewFrame();
 }
@@ -903,9 +868,7 @@ void Renderer::EndUi() {
   const glm::ivec2 size = _impl->window->DrawableSize();
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, size.x, size.y);
-  ImDrawData* data = ImGui::GetDrawData();
-  ImGui_ImplOpenGL3_RenderDrawData(data);
-  for (int i = 0; i < data->CmdListsCount; ++i) _stats.uiDrawCalls += data->CmdLists[i]->CmdBuffer.Size;
+  _stats.uiDrawCalls += _impl->ui->Draw(*ImGui::GetDrawData(), size.y);
 }
 
 Image Renderer::ReadPixels() const {

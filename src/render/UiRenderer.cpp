@@ -8,7 +8,6 @@
 
 #include <SDL.h>
 #include <imgui.h>
-#include <imgui_impl_opengl3.h>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -101,11 +100,8 @@ void UiRenderer::LoadFonts() {
       _fonts.push_back({font, size, extended});
     }
   }
-  // The back end made its font texture already when a frame was drawn before us: remake it.
-  if (!_fonts.empty() && io.BackendRendererUserData && io.Fonts->TexID) {
-    ImGui_ImplOpenGL3_DestroyFontsTexture();
-    ImGui_ImplOpenGL3_CreateFontsTexture();
-  }
+  // The renderer makes the atlas' texture again before the next frame.
+  if (!_fonts.empty()) io.Fonts->SetTexID(nullptr);
 }
 
 void UiRenderer::SetPixelDensity(float density) {
