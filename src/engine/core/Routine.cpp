@@ -44,27 +44,47 @@ RoutineHandle RoutineScheduler::Start(Routine routine, const void* owner, const 
   }
   Entry e{id, h, owner, ownerToken, 0.0, false, 0, false};
   Schedule(e);
+  _index.emplace(id, _entries.size());
+  _byOwner[owner].push_back(id);
   _entries.push_back(e);
   return {id};
 }
 
+RoutineScheduler::Entry* RoutineScheduler::Find(std::uint64_t id) {
+  const auto it = _index.find(id);
+  return it == _index.end() ? nullptr : &_entries[it->second];
+}
+
+const RoutineScheduler::Entry* RoutineScheduler::Find(std::uint64_t id) const {
+  const auto it = _index.find(id);
+  return it == _index.end() ? nullptr : &_entries[it->second];
+}
+
+void RoutineScheduler::MarkStopped(Entry& e) {
+  if (e.stopped) return;
+  e.stopped = true;
+  _unreleased.push_back(static_cast<std::size_t>(&e - _entries.data()));
+}
+
 void RoutineScheduler::Stop(RoutineHandle handle) {
-  for (auto& e : _entries) {
-    if (e.id == handle.id) e.stopped = true;
-  }
+  if (Entry* e = Find(handle.id)) MarkStopped(*e);
   Compact();
 }
 
 void RoutineScheduler::StopAllOwnedBy(const void* owner) {
-  for (auto& e : _entries) {
-    if (e.owner == owner) e.stopped = true;
+  const auto it = _byOwner.find(owner);
+  if (it != _byOwner.end()) {
+    for (const std::uint64_t id : it->second) {
+      if (Entry* e = Find(id)) MarkStopped(*e);
+    }
+    _byOwner.erase(it);  // every one of them is stopped now
   }
   Compact();
 }
 
 bool RoutineScheduler::IsRunning(RoutineHandle handle) const {
-  return std::any_of(_entries.begin(), _entries.end(),
-                     [&](const Entry& e) { return e.id == handle.id && !e.stopped; });
+  const Entry* e = Find(handle.id);
+  return e && !e->stopped;
 }
 
 std::size_t RoutineScheduler::RunningCount() const {
@@ -79,7 +99,7 @@ void RoutineScheduler::ResumeReady() {
     Entry& probe = _entries[i];
     if (probe.stopped) continue;
     if (probe.ownerToken.expired()) {
-      probe.stopped = true;
+      MarkStopped(probe);
       continue;
     }
     if (_time.frameCount() < probe.earliestFrame) continue;
@@ -89,7 +109,7 @@ void RoutineScheduler::ResumeReady() {
     h.resume();  // may start routines (push_back): re-index afterwards
     Entry& e = _entries[i];
     if (h.done()) {
-      e.stopped = true;
+      MarkStopped(e);
     } else if (!e.stopped) {
       Schedule(e);
     }
@@ -99,19 +119,34 @@ void RoutineScheduler::ResumeReady() {
 }
 
 void RoutineScheduler::StopAll() {
-  for (auto& e : _entries) e.stopped = true;
+  for (auto& e : _entries) MarkStopped(e);
   Compact();
 }
 
 void RoutineScheduler::Compact() {
   if (_depth > 0) return;
-  for (auto& e : _entries) {
-    if (e.stopped && e.handle) {
-      e.handle.destroy();
-      e.handle = {};
+  if (!_unreleased.empty()) {
+    // Destroyed in start order, as a walk along the list would meet them.
+    std::sort(_unreleased.begin(), _unreleased.end());
+    for (const std::size_t i : _unreleased) {
+      Entry& e = _entries[i];
+      if (e.handle) {
+        e.handle.destroy();
+        e.handle = {};
+        ++_released;
+      }
     }
+    _unreleased.clear();
   }
+  if (_released == 0 || _released * 2 < _entries.size()) return;
   std::erase_if(_entries, [](const Entry& e) { return e.stopped; });
+  _released = 0;
+  _index.clear();
+  _byOwner.clear();
+  for (std::size_t i = 0; i < _entries.size(); ++i) {
+    _index.emplace(_entries[i].id, i);
+    _byOwner[_entries[i].owner].push_back(_entries[i].id);
+  }
 }
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 #include <utility>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Object.h"
@@ -111,10 +112,21 @@ class RoutineScheduler {
     bool stopped;
   };
   void Schedule(Entry& e);
+  void MarkStopped(Entry& e);
+  /// Destroys the stopped routines (in start order) unless a pass is resuming; drops their
+  /// entries once they are at least half of the list, so a stop costs the same however many
+  /// routines run.
   void Compact();
+  [[nodiscard]] Entry* Find(std::uint64_t id);
+  [[nodiscard]] const Entry* Find(std::uint64_t id) const;
 
   const Time& _time;
-  std::vector<Entry> _entries;
+  std::vector<Entry> _entries;  // in start order; stopped ones stay until the next sweep
+  std::unordered_map<std::uint64_t, std::size_t> _index;  // id -> place in _entries
+  // The ids each owner started (some may have ended since), for StopAllOwnedBy.
+  std::unordered_map<const void*, std::vector<std::uint64_t>> _byOwner;
+  std::vector<std::size_t> _unreleased;  // places of stopped entries whose routine is not destroyed yet
+  std::size_t _released = 0;    // stopped entries whose routine is destroyed, waiting for the sweep
   std::uint64_t _nextId = 1;
   int _depth = 0;  // > 0 while resuming: destruction waits for Compact
 };

@@ -28,17 +28,13 @@ glm::vec3 Rotate(glm::vec3 v, float radians) {
 }  // namespace
 
 void HeroAutopilot::Configure(const ArenaData& arena) {
-  _water = arena.water;
+  _water.Build(arena.water, kMaxMargin);
   _groundHalf = arena.groundSize * 0.5f;
 }
 
 bool HeroAutopilot::IsUnsafe(glm::vec3 p, float margin) const {
   if (std::abs(p.x) > _groundHalf.x - margin || std::abs(p.z) > _groundHalf.y - margin) return true;
-  for (const WaterSpec& w : _water) {
-    if (std::abs(p.x - w.position.x) < w.size.x * 0.5f + margin && std::abs(p.z - w.position.z) < w.size.y * 0.5f + margin)
-      return true;
-  }
-  return false;
+  return _water.Contains(p, margin);
 }
 
 glm::vec3 HeroAutopilot::AvoidHazards(const glm::vec3& position, glm::vec3 dir) const {

@@ -6,6 +6,7 @@
 
 #include "engine/core/Component.h"
 #include "game/arena/ArenaData.h"
+#include "game/sim/WaterGrid.h"
 
 namespace game {
 
@@ -29,7 +30,8 @@ class HeroAutopilot : public engine::Component {
   glm::vec3 PathTowards(const glm::vec3& from, const glm::vec3& goal);
   glm::vec3 AvoidHazards(const glm::vec3& position, glm::vec3 dir) const;
 
-  std::vector<WaterSpec> _water;
+  static constexpr float kMaxMargin = 1.0f;  // the widest margin it asks about
+  WaterGrid _water;
   glm::vec2 _groundHalf{30.0f, 30.0f};
   float _wanderAngle = 0.0f;
   float _retargetTimer = 0.0f;
