@@ -32,7 +32,8 @@ class AudioSource : public Component {
     bool stop;
     int sourceId;
   };
-  /// Sound requests since the last Drain (one queue per process; main thread only).
+  /// Sound requests since the last Drain, the latest 256 when nobody drains them (one queue per
+  /// process; main thread only).
   static std::vector<Request>& Requests();
 
  private:
