@@ -127,6 +127,12 @@ WindowedGame::~WindowedGame() {
 bool WindowedGame::Frame(float dt) {
   _frameStart = FrameStats::WallSeconds();
   _cpuStart = FrameStats::ProcessCpuSeconds();
+  double mark = _frameStart;
+  const auto lap = [&mark](double& part) {
+    const double now = FrameStats::WallSeconds();
+    part += (now - mark) * 1000.0;
+    mark = now;
+  };
   _drawn = false;
   _input = _window->PollEvents();
   if (_input.quitRequested) _engine.Quit();
@@ -147,14 +153,17 @@ bool WindowedGame::Frame(float dt) {
     ForwardPauseInput(*s, _input, _ui->focused() != nullptr);
     _ui->HandleInput(*s, _input, _frame.camera, size);
   }
+  lap(_parts.input);
   const int loadsBefore = _engine.loadCount();
   _engine.Frame(dt);
   _settings->Apply(_engine);
+  lap(_parts.simulation);
   // A scene opened at the end of this frame has not run a frame yet: its camera still stands
   // where it was authored (on the ground) and its bars where they were made. The last picture
   // stays up until the new scene has placed everything once.
   if (_engine.loadCount() != loadsBefore) {
     _bridge->Pump(_engine.loadCount());
+    lap(_parts.sound);
     return !_engine.quitRequested();
   }
 
@@ -164,6 +173,7 @@ bool WindowedGame::Frame(float dt) {
   } else {
     _frame.items.clear();
   }
+  lap(_parts.build);
   if (const engine::QualityTier tier = _governor.tier(); tier != _tier) {
     _tier = tier;
     _renderer->SetOptions(RendererOptions::ForTier(tier));
@@ -171,17 +181,23 @@ bool WindowedGame::Frame(float dt) {
   _renderer->Render(_frame);
   _drawn = true;
   _scene->ReleaseUnused([this](const engine::Mesh* m) { _renderer->ForgetMesh(m); });
+  lap(_parts.scene);
   _renderer->BeginUi();
   if (scene) _ui->Draw(*scene, _frame.camera, size, _scene->arrows());
   _renderer->EndUi();
+  lap(_parts.ui);
   _bridge->Pump(_engine.loadCount());
+  lap(_parts.sound);
   return !_engine.quitRequested();
 }
 
 void WindowedGame::Present() {
   if (!_drawn) return;  // in the background, or a scene just opened: the last picture stays up
+  const double before = FrameStats::WallSeconds();
   _window->Present();
-  const double seconds = FrameStats::WallSeconds() - _frameStart;
+  const double after = FrameStats::WallSeconds();
+  _parts.present += (after - before) * 1000.0;
+  const double seconds = after - _frameStart;
   const double cpu = FrameStats::ProcessCpuSeconds() - _cpuStart;
   _stats.Add(seconds, cpu, _renderer->stats());
   _governor.Update(seconds, cpu);

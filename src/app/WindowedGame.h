@@ -28,6 +28,19 @@ namespace app {
 
 class SettingsApplier;
 
+/// Where the frames' time went, milliseconds summed over every frame since the window opened:
+/// reading the input, the engine's frame (game, physics, navigation), gathering what to draw,
+/// the scene's GL calls, the UI (laid out, drawn, sent to GL), the sound requests, the present.
+struct FrameParts {
+  double input = 0.0;
+  double simulation = 0.0;
+  double build = 0.0;
+  double scene = 0.0;
+  double ui = 0.0;
+  double sound = 0.0;
+  double present = 0.0;
+};
+
 /// Quick probe: SDL video comes up and a hidden window gets an OpenGL ES 3 context.
 bool CanOpenWindow();
 
@@ -68,6 +81,8 @@ class WindowedGame {
   [[nodiscard]] const render::InputState& input() const { return _input; }
   /// What every frame shown so far cost: from the start of its Frame to the end of its Present.
   [[nodiscard]] const render::FrameStats& stats() const { return _stats; }
+  /// Where the frames' time went so far.
+  [[nodiscard]] const FrameParts& parts() const { return _parts; }
   /// The quality tier frames are drawn at now.
   [[nodiscard]] engine::QualityTier quality() const { return _tier; }
   [[nodiscard]] render::AudioBridge& audio() { return *_bridge; }
@@ -95,6 +110,7 @@ class WindowedGame {
   double _cpuStart = 0.0;
   bool _drawn = false;       // the frame since the last Present was drawn (not skipped in the background)
   std::vector<unsigned> _textures;  // the card portraits
+  FrameParts _parts;
 };
 
 /// The whole game in a window: a game session on its first scene, then the real-time loop until

@@ -9,6 +9,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -23,6 +24,7 @@
 #include "game/core/GameManager.h"
 #include "game/ui/MenuFlow.h"
 #include "game/ui/UIManager.h"
+#include "render/Renderer.h"
 #include "render/UiRenderer.h"
 #include "app/WindowedGame.h"
 
@@ -35,6 +37,7 @@ struct BrowserGame {
   double lastMs = 0.0;
   long frames = 0;
   double busyMs = 0.0;  // time spent inside Step since the page started: the game's share of each frame
+  double pageMs = 0.0;  // of which telling the page what the game shows (name box, status)
   bool hidden = false;
   engine::InputField* nameField = nullptr;  // the field the page's text box stands over, if shown
   glm::vec2 playButton{-1.0f};              // centre of the menu's play button, window points
@@ -48,8 +51,20 @@ EM_JS(char*, PageOptionJs, (const char* name), {
 });
 EM_JS(void, PublishJs, (long frame, int scene, int state, int coins, int matches, int outcome, int reason, float heroX,
                         float heroZ, int hidden, const char* storedName, float playX, float playY, double gameTime,
-                        double busyMs, int store, float unlockX, float unlockY, int cards), {
+                        double busyMs, int store, float unlockX, float unlockY, int cards, const double* parts), {
+  const p = parts >> 3;
   Module.whirlPublish({
+    parts : {
+      input : HEAPF64[p],
+      simulation : HEAPF64[p + 1],
+      build : HEAPF64[p + 2],
+      scene : HEAPF64[p + 3],
+      ui : HEAPF64[p + 4],
+      sound : HEAPF64[p + 5],
+      present : HEAPF64[p + 6],
+      page : HEAPF64[p + 7]
+    },
+    draws : {scene : HEAPF64[p + 8], ui : HEAPF64[p + 9]},
     time : gameTime,
     busyMs : busyMs,
     play : playX >= 0 ? [ playX, playY ] : null,
@@ -72,6 +87,7 @@ EM_JS(void, PlaceNameBoxJs, (int shown, float x, float y, float w, float h, cons
   Module.whirlPlaceNameBox(!!shown, x, y, w, h, UTF8ToString(text), limit);
 });
 EM_JS(void, SyncJs, (), { Module.whirlSync(); });
+EM_JS(double, PageSecondsJs, (), { return performance.now() / 1000; });
 EM_JS(void, FatalJs, (const char* text), { Module.whirlFatal(UTF8ToString(text)); });
 
 // Lives as long as the page: the browser keeps calling Step after RunGameLoop has returned.
@@ -122,10 +138,14 @@ void PublishStatus() {
   const engine::Preferences& prefs = gGame->session->engine().preferences();
   const std::string name = prefs.GetString("PlayerName", "");
   const int store = prefs.madeByNewerVersion() ? 2 : prefs.saving() ? 1 : 0;
+  const app::FrameParts& f = gGame->window->parts();
+  const render::RenderStats& drawn = gGame->window->renderer().stats();
+  const double parts[] = {f.input,   f.simulation, f.build, f.scene, f.ui, f.sound, f.present, gGame->pageMs,
+                          static_cast<double>(drawn.drawCalls), static_cast<double>(drawn.uiDrawCalls)};
   PublishJs(gGame->frames, scene ? scene->buildIndex() : -1, state, coins, matches, outcome, reason, heroX, heroZ,
             gGame->hidden, name.c_str(), gGame->playButton.x, gGame->playButton.y,
             gGame->session->engine().time().time(), gGame->busyMs, store, gGame->unlockButton.x, gGame->unlockButton.y,
-            cards);
+            cards, parts);
 }
 
 // Keeps the page's text box over the game's name field while one is on screen, and notes where
@@ -170,9 +190,12 @@ void Step(void*) {
   }
   gGame->window->Present();
   ++gGame->frames;
+  const double shown = emscripten_get_now();
   PlaceNameBox();
-  gGame->busyMs += emscripten_get_now() - now;
   PublishStatus();
+  const double end = emscripten_get_now();
+  gGame->pageMs += end - shown;
+  gGame->busyMs += end - now;
 }
 
 // A hidden tab is the phone's home button: the game pauses, saves and lets its sound go quiet
@@ -198,6 +221,9 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* event, void*) {
 int RunGameLoop(game::SessionOptions session, render::WindowOptions window) {
   if (PageOption("autopilot") == "1") session.autopilot = true;
   session.arena.countdownSeconds = PageInt("countdown", session.arena.countdownSeconds);
+  // The page showed its own loading bar while the game downloaded: the game's bar takes only
+  // what is left of its time (none after a first visit's download).
+  session.loadingTime = std::max(0, session.loadingTime - static_cast<int>(PageSecondsJs()));
   // Each flush of the progress file is copied to lasting storage straight away, the file alone:
   // it must hold the whole save, with nothing left in SQLite's write-ahead log.
   engine::Preferences::SetCompactAfterFlush(true);

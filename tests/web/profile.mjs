@@ -1,0 +1,71 @@
+// Where the page's main thread spends an autopilot match: chromium's sampling profiler over N
+// frames of play, its samples summed by function (self time), with the main thread's whole busy
+// time beside it. For finding what to make cheaper, not a test.
+//   node --experimental-websocket profile.mjs BUILD_DIR [--throttle 4] [--frames 300] [--landscape]
+import { spawn } from 'node:child_process';
+import { launchChromium, Page } from './cdp.mjs';
+
+const argv = process.argv.slice(2);
+const buildDir = argv[0];
+const opt = (name, fallback) => { const i = argv.indexOf(name); return i < 0 ? fallback : argv[i + 1]; };
+const throttle = Number(opt('--throttle', 1));
+const frames = Number(opt('--frames', 300));
+const top = Number(opt('--top', 40));
+const landscape = argv.includes('--landscape');
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+const child = spawn('/usr/bin/python3', [new URL('../../tools/web/serve.py', import.meta.url).pathname,
+  '--port', '0', '--quiet', '--directory', buildDir], { stdio: ['ignore', 'pipe', 'inherit'] });
+const port = await new Promise((resolve) => child.stdout.on('data', (d) => { const m = /serving (\d+)/.exec(String(d)); if (m) resolve(Number(m[1])); }));
+const { browser, close } = await launchChromium();
+try {
+  const page = await Page.open(browser);
+  const [width, height] = landscape ? [844, 390] : [390, 844];
+  await page.send('Emulation.setDeviceMetricsOverride', { width, height, mobile: true, deviceScaleFactor: 3 });
+  await page.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+  await page.send('Page.navigate', { url: `http://127.0.0.1:${port}/index.html?autopilot=1&seed=1&dpr=1&offline=0` });
+  const st = () => page.eval('window.whirl && window.whirl.status');
+  for (let i = 0; ; i++) {
+    const s = await st().catch(() => null);
+    if (s && s.state === "gameplay") break;
+    if (s && s.state === "menu" && s.play && i % 20 === 0) {  // the autopilot steers, a finger presses play
+      await page.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x: s.play[0], y: s.play[1], id: 1 }] });
+      await sleep(300);
+      await page.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+    }
+    await sleep(200);
+  }
+  for (let s = await st(), f0 = s.frame; s.frame < f0 + 60; s = await st()) await sleep(100);  // settle into the match
+  await page.send('Emulation.setCPUThrottlingRate', { rate: throttle });
+  await page.send('Performance.enable');
+  await page.send('Profiler.enable');
+  await page.send('Profiler.setSamplingInterval', { interval: 200 });
+  const metric = async () => Object.fromEntries((await page.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
+  const m0 = await metric();
+  const s0 = await st();
+  await page.send('Profiler.start');
+  for (let s = s0; s.frame < s0.frame + frames && s.state === 'gameplay'; s = await st()) await sleep(200);
+  const { profile } = await page.send('Profiler.stop');
+  const m1 = await metric();
+  const s1 = await st();
+  const n = s1.frame - s0.frame;
+  const byId = new Map(profile.nodes.map((node) => [node.id, node]));
+  const self = new Map();
+  let total = 0;
+  for (let i = 0; i < profile.samples.length; i++) {
+    const node = byId.get(profile.samples[i]);
+    const dt = (profile.timeDeltas[i + 1] ?? 0) / 1000;
+    const f = node.callFrame;
+    const key = `${f.functionName || '(anonymous)'} ${f.url ? f.url.split('/').pop() + ':' + f.lineNumber : ''}`;
+    self.set(key, (self.get(key) || 0) + dt);
+    if (f.functionName !== '(idle)') total += dt;
+  }
+  console.log(`${n} frames at ${throttle}x, ${landscape ? 'landscape' : 'portrait'}: main thread busy ${(1000 * (m1.TaskDuration - m0.TaskDuration) / n).toFixed(2)} ms a frame ` +
+    `(script ${(1000 * (m1.ScriptDuration - m0.ScriptDuration) / n).toFixed(2)} ms), sampled ${(total / n).toFixed(2)} ms; game parts ${Object.entries(s1.parts || {}).map(([k, v]) => `${k} ${((v - s0.parts[k]) / n).toFixed(2)}`).join(', ')}`);
+  console.log('last lines:', JSON.stringify(await page.eval('window.whirl.log.slice(-5)')));
+  const rows = [...self.entries()].sort((a, b) => b[1] - a[1]).slice(0, top);
+  for (const [k, v] of rows) console.log(`${(v / n).toFixed(3).padStart(8)} ms  ${k}`);
+} finally {
+  await close();
+  child.kill('SIGTERM');
+}
