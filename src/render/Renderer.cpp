@@ -351,6 +351,8 @@ struct Renderer::Impl {
   Window* window = nullptr;
   RendererOptions options;
   std::unique_ptr<UiDrawBackend> ui;  // made at the first UI frame
+  std::vector<int> verifiedSamples;   // scene targets found complete, by multisampling
+  bool shadowVerified = false;        // a shadow map found complete
   bool uiRefused = false;             // its shaders failed (said once)
 
   GLuint sceneProgram = 0;
@@ -426,9 +428,10 @@ struct Renderer::Impl {
     const GLenum none = GL_NONE;
     glDrawBuffers(1, &none);
     glReadBuffer(GL_NONE);
-    const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    const bool ok = shadowVerified || glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;  // as below
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (!ok) engine::Log::Error("Renderer: the shadow framebuffer is incomplete");
+    shadowVerified = ok;
     return ok;
   }
 
@@ -477,9 +480,13 @@ struct Renderer::Impl {
       glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
       glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, resolveDepth);
     }
-    const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    // Asking is a round trip that waits for the GPU (in a browser, for every frame queued):
+    // once per kind of target, whatever its size, as the quality tier moves up and down.
+    const bool ok = std::find(verifiedSamples.begin(), verifiedSamples.end(), samples) != verifiedSamples.end() ||
+                    glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (!ok) engine::Log::Error("Renderer: the scene framebuffer is incomplete");
+    if (ok) verifiedSamples.push_back(samples);
     return ok;
   }
 
