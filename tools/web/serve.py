@@ -5,6 +5,7 @@ the caching). Prints "serving PORT" once it listens (port 0 picks a free one).""
 import argparse
 import functools
 import http.server
+import os
 import sys
 
 
@@ -20,6 +21,21 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     def end_headers(self):
         self.send_header("Cache-Control", "no-cache")
         super().end_headers()
+
+    def send_head(self):
+        # A file's brotli copy (FILE.br, written by scripts/web) to a browser that takes it.
+        path = self.translate_path(self.path)
+        accepted = [e.strip().split(";")[0] for e in self.headers.get("Accept-Encoding", "").split(",")]
+        if "br" in accepted and os.path.isfile(path + ".br"):
+            f = open(path + ".br", "rb")
+            self.send_response(200)
+            self.send_header("Content-Type", self.guess_type(path))
+            self.send_header("Content-Encoding", "br")
+            self.send_header("Content-Length", str(os.fstat(f.fileno()).st_size))
+            self.send_header("Vary", "Accept-Encoding")
+            self.end_headers()
+            return f
+        return super().send_head()
 
     def log_message(self, format, *args):
         if self.server.verbose:
