@@ -74,7 +74,9 @@ TEST(WaterGridTest, AnswersAsTheScanDoes) {
         inside += expected ? 1 : 0;
         ASSERT_EQ(grid.Contains(p, margin), expected) << c.name << ", margin " << margin << ", at (" << p.x << ", " << p.z << ")";
       }
-      if (!c.water.empty()) EXPECT_GT(inside, 0) << c.name << ": the probes reach into the water";
+      if (!c.water.empty()) {
+        EXPECT_GT(inside, 0) << c.name << ": the probes reach into the water";
+      }
     }
   }
 }
