@@ -82,6 +82,10 @@ std::vector<render::Image> CardPortraits::Render(render::Renderer& renderer, ren
   const float halfHeight = 0.5f * kShown * static_cast<float>(drawable.y) / side;
   camera->fieldOfView = glm::degrees(2.0f * std::atan(halfHeight / kDistance));
   render::RenderFrame frame;
+  // Only the middle square is kept: only it is read back (a read waits for the GPU, and a
+  // phone's browser pays for every byte it copies).
+  const int square = std::min(drawable.x, drawable.y);
+  const glm::ivec2 corner((drawable.x - square) / 2, (drawable.y - square) / 2);
   for (int i = 0; i < game::kHeroLookCount; ++i) {
     const glm::vec3 aim = kAim + glm::vec3(kSpacing * static_cast<float>(i), 0.0f, 0.0f);
     // A little above and to the side of the face, as on a trading card.
@@ -93,7 +97,7 @@ std::vector<render::Image> CardPortraits::Render(render::Renderer& renderer, ren
       camera->backgroundColor = pass == 0 ? glm::vec4(0, 0, 0, 1) : glm::vec4(1, 1, 1, 1);
       scenes.Build(scene, glm::vec2(drawable), frame);
       renderer.Render(frame);
-      shots[pass] = renderer.ReadPixels();
+      shots[pass] = renderer.ReadPixels(corner, glm::ivec2(square));
     }
     portraits.push_back(Unmatte(shots[0], shots[1], size));
   }

@@ -878,9 +878,13 @@ void Renderer::EndUi() {
   _stats.uiDrawCalls += _impl->ui->Draw(*ImGui::GetDrawData(), size.y);
 }
 
-Image Renderer::ReadPixels() const {
+Image Renderer::ReadPixels() const { return ReadPixels(glm::ivec2(0), _impl->window->DrawableSize()); }
+
+Image Renderer::ReadPixels(glm::ivec2 topLeft, glm::ivec2 size) const {
   Image image;
-  const glm::ivec2 size = _impl->window->DrawableSize();
+  const glm::ivec2 drawable = _impl->window->DrawableSize();
+  topLeft = glm::clamp(topLeft, glm::ivec2(0), drawable);
+  size = glm::min(size, drawable - topLeft);
   if (size.x <= 0 || size.y <= 0) return image;
   image.width = size.x;
   image.height = size.y;
@@ -888,7 +892,7 @@ Image Renderer::ReadPixels() const {
   std::vector<std::uint8_t> bottomUp(row * static_cast<std::size_t>(size.y));
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+  glReadPixels(topLeft.x, drawable.y - topLeft.y - size.y, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
   image.rgba.resize(bottomUp.size());
   for (int y = 0; y < size.y; ++y) {
     std::copy_n(bottomUp.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(size.y - 1 - y)),

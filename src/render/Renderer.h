@@ -83,6 +83,9 @@ class Renderer {
 
   /// The window's back buffer as drawn so far (call before Window::Present).
   [[nodiscard]] Image ReadPixels() const;
+  /// The part of it `size` pixels wide and high whose top left corner is `topLeft` (from the
+  /// top left of the back buffer), clipped to the back buffer.
+  [[nodiscard]] Image ReadPixels(glm::ivec2 topLeft, glm::ivec2 size) const;
   /// Writes ReadPixels() as a PNG; false when the file cannot be written.
   bool SaveScreenshot(const std::string& path) const;
   /// Frees the GPU copy of `mesh` now (e.g. right before the mesh is destroyed, so a new mesh at
