@@ -1,4 +1,4 @@
-// Navigation costs: baking the test arena and stepping crowds of the sizes the game meets
+// Navigation costs: baking the test arena, checking an arena on its mesh at load, and stepping crowds of the sizes the game meets
 // (a handful of rivals, a wave of mobs, a stress crowd).
 
 #include <algorithm>
@@ -11,6 +11,8 @@
 #include "engine/nav/NavCrowd.h"
 #include "engine/nav/NavMesh.h"
 #include "engine/nav/NavMeshBuildInput.h"
+#include "game/arena/ArenaLoader.h"
+#include "game/arena/ArenaPlayability.h"
 
 namespace {
 
@@ -39,6 +41,23 @@ void BM_NavBakeArena(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_NavBakeArena)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The loader's playability check on the shipped arena (a bake of its own): paid at every load.
+void BM_ArenaPlayabilityShipped(benchmark::State& state) {
+  const game::ArenaLoadResult loaded = game::ArenaLoader::LoadFile(game::ArenaLoader::DefaultArenaPath());
+  if (!loaded.ok()) {
+    state.SkipWithError(loaded.error.c_str());
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(game::ArenaPlayability::Check(*loaded.data));
+}
+BENCHMARK(BM_ArenaPlayabilityShipped)->Unit(benchmark::kMillisecond);
+
+// The whole load of the shipped arena: reading, every check, the playability bake.
+void BM_LoadShippedArena(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(game::ArenaLoader::LoadFile(game::ArenaLoader::DefaultArenaPath()));
+}
+BENCHMARK(BM_LoadShippedArena)->Unit(benchmark::kMillisecond);
 
 // Spawn points on a 1.5 m grid south of the water, clear of the wall; `count` of them spread out.
 std::vector<glm::vec3> SpawnPoints(int count) {

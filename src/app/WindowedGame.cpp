@@ -10,6 +10,7 @@
 #include "app/PauseKeys.h"
 #include "app/SettingsApplier.h"
 #include "engine/core/Engine.h"
+#include "engine/core/EventLog.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/ui/Button.h"
@@ -305,7 +306,7 @@ int RunWindowed(game::SessionOptions session, WindowOptions window, bool pressUn
     return 1;
   }
   if (eventsFailed()) return 1;
-  engine::Log::Info("screenshot saved to " + window.screenshot);
+  engine::Log::Notice("screenshot saved to " + window.screenshot);
   return 0;
 }
 

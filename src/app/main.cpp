@@ -47,6 +47,7 @@ struct Options {
   std::string quality;
   int matches = 1;
   bool pressUnlock = false;
+  bool verbose = false;
   int windowWidth = 0;  // 0: the game picks (the last size, or one fitting the display)
   int windowHeight = 0;
 };
@@ -56,23 +57,34 @@ const char* kUsage = R"(Whirl Arena — spin, grow, and be the last one standing
 Usage: whirl [options]
 
   --headless            play without a window: the autopilot steers the hero and the
-                        result of each match is printed
-  --matches K           play K matches in a row (headless; default 1)
+                        result of each match is printed (also what happens when there
+                        is no display); progress goes to a throw-away store unless
+                        --prefs names one
+  --matches K           play K matches in a row (headless; 1 to 1000000, default 1)
   --seed N              random seed, 0 to 18446744073709551615 (default: random, printed)
   --arena FILE          arena file to play (default: the shipped meadow)
   --check-arena FILE    validate an arena file and exit (non-zero when it is bad)
-  --prefs PATH          progress file (default: $XDG_DATA_HOME/whirl-arena/prefs.sqlite3)
+  --prefs PATH          progress file (default: $XDG_DATA_HOME/whirl-arena/prefs.sqlite3
+                        in a window, a throw-away one headless)
   --events FILE         write the game's event log (JSON Lines) to FILE
   --speed               report simulated seconds per real second (headless)
   --screenshot FILE     render FILE (PNG) after --frames N frames and exit (window layer)
-  --frames N            frames before the screenshot (default 180)
+  --frames N            frames before the screenshot (1 to 1000000, default 180)
   --window WxH          window size in points, e.g. 1280x720 (default: the last size, or
                         portrait fitted to the display)
   --quality TIER        low, medium, high or auto (default: auto, or $WHIRL_QUALITY)
   --stats               at exit, print draw calls and frame times as one JSON line
   --press-unlock        with --screenshot: buy a hero card once the menu is up
+  --verbose             also print the game's info lines (its running commentary; the
+                        event log keeps them either way)
   --help                this text
+
+A window needs a display (DISPLAY or WAYLAND_DISPLAY, or a driver in SDL_VIDEODRIVER);
+without one the game plays headless, and --screenshot draws off screen.
 )";
+
+// The most matches or frames one run takes.
+constexpr long long kMaxCount = 1000000;
 
 // The whole unsigned 64-bit range, digits only (no sign, no spaces, no "0x").
 bool ParseSeed(const std::string& s, std::uint64_t& out) {
@@ -95,17 +107,24 @@ std::optional<Options> Parse(int argc, char** argv) {
   Options o;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    auto value = [&](const char* name) -> std::optional<std::string> {
+    // The option's value, or one line saying what is wrong with it (`takes` says what it wants).
+    auto value = [&](const char* name, const std::string& takes = "") -> std::optional<std::string> {
+      const std::string wants = takes.empty() ? "" : " (" + takes + ")";
       if (i + 1 >= argc) {
-        std::cerr << "whirl: " << name << " needs a value\n";
+        std::cerr << "whirl: " << name << " needs a value" << wants << "\n";
         return std::nullopt;
       }
       // An empty value is a mistake (an unset shell variable), never "use the default".
       if (argv[i + 1][0] == '\0') {
-        std::cerr << "whirl: " << name << " needs a value, got an empty one\n";
+        std::cerr << "whirl: " << name << " needs a value, got an empty one" << wants << "\n";
         return std::nullopt;
       }
       return std::string(argv[++i]);
+    };
+    // A value that is there but wrong: one line saying what the option takes.
+    auto refuse = [&](const std::string& takes) -> std::optional<Options> {
+      std::cerr << "whirl: " << a << " takes " << takes << "\n";
+      return std::nullopt;
     };
     long long n = 0;
     if (a == "--headless") {
@@ -118,47 +137,39 @@ std::optional<Options> Parse(int argc, char** argv) {
       o.speed = true;
     } else if (a == "--stats") {
       o.stats = true;
+    } else if (a == "--verbose") {
+      o.verbose = true;
     } else if (a == "--seed") {
-      auto v = value("--seed");
+      const std::string takes = "a whole number from 0 to " + std::to_string(std::numeric_limits<std::uint64_t>::max());
+      auto v = value("--seed", takes);
+      if (!v) return std::nullopt;
       std::uint64_t seed = 0;
-      if (!v || !ParseSeed(*v, seed)) {
-        std::cerr << "whirl: --seed takes a whole number from 0 to " << std::numeric_limits<std::uint64_t>::max()
-                  << "\n";
-        return std::nullopt;
-      }
+      if (!ParseSeed(*v, seed)) return refuse(takes);
       o.seed = seed;
-    } else if (a == "--matches") {
-      auto v = value("--matches");
-      if (!v || !ParseInt(*v, n) || n < 1 || n > 1000000) {
-        std::cerr << "whirl: --matches takes a whole number from 1 up\n";
-        return std::nullopt;
-      }
-      o.matches = static_cast<int>(n);
-    } else if (a == "--frames") {
-      auto v = value("--frames");
-      if (!v || !ParseInt(*v, n) || n < 1 || n > 1000000) {
-        std::cerr << "whirl: --frames takes a whole number from 1 up\n";
-        return std::nullopt;
-      }
-      o.frames = static_cast<int>(n);
+    } else if (a == "--matches" || a == "--frames") {
+      const std::string takes = fmt::format("a whole number from 1 to {}", kMaxCount);
+      auto v = value(a.c_str(), takes);
+      if (!v) return std::nullopt;
+      if (!ParseInt(*v, n) || n < 1 || n > kMaxCount) return refuse(takes);
+      (a == "--matches" ? o.matches : o.frames) = static_cast<int>(n);
     } else if (a == "--window") {
-      auto v = value("--window");
-      const std::size_t x = v ? v->find('x') : std::string::npos;
+      const std::string takes = "a size like 720x1280 (64 to 16384 each way)";
+      auto v = value("--window", takes);
+      if (!v) return std::nullopt;
+      const std::size_t x = v->find('x');
       long long w = 0, h = 0;
       if (x == std::string::npos || !ParseInt(v->substr(0, x), w) || !ParseInt(v->substr(x + 1), h) || w < 64 ||
           h < 64 || w > 16384 || h > 16384) {
-        std::cerr << "whirl: --window takes a size like 720x1280 (64 to 16384 each way)\n";
-        return std::nullopt;
+        return refuse(takes);
       }
       o.windowWidth = static_cast<int>(w);
       o.windowHeight = static_cast<int>(h);
     } else if (a == "--quality") {
-      auto v = value("--quality");
+      const std::string takes = "low, medium, high or auto";
+      auto v = value("--quality", takes);
+      if (!v) return std::nullopt;
       std::optional<engine::QualityTier> tier;
-      if (!v || !engine::GraphicsQuality::Parse(*v, tier)) {
-        std::cerr << "whirl: --quality takes low, medium, high or auto\n";
-        return std::nullopt;
-      }
+      if (!engine::GraphicsQuality::Parse(*v, tier)) return refuse(takes);
       o.quality = *v;
     } else if (a == "--press-unlock") {
       o.pressUnlock = true;
@@ -175,6 +186,11 @@ std::optional<Options> Parse(int argc, char** argv) {
       return std::nullopt;
     }
   }
+  // A screenshot is of the window: a headless run would exit without one and without a word.
+  if (o.headless && !o.screenshot.empty()) {
+    std::cerr << "whirl: --screenshot needs a window; leave out --headless\n";
+    return std::nullopt;
+  }
   return o;
 }
 
@@ -190,7 +206,10 @@ void InstallServices(const std::filesystem::path& preferencesFile) {
 }
 
 // Where the progress of this run went, for the lines that report coins.
-std::string SavedNote(engine::Preferences& prefs) { return prefs.saving() ? "" : " (progress not saved)"; }
+std::string SavedNote(const Options& o, engine::Preferences& prefs) {
+  if (!prefs.saving()) return " (progress not saved)";
+  return o.prefs.empty() ? " (a trial: progress not kept without --prefs)" : "";
+}
 
 // The event log's first write failure, reported as the run's error.
 bool EventsFailed(const Options& o, engine::EventLog& events) {
@@ -201,7 +220,9 @@ bool EventsFailed(const Options& o, engine::EventLog& events) {
 
 int RunHeadless(const Options& o, game::SessionOptions session) {
   session.autopilot = true;
-  engine::Log::SetConsoleEnabled(false);
+  // The result lines are the output; the game's own lines go to the event log (and with
+  // --verbose to stderr too).
+  if (!o.verbose) engine::Log::SetConsoleEnabled(false);
   game::GameSession game(std::move(session));
   if (EventsFailed(o, game.engine().events())) return 1;
   engine::Preferences& prefs = game.engine().preferences();
@@ -232,7 +253,7 @@ int RunHeadless(const Options& o, game::SessionOptions session) {
     reasons.push_back(result->reason);
     std::cout << fmt::format("match {}: {} ({}) after {:.1f} s, {} kills, coins {:+d} -> {}{}\n", result->match,
                              result->won ? "WIN" : "LOSS", result->reason, result->gameSeconds, result->heroKills,
-                             result->coinsDelta, result->coinsAfter, SavedNote(prefs));
+                             result->coinsDelta, result->coinsAfter, SavedNote(o, prefs));
     if (EventsFailed(o, game.engine().events())) return 1;
   }
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -243,7 +264,7 @@ int RunHeadless(const Options& o, game::SessionOptions session) {
         "summary: {} matches, {} wins, {} losses (hero died {}, last standing {}, timer {}), mean kills {:.2f}, "
         "mean length {:.1f} s, coins {}{}\n",
         o.matches, wins, losses, byHero, byLast, byTimer, totalKills / o.matches, totalSeconds / o.matches, coins,
-        SavedNote(prefs));
+        SavedNote(o, prefs));
   }
   if (o.speed) {
     std::cout << fmt::format("speed: {:.1f} simulated seconds per real second ({:.2f} s real)\n",
@@ -272,6 +293,41 @@ bool PrefsPathUsable(const std::string& path) {
   return false;
 }
 
+// Whether a window has anywhere to go: a display, or a video driver the caller chose (offscreen).
+bool DisplayAround() {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+    if (const char* value = std::getenv(name); value && *value) return true;
+  }
+  return false;
+#else
+  return true;  // the browser's canvas, or a desktop whose windows need no variable
+#endif
+}
+
+// A progress store for one headless run, so trying things never spends or earns the player's
+// coins; removed with everything the run wrote next to it.
+class ThrowAwayStore {
+ public:
+  ThrowAwayStore() {
+    std::error_code ec;
+    std::string pattern = (std::filesystem::temp_directory_path(ec) / "whirl-trial-XXXXXX").string();
+    if (ec) pattern = "/tmp/whirl-trial-XXXXXX";
+    if (mkdtemp(pattern.data())) _dir = pattern;
+  }
+  ~ThrowAwayStore() {
+    std::error_code ec;
+    if (!_dir.empty()) std::filesystem::remove_all(_dir, ec);
+  }
+  ThrowAwayStore(const ThrowAwayStore&) = delete;
+  ThrowAwayStore& operator=(const ThrowAwayStore&) = delete;
+  bool ok() const { return !_dir.empty(); }
+  std::filesystem::path file() const { return _dir / "prefs.sqlite3"; }
+
+ private:
+  std::filesystem::path _dir;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -287,7 +343,7 @@ int main(int argc, char** argv) {
   if (!o.checkArena.empty()) {
     auto result = game::ArenaLoader::LoadFile(o.checkArena);
     if (!result.ok()) {
-      std::cerr << result.error << "\n";
+      std::cerr << "whirl: " << result.error << "\n";
       return 1;
     }
     std::cout << o.checkArena << ": ok (" << result.data->name << ")\n";
@@ -301,7 +357,33 @@ int main(int argc, char** argv) {
 #endif
   }
 
+  if (o.verbose) engine::Log::SetConsoleLevel(engine::Log::Level::Info);
+  // Everything that can be wrong with the command comes out before the game starts.
   if (!o.prefs.empty() && !PrefsPathUsable(o.prefs)) return 2;
+  auto arena = game::ArenaLoader::LoadFile(o.arena.empty() ? game::ArenaLoader::DefaultArenaPath()
+                                                            : std::filesystem::path(o.arena));
+  if (!arena.ok()) {
+    std::cerr << "whirl: " << arena.error << "\n";
+    return 1;
+  }
+  // A window would open nowhere and wait there for a player who cannot see it. A screenshot
+  // needs no display: the window layer draws it off screen.
+  if (!o.headless && o.screenshot.empty() && !DisplayAround()) {
+    std::cerr << "whirl: no display: playing headless (use --headless to say so, or --screenshot FILE for a "
+                 "picture drawn off screen)\n";
+    o.headless = true;
+  }
+
+  std::optional<ThrowAwayStore> trial;
+  if (o.headless && o.prefs.empty()) {
+    trial.emplace();
+    if (!trial->ok()) {
+      std::cerr << "whirl: cannot make a throw-away progress store in the temporary folder ($TMPDIR or /tmp); "
+                   "give one with --prefs PATH\n";
+      return 1;
+    }
+  }
+
   game::SessionOptions session;
   if (!o.seed) {
     std::random_device rd;
@@ -309,15 +391,11 @@ int main(int argc, char** argv) {
   }
   session.seed = *o.seed;
   std::cout << "seed " << session.seed << "\n";
-  session.preferencesPath = o.prefs.empty() ? engine::Preferences::DefaultPath() : std::filesystem::path(o.prefs);
+  session.preferencesPath = trial              ? trial->file()
+                            : o.prefs.empty() ? engine::Preferences::DefaultPath()
+                                              : std::filesystem::path(o.prefs);
   session.eventsPath = o.events;
   InstallServices(session.preferencesPath);
-  auto arena = game::ArenaLoader::LoadFile(o.arena.empty() ? game::ArenaLoader::DefaultArenaPath()
-                                                            : std::filesystem::path(o.arena));
-  if (!arena.ok()) {
-    std::cerr << arena.error << "\n";
-    return 1;
-  }
   session.arena = *arena.data;
 
   if (o.headless) return RunHeadless(o, std::move(session));

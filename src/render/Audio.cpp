@@ -5,7 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
+
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <dlfcn.h>
+#endif
 
 #include "engine/core/Log.h"
 
@@ -59,6 +64,28 @@ float Envelope(float t, float attack, float decay) {
 // Exponential glide from `from` to `to` Hz over `over` seconds, then holds.
 float Glide(float t, float from, float to, float over) {
   return from * std::pow(to / from, std::min(t / over, 1.0f));
+}
+
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+#endif
+
+// Looking for a device without one, OpenAL Soft and the ALSA library it tries each print their
+// own lines to stderr; the one line that matters is ours ("no output device, sound is off").
+// --verbose (info lines on the console) lets them through.
+void QuietDeviceSearch() {
+  if (engine::Log::ConsoleShows(engine::Log::Level::Info)) return;
+  setenv("ALSOFT_LOGLEVEL", "0", 0);  // a level the player set is kept
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+  // ALSA's error handler is the library's own; OpenAL Soft loads that same library later on. It
+  // stays loaded for OpenAL, so it is never closed here.
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  if (void* alsa = dlopen("libasound.so.2", RTLD_NOW)) {
+    if (auto set = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"))) {
+      set(IgnoreAlsaError);
+    }
+  }
+#endif
 }
 
 std::vector<float> Render(float seconds, int rate, const std::function<float(float t)>& sample) {
@@ -236,6 +263,7 @@ std::vector<float> Audio::SynthesizeClip(std::string_view name, int sampleRate) 
 
 Audio::Audio(const AudioOptions& options) {
   if (!options.enabled) return;
+  QuietDeviceSearch();
   ALCdevice* device = alcOpenDevice(options.device.empty() ? nullptr : options.device.c_str());
   if (!device) {
     engine::Log::Warning("Audio: no output device, sound is off");

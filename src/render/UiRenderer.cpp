@@ -846,6 +846,16 @@ void UiRenderer::DrawNode(ImDrawList& list, const UiNode& node, glm::vec2 window
             list.AddCircleFilled(V(hole), r * 0.14f, Col(Shade(c, 0.35f)), 12);
             list.AddTriangleFilled(V(hole + glm::vec2(-r * 0.09f, 0)), V(hole + glm::vec2(r * 0.09f, 0)),
                                    V(hole + glm::vec2(0, r * 0.32f)), Col(Shade(c, 0.35f)));
+          } else if (img->icon == "skull") {
+            // Cranium, jaw with teeth gaps, two hollow eyes and a nose: a danger mark.
+            const ImU32 bone = Col(c), hollow = Col(glm::vec4(0.12f, 0.02f, 0.04f, c.a));
+            list.AddCircleFilled(V(cc + glm::vec2(0, -r * 0.12f)), r * 0.78f, bone, 24);
+            list.AddRectFilled(V(cc + glm::vec2(-r * 0.45f, r * 0.3f)), V(cc + glm::vec2(r * 0.45f, r * 0.9f)), bone, r * 0.15f);
+            for (float x : {-0.15f, 0.15f})
+              list.AddLine(V(cc + glm::vec2(r * x, r * 0.62f)), V(cc + glm::vec2(r * x, r * 0.92f)), hollow, std::max(1.0f, r * 0.1f));
+            for (float x : {-0.32f, 0.32f}) list.AddCircleFilled(V(cc + glm::vec2(r * x, -r * 0.1f)), r * 0.22f, hollow, 12);
+            list.AddTriangleFilled(V(cc + glm::vec2(0, r * 0.12f)), V(cc + glm::vec2(-r * 0.1f, r * 0.34f)),
+                                   V(cc + glm::vec2(r * 0.1f, r * 0.34f)), hollow);
           } else {
             list.AddCircleFilled(V(cc), r, Col(c), 24);
           }

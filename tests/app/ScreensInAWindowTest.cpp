@@ -29,11 +29,14 @@
 #include "game/core/GameManager.h"
 #include "game/mobs/Mob.h"
 #include "game/ui/DeathEffects.h"
+#include "game/ui/FirstMatchHint.h"
 #include "game/ui/MenuFlow.h"
+#include "game/ui/MobUi.h"
 #include "game/ui/OutcomePanel.h"
 #include "game/ui/PausePanel.h"
 #include "game/ui/SettingsPanel.h"
 #include "game/ui/UIManager.h"
+#include "game/ui/WaterWarning.h"
 #include "render/Renderer.h"
 #include "render/UiRenderer.h"
 #include "support/OffscreenWindow.h"
@@ -41,7 +44,8 @@
 #include "support/WindowInput.h"
 
 // Every moment a player sees, staged in the shipped arena through the game's own API in a real
-// window, in portrait and landscape: the menu, a fight, a cut, a drowning, each way a match
+// window, in portrait and landscape: the menu, the first match's start, a fight, a cut, the
+// warning by the shore, a drowning, each way a match
 // ends, the pause panel and the settings. Each is written to <build>/screens/<moment>_<shape>.png
 // to be looked at; what a test can see in them is checked here.
 namespace {
@@ -224,6 +228,20 @@ void End(Stage& s, Ending how, int& since) {
   Character& hero = s.hero();
   switch (how) {
     case Ending::Victory:
+      // A newcomer's first match opens with the how-to-play hint, and the mobs above the
+      // hero's level carry their skull.
+      {
+        auto* hint = s.scene().FindObjectOfType<game::FirstMatchHint>();
+        ASSERT_TRUE(hint);
+        EXPECT_TRUE(hint->visible()) << "fresh progress: the first match";
+        int marked = 0;
+        for (auto& m : s.match().mobs) {
+          auto* bar = m && m->mobUi() ? m->mobUi()->GetComponent<game::MobUi>() : nullptr;
+          if (bar && bar->showsDanger()) ++marked;
+        }
+        EXPECT_GT(marked, 0);
+        s.Shoot("first_match");
+      }
       // Two rivals fight it out by the hero first: the fight, seen.
       {
         std::vector<Character*> rivals = s.rivals();
@@ -257,6 +275,13 @@ void End(Stage& s, Ending how, int& since) {
       Stage::Place(hero, {-19.0f, 0.0f, 2.0f});
       s.Step(2);
       app::test::PushKeyState(SDL_SCANCODE_A, true);
+      // On the way, a stride from the shore: the warning glows and pulses before the water.
+      auto* warning = s.scene().FindObjectOfType<game::WaterWarning>();
+      ASSERT_TRUE(warning);
+      ASSERT_TRUE(s.StepUntil([&] { return warning->closeness() >= 0.7f || hero.IsDead(); }, 6.0));
+      EXPECT_FALSE(hero.IsDead()) << "the warning came too late";
+      EXPECT_TRUE(warning->label->activeSelf());
+      s.Shoot("shore_warning");
       const bool drowned = s.StepUntil([&] { return hero.IsDead(); }, 6.0);
       app::test::PushKeyState(SDL_SCANCODE_A, false);
       ASSERT_TRUE(drowned) << "the hero never reached the water";

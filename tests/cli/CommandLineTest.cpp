@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -51,7 +52,8 @@ class Child {
     const int err = open(_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(out, 1);
     dup2(err, 2);
-    for (const auto& [key, value] : env) setenv(key.c_str(), value.c_str(), 1);
+    // An empty value unsets the variable (a machine without a display has no DISPLAY at all).
+    for (const auto& [key, value] : env) value.empty() ? unsetenv(key.c_str()) : setenv(key.c_str(), value.c_str(), 1);
     if (fileSizeLimit) {
       signal(SIGXFSZ, SIG_IGN);  // writes past the limit fail with EFBIG, as on a full disk
       const rlimit limit{*fileSizeLimit, *fileSizeLimit};
@@ -63,10 +65,19 @@ class Child {
     execv(kWhirl.c_str(), argv.data());
     _exit(127);
   }
-  Outcome Wait() {
+  // A child still running after `seconds` is killed and reported as exit -1 (it would have
+  // waited for ever, as a window nobody sees does).
+  Outcome Wait(int seconds = 240) {
     Outcome run;
     int status = 0;
-    if (waitpid(_pid, &status, 0) == _pid && WIFEXITED(status)) run.exit = WEXITSTATUS(status);
+    pid_t done = 0;
+    for (int tenths = 0; (done = waitpid(_pid, &status, WNOHANG)) == 0 && tenths < seconds * 10; ++tenths) usleep(100000);
+    if (done == 0) {
+      kill(_pid, SIGKILL);
+      waitpid(_pid, &status, 0);
+    } else if (done == _pid && WIFEXITED(status)) {
+      run.exit = WEXITSTATUS(status);
+    }
     run.out = ReadAll(_out);
     run.err = ReadAll(_err);
     return run;
@@ -85,14 +96,192 @@ Outcome Whirl(const game::test::TempDir& dir, std::vector<std::string> args, std
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+// No display and no video driver: what a server, a container or an ssh session without X has.
+const std::map<std::string, std::string> kNoDisplay{{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}};
+
 TEST(CommandLine, EmptyValuesAreErrorsNotDefaults) {
   game::test::TempDir dir;
-  for (const char* flag : {"--check-arena", "--prefs", "--arena", "--events", "--screenshot"}) {
-    SCOPED_TRACE(flag);
-    const Outcome run = Whirl(dir, {"--headless", flag, ""});
+  for (const char* flag : {"--check-arena", "--prefs", "--arena", "--events", "--screenshot", "--seed", "--matches",
+                           "--frames", "--window", "--quality"}) {
+    // An empty value (an unset shell variable) and none at all (the last word of the line).
+    for (const bool empty : {true, false}) {
+      SCOPED_TRACE(std::string(flag) + (empty ? " \"\"" : " at the end"));
+      std::vector<std::string> args{"--headless", flag};
+      if (empty) args.emplace_back("");
+      const Outcome run = Whirl(dir, args);
+      EXPECT_EQ(run.exit, 2);
+      const std::string said = std::string("whirl: ") + flag + (empty ? " needs a value, got an empty one" : " needs a value");
+      EXPECT_EQ(run.err.rfind(said, 0), 0u) << run.err;
+      EXPECT_EQ(Lines(run.err).size(), 1u) << "one line says it:\n" << run.err;
+      EXPECT_FALSE(Contains(run.out, "match 1")) << "the game started";
+    }
+  }
+}
+
+TEST(CommandLine, AWrongValueIsOneLineSayingWhatTheOptionTakes) {
+  game::test::TempDir dir;
+  struct Case {
+    std::vector<std::string> args;
+    const char* said;
+  };
+  const Case cases[] = {
+      {{"--matches", "0"}, "whirl: --matches takes a whole number from 1 to 1000000"},
+      {{"--matches", "1000001"}, "whirl: --matches takes a whole number from 1 to 1000000"},
+      {{"--frames", "-3"}, "whirl: --frames takes a whole number from 1 to 1000000"},
+      {{"--window", "10x10"}, "whirl: --window takes a size like 720x1280 (64 to 16384 each way)"},
+      {{"--quality", "ultra"}, "whirl: --quality takes low, medium, high or auto"},
+      {{"--seed", "x"}, "whirl: --seed takes a whole number from 0 to 18446744073709551615"},
+      {{"--bogus"}, "whirl: unknown option --bogus (see --help)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " " + c.args.back() : ""));
+    std::vector<std::string> args{"--headless"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome run = Whirl(dir, args);
     EXPECT_EQ(run.exit, 2);
-    EXPECT_TRUE(Contains(run.err, std::string("whirl: ") + flag + " needs a value, got an empty one")) << run.err;
+    EXPECT_EQ(run.err, std::string(c.said) + "\n");
+    EXPECT_EQ(run.out, "") << "nothing starts";
+  }
+}
+
+TEST(CommandLine, ABadFileIsReportedBeforeTheGameStarts) {
+  game::test::TempDir dir;
+  std::ofstream(dir.File("broken.json")) << "{ \"name\": ";
+  struct Case {
+    std::vector<std::string> args;
+    std::string said;
+    int exit;
+  };
+  const Case cases[] = {
+      {{"--headless", "--arena", "/nonexistent"}, "whirl: /nonexistent: cannot be read (", 1},
+      // Not even the note that it would have played headless for want of a display.
+      {{"--arena", "/nonexistent"}, "whirl: /nonexistent: cannot be read (", 1},
+      {{"--headless", "--arena", dir.File("broken.json").string()}, "whirl: " + dir.File("broken.json").string() + ":", 1},
+      {{"--check-arena", "/nonexistent"}, "whirl: /nonexistent: cannot be read (", 1},
+      {{"--headless", "--prefs", dir.path().string()}, "whirl: --prefs " + dir.path().string() + " is a folder", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const Outcome run = Whirl(dir, c.args, kNoDisplay);
+    EXPECT_EQ(run.exit, c.exit);
+    EXPECT_EQ(run.err.rfind(c.said, 0), 0u) << run.err;
+    EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+    EXPECT_EQ(run.out, "") << "no seed, no match: the command was wrong";
+  }
+}
+
+TEST(CommandLine, WithoutADisplayTheGamePlaysHeadlessAndAScreenshotDrawsOffScreen) {
+  game::test::TempDir dir;
+  const std::string shot = dir.File("shot.png").string();
+  struct Case {
+    std::vector<std::string> args;
+    const char* said;  // the first line on stderr
+    bool plays;
+  };
+  const Case cases[] = {
+      {{"--seed", "3"}, "whirl: no display: playing headless (use --headless to say so", true},
+      {{"--seed", "3", "--window", "400x300"}, "whirl: no display: playing headless", true},
+      {{"--seed", "3", "--screenshot", shot, "--frames", "2", "--prefs", dir.File("p.sqlite3").string()},
+       "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const Outcome run = Whirl(dir, c.args, kNoDisplay);
+    EXPECT_EQ(run.exit, 0) << "(-1: still running after 4 minutes)\n" << run.err;
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n')).rfind(c.said, 0), 0u) << run.err;
+    EXPECT_EQ(Contains(run.out, "match 1: "), c.plays) << run.out;
+    EXPECT_EQ(Contains(run.err, "screenshot saved to " + shot), !c.plays) << run.err;
+  }
+  EXPECT_TRUE(fs::exists(shot));
+}
+
+TEST(CommandLine, HeadlessTrialsLeaveThePlayersProgressAlone) {
+  game::test::TempDir dir;
+  fs::create_directories(dir.File("tmp"));
+  const fs::path players = dir.File("xdg") / "whirl-arena" / "prefs.sqlite3";
+  fs::create_directories(players.parent_path());
+  {
+    engine::Log::SetConsoleEnabled(false);
+    engine::Preferences prefs(players);
+    prefs.SetInt("Coin", 350);
+    engine::Log::SetConsoleEnabled(true);
+  }
+  struct Case {
+    std::vector<std::string> args;
+    int coinsAfter;  // in the player's own store
+    bool trialNoted;
+  };
+  const Case cases[] = {
+      {{"--headless", "--seed", "3"}, 350, true},
+      {{"--headless", "--seed", "3", "--matches", "2"}, 350, true},
+      {{"--seed", "3"}, 350, true},  // headless for want of a display
+      {{"--headless", "--seed", "3", "--prefs", players.string()}, -1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    std::map<std::string, std::string> env = kNoDisplay;
+    env["TMPDIR"] = dir.File("tmp").string();
+    const Outcome run = Whirl(dir, c.args, env);
+    ASSERT_EQ(run.exit, 0) << run.err;
+    EXPECT_EQ(Contains(run.out, "(a trial: progress not kept without --prefs)"), c.trialNoted) << run.out;
+    engine::Log::SetConsoleEnabled(false);
+    const int coins = engine::Preferences(players).GetInt("Coin");
+    engine::Log::SetConsoleEnabled(true);
+    if (c.coinsAfter >= 0) {
+      EXPECT_EQ(coins, c.coinsAfter);
+    } else {
+      EXPECT_NE(coins, 350) << "a store given with --prefs keeps what the match earned";
+    }
+    EXPECT_TRUE(fs::is_empty(dir.File("tmp"))) << "the throw-away store is removed";
+  }
+}
+
+TEST(CommandLine, TheTerminalShowsWhatMattersAndTheEventLogEverything) {
+  game::test::TempDir dir;
+  std::map<std::string, std::string> offscreen = kNoDisplay;
+  offscreen["SDL_VIDEODRIVER"] = "offscreen";
+  if (Whirl(dir, {"--has-window"}, offscreen).exit != 0) GTEST_SKIP() << "no window layer or no display here";
+  // The game's running commentary: each fighter counted in, each sword bound to its pivot.
+  const std::vector<std::string> chatter{"] 1\n", "] 7\n", "Sword follows SwordPivot"};
+  for (const bool verbose : {false, true}) {
+    SCOPED_TRACE(verbose ? "--verbose" : "quiet");
+    const std::string shot = dir.File("shot.png").string();
+    const std::string events = dir.File(verbose ? "verbose.jsonl" : "quiet.jsonl").string();
+    // Enough frames for the loading screen to give way to the arena and its fighters.
+    std::vector<std::string> args{"--screenshot", shot, "--frames", "140", "--seed", "3", "--prefs",
+                                  dir.File("p.sqlite3").string(), "--events", events};
+    if (verbose) args.emplace_back("--verbose");
+    const Outcome run = Whirl(dir, args, offscreen);
+    ASSERT_EQ(run.exit, 0) << run.err;
+    EXPECT_TRUE(Contains(run.err, "screenshot saved to " + shot)) << run.err;
+    EXPECT_FALSE(Contains(run.err, "ALSA lib") || Contains(run.err, "AL lib:")) << run.err;
+    for (const std::string& line : chatter) EXPECT_EQ(Contains(run.err, line), verbose) << line << "\n" << run.err;
+    const std::string logged = ReadAll(events);
+    EXPECT_TRUE(Contains(logged, R"("level":"info","text":"7"})")) << "the event log keeps every line";
+    EXPECT_TRUE(Contains(logged, R"("level":"info","text":"Sword follows SwordPivot"})"));
+  }
+}
+
+TEST(CommandLine, AScreenshotNeedsAWindow) {
+  game::test::TempDir dir;
+  const std::string shot = dir.File("shot.png").string();
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--headless", "--screenshot", shot, "--frames", "5"},
+                                               std::vector<std::string>{"--screenshot", shot, "--frames", "5", "--headless"}}) {
+    const Outcome run = Whirl(dir, args);
+    EXPECT_EQ(run.exit, 2);
+    EXPECT_EQ(run.err, "whirl: --screenshot needs a window; leave out --headless\n");
     EXPECT_FALSE(Contains(run.out, "match 1")) << "the game started";
+    EXPECT_FALSE(fs::exists(shot));
   }
 }
 

@@ -262,6 +262,14 @@ async function main() {
     let s = await load(page, url);
     figures.menuMs = Math.round(await page.eval('window.whirl.menuAt'));
     log(`menu after ${figures.menuMs} ms from navigation (${Date.now() - navStart} ms as seen here)`);
+    // What the first visit downloaded: the server sends the brotli copies scripts/web writes.
+    const sizes = await page.eval(`performance.getEntriesByType('resource').filter((e) => /whirl\\.(wasm|js|data)$/.test(e.name))
+      .map((e) => ({ name: e.name.split('/').pop(), encoded: e.encodedBodySize, decoded: e.decodedBodySize }))`);
+    for (const name of ['whirl.wasm', 'whirl.js', 'whirl.data']) {
+      const e = sizes.find((x) => x.name === name);
+      check(e && e.encoded > 0 && e.encoded < e.decoded, `first visit: ${name} arrives compressed (${e ? `${e.encoded} of ${e.decoded} bytes` : 'not fetched'})`);
+    }
+    figures.downloadBytes = sizes.reduce((sum, e) => sum + e.encoded, 0);
     check(await page.eval("window.whirl.storage === 'indexeddb'"), 'portrait: progress is kept in IndexedDB');
     await screenshot(page, 'portrait-menu');
     await canvasFits(page, portrait, 'portrait');

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The web build's tests, after scripts/web has built it: a seeded match of the headless game
 # under node with the soak checks after every frame, then the phone page in headless chromium
-# (tests/web/page-test.mjs), and the download checked against its 1.5 MB budget. Screenshots
+# (tests/web/page-test.mjs), and the download checked against its 1.0 MB budget. Screenshots
 # and figures land in build/web-test/.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . cmake/web/env.sh
+. scripts/lib/phase.sh
 out=build/web-test
 rm -rf "$out"
 mkdir -p "$out"
@@ -21,7 +22,7 @@ done
 download=$(awk '{ total += $4 } END { print total }' "$out/sizes.txt")
 
 echo "web test: the headless game under node, seed 7, with the soak checks"
-node --no-experimental-fetch build/web-cmake/tools/whirl_soak.js 2 7
+phase "node test" node --no-experimental-fetch build/web-cmake/tools/whirl_soak.js 2 7
 
 # The browser's simulation beside the native one (-O3 release build): the same seeded soak
 # matches, simulated frames per real second, the better of two runs each.
@@ -43,7 +44,7 @@ awk -v n="$native_fps" -v w="$wasm_fps" 'BEGIN { printf "web figures: simulation
 
 echo "web test: the page in headless chromium, portrait and landscape, touch driven"
 page_failed=0
-node --experimental-websocket tests/web/page-test.mjs build/web "$out" || page_failed=1
+phase "browser test" node --experimental-websocket tests/web/page-test.mjs build/web "$out" || page_failed=1
 
 # Figures for the notes: the download, the time from navigation to the menu, and the frame
 # during play (the game's step alone, and the whole frame under software WebGL).

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/EventLog.h"
 #include "engine/core/Log.h"
 #include "game/arena/ArenaLoader.h"
 #include "game/core/GameManager.h"

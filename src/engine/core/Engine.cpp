@@ -1,5 +1,8 @@
 #include "engine/core/Engine.h"
 
+#include <nlohmann/json.hpp>
+
+#include "engine/core/EventLog.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/prefs/Preferences.h"
@@ -18,16 +21,16 @@ std::uint64_t MixSeed(std::uint64_t seed, std::uint64_t salt) {
 
 }  // namespace
 
-Engine::Engine(EngineSettings settings) : _settings(std::move(settings)) {
-  _events.SetClock(&_time);
+Engine::Engine(EngineSettings settings) : _settings(std::move(settings)), _events(std::make_unique<EventLog>()) {
+  _events->SetClock(&_time);
   _logListener = Log::AddListener([this](Log::Level level, std::string_view text) {
-    _events.Emit("log", EventLog::Fields{{"level", Log::LevelName(level)}, {"text", text}});
+    _events->Emit("log", EventLog::Fields{{"level", Log::LevelName(level)}, {"text", text}});
   });
   // What the store says while it opens (a damaged file moved aside, a disk that is full) comes
   // before anyone could open the event log: keep it for the log that opens next.
-  _events.HoldUntilOpen(true);
+  _events->HoldUntilOpen(true);
   _preferences = std::make_unique<Preferences>(_settings.preferencesPath);
-  _events.HoldUntilOpen(false);
+  _events->HoldUntilOpen(false);
   gCurrent = this;
 }
 
@@ -35,7 +38,7 @@ Engine::~Engine() {
   if (_scene) _scene->DestroyEverything();
   _scene.reset();
   _preferences->Save();
-  _events.Flush();
+  _events->Flush();
   Log::RemoveListener(_logListener);
   if (gCurrent == this) gCurrent = nullptr;
 }
@@ -76,7 +79,7 @@ void Engine::DoLoadScene(int buildIndex) {
   def.build(*_scene);
   _scene->EndBatch();
   _scene->NotifyBuilt();
-  _events.Emit("scene_loaded",
+  _events->Emit("scene_loaded",
                EventLog::Fields{{"index", buildIndex}, {"name", def.name}, {"seed", _settings.seed}});
 }
 
@@ -103,7 +106,7 @@ void Engine::SetApplicationPaused(bool paused) {
   if (_scene) _scene->BroadcastApplicationPause(paused);
   if (paused) {
     _preferences->Save();
-    _events.Flush();
+    _events->Flush();
   }
 }
 
@@ -112,7 +115,7 @@ void Engine::Quit() {
   _quit = true;
   if (_scene) _scene->BroadcastApplicationQuit();
   _preferences->Save();
-  _events.Flush();
+  _events->Flush();
 }
 
 }  // namespace engine

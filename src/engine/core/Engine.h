@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/EventLog.h"
 #include "engine/core/Time.h"
 
 namespace engine {
 
+class EventLog;
 class Preferences;
 class Scene;
 
@@ -39,7 +39,7 @@ class Engine {
 
   [[nodiscard]] Time& time() { return _time; }
   [[nodiscard]] Preferences& preferences() { return *_preferences; }
-  [[nodiscard]] EventLog& events() { return _events; }
+  [[nodiscard]] EventLog& events() { return *_events; }
   [[nodiscard]] std::uint64_t seed() const { return _settings.seed; }
 
   /// Appends a scene to the build list; its index is the number of scenes before it.
@@ -75,7 +75,9 @@ class Engine {
   EngineSettings _settings;
   Time _time;
   std::unique_ptr<Preferences> _preferences;
-  EventLog _events;
+  // Held, not embedded, so that the many files that reach the engine do not all compile the
+  // JSON library the event log is written with.
+  std::unique_ptr<EventLog> _events;
   std::vector<SceneDefinition> _buildList;
   std::unique_ptr<Scene> _scene;
   std::optional<int> _pendingLoad;

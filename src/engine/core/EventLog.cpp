@@ -4,6 +4,8 @@
 #include <cmath>
 #include <system_error>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 
@@ -76,6 +78,8 @@ void EventLog::Emit(std::string_view ev, const Fields& fields) {
   }
   if (_capture) _lines.push_back(std::move(text));
 }
+
+void EventLog::Emit(std::string_view ev) { Emit(ev, Fields()); }
 
 bool EventLog::Flush() {
   if (!_file) return _writeError.empty();

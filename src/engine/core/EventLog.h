@@ -7,7 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+// The fields' type only: building them takes <nlohmann/json.hpp>, in the files that do.
+#include <nlohmann/json_fwd.hpp>
 
 namespace engine {
 
@@ -49,7 +50,9 @@ class EventLog {
   void SetClock(const Time* time) { _time = time; }
 
   /// Writes one event; `fields` must be an object (or null for none).
-  void Emit(std::string_view ev, const Fields& fields = nullptr);
+  void Emit(std::string_view ev, const Fields& fields);
+  /// Writes one event with no fields but the common ones.
+  void Emit(std::string_view ev);
   /// Pushes buffered lines to the file; false when they could not be written.
   bool Flush();
 

@@ -15,6 +15,7 @@ struct LogState {
   std::vector<std::pair<int, Log::Listener>> listeners;
   int nextId = 1;
   bool console = true;
+  Log::Level consoleLevel = Log::Level::Warning;
   std::shared_ptr<spdlog::logger> logger = spdlog::stderr_color_mt("whirl");
 };
 
@@ -29,12 +30,16 @@ void Log::Info(std::string_view text, const GameObject* context) { Write(Level::
 void Log::Warning(std::string_view text, const GameObject* context) { Write(Level::Warning, text, context); }
 void Log::Error(std::string_view text, const GameObject* context) { Write(Level::Error, text, context); }
 
-void Log::Write(Level level, std::string_view text, const GameObject* /*context*/) {
+void Log::Notice(std::string_view text) { Emit(Level::Info, text, true); }
+
+void Log::Write(Level level, std::string_view text, const GameObject* /*context*/) { Emit(level, text, false); }
+
+void Log::Emit(Level level, std::string_view text, bool notice) {
   auto& state = State();
   std::vector<Listener> listeners;
   {
     std::lock_guard lock(state.mutex);
-    if (state.console) {
+    if (state.console && (notice || level >= state.consoleLevel)) {
       switch (level) {
         case Level::Info: state.logger->info("{}", text); break;
         case Level::Warning: state.logger->warn("{}", text); break;
@@ -72,6 +77,18 @@ bool Log::ConsoleEnabled() {
   auto& state = State();
   std::lock_guard lock(state.mutex);
   return state.console;
+}
+
+void Log::SetConsoleLevel(Level least) {
+  auto& state = State();
+  std::lock_guard lock(state.mutex);
+  state.consoleLevel = least;
+}
+
+bool Log::ConsoleShows(Level level) {
+  auto& state = State();
+  std::lock_guard lock(state.mutex);
+  return state.console && level >= state.consoleLevel;
 }
 
 const char* Log::LevelName(Level level) {

@@ -72,7 +72,16 @@ const nlohmann::json* JsonReader::Member(std::string_view key) {
   return it == _value->end() ? nullptr : &*it;
 }
 
+std::string JsonReader::Bounds::Describe() const {
+  if (aboveMin) return fmt::format("above {} and at most {}", min, max);
+  return fmt::format("from {} to {}", min, max);
+}
+
 float JsonReader::Float(std::string_view key, float fallback, float min, float max) {
+  return Float(key, fallback, Bounds{min, max, false});
+}
+
+float JsonReader::Float(std::string_view key, float fallback, Bounds bounds) {
   const nlohmann::json* v = Member(key);
   if (!v) return fallback;
   if (!v->is_number()) {
@@ -80,8 +89,8 @@ float JsonReader::Float(std::string_view key, float fallback, float min, float m
     return fallback;
   }
   double d = v->get<double>();
-  if (d < min || d > max) {
-    Fail(key, fmt::format("a number from {} to {}", min, max), v);
+  if (!bounds.Holds(d)) {
+    Fail(key, "a number " + bounds.Describe(), v);
     return fallback;
   }
   return static_cast<float>(d);
@@ -145,36 +154,48 @@ std::string JsonReader::Choice(std::string_view key, std::string_view fallback,
 }
 
 namespace {
-// True when `v` is a list of `n` numbers, each from -limit to limit (so it stays finite as a float).
-bool IsVector(const nlohmann::json& v, std::size_t n, float limit) {
+// True when `v` is a list of `n` numbers, each within `bounds` (so it stays finite as a float).
+bool IsVector(const nlohmann::json& v, std::size_t n, const JsonReader::Bounds& bounds) {
   if (!v.is_array() || v.size() != n) return false;
   for (const auto& e : v) {
-    if (!e.is_number() || !(std::abs(e.get<double>()) <= limit)) return false;
+    if (!e.is_number() || !bounds.Holds(e.get<double>())) return false;
   }
   return true;
 }
 }  // namespace
 
 glm::vec3 JsonReader::ToVec3(const nlohmann::json& v, const std::string& path, float limit) {
-  if (IsVector(v, 3, limit)) return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
-  _errors->push_back(fmt::format("{}: at {}: expected [x, y, z] numbers from {} to {}, found {}", _file, path,
-                                 -limit, limit, Describe(&v)));
+  return ToVec3(v, path, Bounds::Within(limit));
+}
+
+glm::vec3 JsonReader::ToVec3(const nlohmann::json& v, const std::string& path, Bounds bounds) {
+  if (IsVector(v, 3, bounds)) return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
+  _errors->push_back(fmt::format("{}: at {}: expected [x, y, z] numbers {}, found {}", _file, path, bounds.Describe(),
+                                 Describe(&v)));
   return glm::vec3(0.0f);
 }
 
 glm::vec3 JsonReader::Vec3(std::string_view key, glm::vec3 fallback, float limit) {
+  return Vec3(key, fallback, Bounds::Within(limit));
+}
+
+glm::vec3 JsonReader::Vec3(std::string_view key, glm::vec3 fallback, Bounds bounds) {
   const nlohmann::json* v = Member(key);
   if (!v) return fallback;
   std::size_t before = _errors->size();
-  glm::vec3 out = ToVec3(*v, Child(key), limit);
+  glm::vec3 out = ToVec3(*v, Child(key), bounds);
   return _errors->size() == before ? out : fallback;
 }
 
 glm::vec2 JsonReader::Vec2(std::string_view key, glm::vec2 fallback, float limit) {
+  return Vec2(key, fallback, Bounds::Within(limit));
+}
+
+glm::vec2 JsonReader::Vec2(std::string_view key, glm::vec2 fallback, Bounds bounds) {
   const nlohmann::json* v = Member(key);
   if (!v) return fallback;
-  if (IsVector(*v, 2, limit)) return {(*v)[0].get<float>(), (*v)[1].get<float>()};
-  Fail(key, fmt::format("[x, y] numbers from {} to {}", -limit, limit), v);
+  if (IsVector(*v, 2, bounds)) return {(*v)[0].get<float>(), (*v)[1].get<float>()};
+  Fail(key, "[x, y] numbers " + bounds.Describe(), v);
   return fallback;
 }
 

@@ -26,18 +26,38 @@ class JsonReader {
   [[nodiscard]] const std::string& path() const { return _path; }
   [[nodiscard]] bool Has(std::string_view key) const;
 
+  /// Where a number read must lie: from `min` to `max`, or, with `aboveMin`, above `min` (never
+  /// equal to it) and at most `max`. Messages say which, so a size that must be above 0 is never
+  /// described as "from -200 to 200".
+  struct Bounds {
+    float min = -1e9f;
+    float max = 1e9f;
+    bool aboveMin = false;
+
+    /// From -limit to limit.
+    static Bounds Within(float limit) { return {-limit, limit, false}; }
+    /// Above `min` and at most `max`.
+    static Bounds Above(float min, float max) { return {min, max, true}; }
+    [[nodiscard]] bool Holds(double v) const { return (aboveMin ? v > min : v >= min) && v <= max; }
+    /// "from -5 to 5", or "above 0 and at most 200".
+    [[nodiscard]] std::string Describe() const;
+  };
+
   /// Optional members: the default when absent; an error when present with the wrong kind.
   float Float(std::string_view key, float fallback, float min = -1e9f, float max = 1e9f);
+  float Float(std::string_view key, float fallback, Bounds bounds);
   int Int(std::string_view key, int fallback, int min = -1000000000, int max = 1000000000);
   bool Bool(std::string_view key, bool fallback);
   /// A text of at most `maxBytes` bytes.
   std::string String(std::string_view key, std::string_view fallback, std::size_t maxBytes = kMaxTextBytes);
   /// One of `choices`.
   std::string Choice(std::string_view key, std::string_view fallback, std::initializer_list<std::string_view> choices);
-  /// [x, y, z] with every component from -limit to limit.
+  /// [x, y, z] with every component from -limit to limit (or within `bounds`).
   glm::vec3 Vec3(std::string_view key, glm::vec3 fallback, float limit = kMaxComponent);
-  /// [x, y] with both components from -limit to limit.
+  glm::vec3 Vec3(std::string_view key, glm::vec3 fallback, Bounds bounds);
+  /// [x, y] with both components from -limit to limit (or within `bounds`).
   glm::vec2 Vec2(std::string_view key, glm::vec2 fallback, float limit = kMaxComponent);
+  glm::vec2 Vec2(std::string_view key, glm::vec2 fallback, Bounds bounds);
   /// "#rrggbb" or "#rrggbbaa" (hex digits only), or [r, g, b(, a)] in 0..1.
   glm::vec4 Color(std::string_view key, glm::vec4 fallback);
   /// A non-empty list of at most `maxCount` whole numbers, each from `min` to `max`.
@@ -59,6 +79,7 @@ class JsonReader {
   std::vector<const nlohmann::json*> Array(std::string_view key, std::size_t maxCount = kMaxListEntries);
   /// Reads a vector from an arbitrary element value (for arrays of points).
   glm::vec3 ToVec3(const nlohmann::json& value, const std::string& path, float limit = kMaxComponent);
+  glm::vec3 ToVec3(const nlohmann::json& value, const std::string& path, Bounds bounds);
   /// The member `key` as written, or nullptr (for messages of your own that show what was found).
   [[nodiscard]] const nlohmann::json* Peek(std::string_view key) const;
   /// How `value` reads in a message: scalars as written, lists and objects by their size (and

@@ -41,15 +41,24 @@ constexpr float kDetailMaxErrorCells = 1.0f;
 std::atomic<std::uint64_t> gNextGeneration{1};
 
 // Recast reports failures through its context; pass its warnings and errors to our log.
+// With a sink, they go there instead (the last one kept).
 class RecastContext final : public rcContext {
  public:
-  RecastContext() : rcContext(true) {}
+  explicit RecastContext(std::string* sink) : rcContext(true), _sink(sink) {}
 
  protected:
   void doLog(const rcLogCategory category, const char* msg, const int len) override {
     if (category == RC_LOG_PROGRESS) return;
-    Log::Warning(fmt::format("NavMesh bake: {}", std::string_view(msg, static_cast<std::size_t>(len))));
+    const std::string text = fmt::format("NavMesh bake: {}", std::string_view(msg, static_cast<std::size_t>(len)));
+    if (_sink) {
+      *_sink = text;
+    } else {
+      Log::Warning(text);
+    }
   }
+
+ private:
+  std::string* _sink;
 };
 
 struct HeightfieldDeleter { void operator()(rcHeightfield* p) const { rcFreeHeightField(p); } };
@@ -59,10 +68,6 @@ struct PolyMeshDeleter { void operator()(rcPolyMesh* p) const { rcFreePolyMesh(p
 struct DetailDeleter { void operator()(rcPolyMeshDetail* p) const { rcFreePolyMeshDetail(p); } };
 struct QueryDeleter { void operator()(dtNavMeshQuery* p) const { dtFreeNavMeshQuery(p); } };
 
-bool Fail(const std::string& why) {
-  Log::Warning("NavMesh bake failed: " + why);
-  return false;
-}
 
 // Counts cells for a length, forgiving float noise so 2.0 / 0.1 is 20 cells, not 21.
 int CeilCells(float length, float cell) { return static_cast<int>(std::ceil(length / cell - 1e-4f)); }
@@ -126,6 +131,40 @@ void CarveOutline(rcCompactHeightfield& chf, const std::vector<glm::vec2>& outli
   }
 }
 
+// Numbers every polygon of the (single) tile by the connected piece of surface it belongs to.
+std::vector<int> LabelIslands(const dtNavMesh& mesh) {
+  std::vector<int> island;
+  const dtMeshTile* tile = nullptr;
+  for (int t = 0; t < mesh.getMaxTiles() && tile == nullptr; ++t) {
+    if (mesh.getTile(t) != nullptr && mesh.getTile(t)->header != nullptr) tile = mesh.getTile(t);
+  }
+  if (tile == nullptr) return island;
+  const int count = tile->header->polyCount;
+  island.assign(static_cast<std::size_t>(count), -1);
+  std::vector<int> stack;
+  int next = 0;
+  for (int first = 0; first < count; ++first) {
+    if (island[static_cast<std::size_t>(first)] >= 0) continue;
+    island[static_cast<std::size_t>(first)] = next;
+    stack.push_back(first);
+    while (!stack.empty()) {
+      const dtPoly& poly = tile->polys[stack.back()];
+      stack.pop_back();
+      for (int e = 0; e < poly.vertCount; ++e) {
+        // Inside one tile a neighbour is its index plus one; 0 is a border, the flag a portal.
+        const unsigned short nei = poly.neis[e];
+        if (nei == 0 || (nei & DT_EXT_LINK) != 0) continue;
+        const int other = nei - 1;
+        if (other >= count || island[static_cast<std::size_t>(other)] >= 0) continue;
+        island[static_cast<std::size_t>(other)] = next;
+        stack.push_back(other);
+      }
+    }
+    ++next;
+  }
+  return island;
+}
+
 std::string CheckInput(const NavMeshBuildInput& input, const NavBakeSettings& s) {
   if (!(s.cellSize > 0.0f) || !(s.cellHeight > 0.0f)) return "cell size and height must be positive";
   if (!(s.agentHeight > 0.0f) || !(s.agentRadius >= 0.0f) || !(s.agentMaxClimb >= 0.0f))
@@ -168,6 +207,7 @@ struct NavMesh::Impl {
   glm::vec3 boundsMin{0.0f};
   glm::vec3 boundsMax{0.0f};
   std::uint64_t generation = 0;
+  std::vector<int> islands;  // per polygon of the tile
 
   [[nodiscard]] std::optional<navdetour::SurfacePoint> Nearest(glm::vec3 p, float maxDistance) const {
     if (!query) return std::nullopt;
@@ -180,7 +220,15 @@ NavMesh::~NavMesh() = default;
 NavMesh::NavMesh(NavMesh&&) noexcept = default;
 NavMesh& NavMesh::operator=(NavMesh&&) noexcept = default;
 
-bool NavMesh::Bake(const NavMeshBuildInput& input, const NavBakeSettings& settings) {
+bool NavMesh::Bake(const NavMeshBuildInput& input, const NavBakeSettings& settings, std::string* whyNot) {
+  const auto Fail = [whyNot](const std::string& why) {
+    if (whyNot) {
+      *whyNot = why;
+    } else {
+      Log::Warning("NavMesh bake failed: " + why);
+    }
+    return false;
+  };
   if (!_impl) _impl = std::make_unique<Impl>();
   const auto started = std::chrono::steady_clock::now();
   struct StopWatch {
@@ -214,7 +262,7 @@ bool NavMesh::Bake(const NavMeshBuildInput& input, const NavBakeSettings& settin
   rcCalcGridSize(Ptr(bmin), Ptr(bmax), cs, &width, &height);
   if (width <= 0 || height <= 0) return Fail("the ground has no extent");
 
-  RecastContext ctx;
+  RecastContext ctx(whyNot);
   std::unique_ptr<rcHeightfield, HeightfieldDeleter> solid(rcAllocHeightfield());
   if (!solid || !rcCreateHeightfield(&ctx, *solid, width, height, Ptr(bmin), Ptr(bmax), cs, ch))
     return Fail("out of memory for the heightfield");
@@ -329,6 +377,8 @@ bool NavMesh::Bake(const NavMeshBuildInput& input, const NavBakeSettings& settin
   impl.boundsMin = surfaceMin;
   impl.boundsMax = surfaceMax;
   impl.generation = gNextGeneration.fetch_add(1);
+  impl.islands = LabelIslands(*impl.mesh);
+  if (whyNot) whyNot->clear();
   return true;
 }
 
@@ -416,6 +466,15 @@ NavPath NavMesh::CalculatePath(glm::vec3 from, glm::vec3 to, float snapDistance)
     return {};
   for (int i = 0; i < cornerCount; ++i) path.corners.push_back(ToVec3(&corners[static_cast<std::size_t>(i) * 3]));
   return path;
+}
+
+std::optional<int> NavMesh::IslandOf(glm::vec3 position, float maxDistance) const {
+  if (!IsBaked()) return std::nullopt;
+  const auto nearest = _impl->Nearest(position, maxDistance);
+  if (!nearest) return std::nullopt;
+  const unsigned int index = _impl->mesh->decodePolyIdPoly(nearest->ref);
+  if (index >= _impl->islands.size()) return std::nullopt;
+  return _impl->islands[index];
 }
 
 std::vector<glm::vec3> NavMesh::SurfaceTriangles() const {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -64,8 +65,9 @@ class NavMesh {
 
   /// Bakes `input` (Recast voxelisation, erosion by the agent radius, Detour tile). Returns false,
   /// logs a warning and keeps the previous mesh when the input is empty or invalid, the settings are
-  /// not positive, or nothing walkable is left.
-  bool Bake(const NavMeshBuildInput& input, const NavBakeSettings& settings = {});
+  /// not positive, or nothing walkable is left. With `whyNot`, the reason goes there instead of the
+  /// log (a check that reports problems in its own words).
+  bool Bake(const NavMeshBuildInput& input, const NavBakeSettings& settings = {}, std::string* whyNot = nullptr);
 
   /// True once a bake has succeeded.
   [[nodiscard]] bool IsBaked() const;
@@ -100,6 +102,11 @@ class NavMesh {
   /// Shortest path from `from` to `to`, both snapped to the mesh within `snapDistance`. Invalid (no
   /// corners) when either is not near the mesh; Partial when `to` cannot be reached.
   [[nodiscard]] NavPath CalculatePath(glm::vec3 from, glm::vec3 to, float snapDistance = kDefaultSnapDistance) const;
+
+  /// Which connected piece of the surface the mesh point nearest `position` (within `maxDistance`)
+  /// lies on: two points on the same piece are joined by a walk over the mesh, points on different
+  /// pieces never are. nullopt when no mesh point is that close or when not baked.
+  [[nodiscard]] std::optional<int> IslandOf(glm::vec3 position, float maxDistance) const;
 
   /// The walkable surface as triangles (three points each), for debug drawing and checks.
   [[nodiscard]] std::vector<glm::vec3> SurfaceTriangles() const;

@@ -868,7 +868,12 @@ void Preferences::Fail(std::string message) {
 }
 
 void Preferences::Report(Log::Level level, const std::string& message) {
-  Log::Write(level, message);
+  // What happens to the player's progress is for the player's eyes, good news too.
+  if (level == Log::Level::Info) {
+    Log::Notice(message);
+  } else {
+    Log::Write(level, message);
+  }
   // A run that silenced the console (headless) must still hear that progress is at risk.
   if (!Log::ConsoleEnabled()) fmt::print(stderr, "whirl: {}\n", message);
 }

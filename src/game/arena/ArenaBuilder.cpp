@@ -20,6 +20,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/slicing/SliceableCharacter.h"
 #include "game/arena/ArenaEdges.h"
+#include "game/arena/ArenaNav.h"
 #include "game/arena/Looks.h"
 #include "game/arena/MobFactory.h"
 #include "game/arena/PropFactory.h"
@@ -35,8 +36,10 @@
 #include "game/ui/MenuCamera.h"
 #include "game/ui/OutcomePanel.h"
 #include "game/ui/DeathEffects.h"
+#include "game/ui/FirstMatchHint.h"
 #include "game/ui/PauseMenuFactory.h"
 #include "game/ui/UIManager.h"
+#include "game/ui/WaterWarning.h"
 
 namespace game {
 namespace {
@@ -56,7 +59,22 @@ engine::AudioSource& AddAudio(GameObject& go, const char* clip, bool loop = fals
   return a;
 }
 
-void BuildSword(Scene& scene, Character& owner) {
+// The hit volume at the default reach; an authored reach lengthens it from the same root.
+constexpr glm::vec3 kHitCenter{0.42f, 0.0f, 0.0f};
+constexpr glm::vec3 kHitSize{0.7f, 0.2f, 0.3f};
+constexpr glm::vec3 kGrownHitCenter{0.75f, 0.0f, 0.0f};
+constexpr glm::vec3 kGrownHitSize{1.35f, 0.26f, 0.4f};
+constexpr float kTrailTipX = 0.6f;
+
+// A box along +x of length `reach` starting where `center`/`size` starts.
+void SetAlongBlade(engine::BoxCollider& box, glm::vec3 center, glm::vec3 size, float reach) {
+  center.x += 0.5f * (reach - size.x);
+  size.x = reach;
+  box.SetCenter(center);
+  box.SetSize(size);
+}
+
+void BuildSword(Scene& scene, Character& owner, const SwordSpec& authored) {
   GameObject& swordObject = scene.CreateGameObject("Sword", &owner.transform());
   swordObject.SetLayer(Layer("Sword"));
   swordObject.transform().SetLocalPosition({0.25f, 0.5f, 0.0f});
@@ -65,12 +83,10 @@ void BuildSword(Scene& scene, Character& owner) {
   body.SetFreezeRotation(true);
   auto& hit = swordObject.AddComponent<engine::BoxCollider>();
   hit.SetTrigger(true);
-  hit.SetCenter({0.42f, 0.0f, 0.0f});
-  hit.SetSize({0.7f, 0.2f, 0.3f});
+  SetAlongBlade(hit, kHitCenter, kHitSize, authored.reach);
   // Only a shape: the full-grown hit volume. Disabled so it never touches anything.
   auto& grown = swordObject.AddComponent<engine::BoxCollider>();
-  grown.SetCenter({0.75f, 0.0f, 0.0f});
-  grown.SetSize({1.35f, 0.26f, 0.4f});
+  SetAlongBlade(grown, kGrownHitCenter, kGrownHitSize, authored.grownReach);
   grown.SetEnabled(false);
   auto& sword = swordObject.AddComponent<Sword>();
   sword.currentCollider = engine::Ref<engine::BoxCollider>(&hit);
@@ -79,17 +95,17 @@ void BuildSword(Scene& scene, Character& owner) {
   sword.endLength = 100.0f;
 
   GameObject& blades = scene.CreateGameObject("Blades", &swordObject.transform());
-  BuildSwordVisuals(scene, blades.transform());
+  BuildSwordVisuals(scene, blades.transform(), authored);
   sword.swordsParent = engine::Ref<Transform>(&blades.transform());
 
   GameObject& trailMesh = scene.CreateGameObject("TrailMesh", &swordObject.transform());
   auto& trailRenderer = trailMesh.AddComponent<engine::SkinnedMeshRenderer>();
-  trailRenderer.SetMesh(SwordTrailMesh());
+  trailRenderer.SetMesh(SwordTrailMesh(authored));
   trailRenderer.SetEnabled(false);  // the streak itself is drawn from the trail renderer
   sword.trailSword = engine::Ref<engine::SkinnedMeshRenderer>(&trailRenderer);
 
   GameObject& tip = scene.CreateGameObject("Trail", &swordObject.transform());
-  tip.transform().SetLocalPosition({0.6f, 0.0f, 0.0f});
+  tip.transform().SetLocalPosition({kTrailTipX * (authored.reach / kHitSize.x), 0.0f, 0.0f});
   auto& trail = tip.AddComponent<engine::TrailRenderer>();
   trail.color = {1.0f, 1.0f, 1.0f, 0.55f};
   sword.trailRenderer = engine::Ref<engine::TrailRenderer>(&trail);
@@ -124,7 +140,8 @@ void ArenaBuilder::ConfigureLayers() {
   meet("Mob", {"Environment"});
 }
 
-Character& ArenaBuilder::BuildCharacter(Scene& scene, const CharacterSpec& authored, bool isPlayer, const std::string& name) {
+Character& ArenaBuilder::BuildCharacter(Scene& scene, const CharacterSpec& authored, bool isPlayer, const std::string& name,
+                                        const SwordSpec& sword) {
   GameObject& root = scene.CreateGameObject(name);
   root.SetTag("Player");
   root.SetLayer(Layer("Damageable"));
@@ -135,6 +152,8 @@ Character& ArenaBuilder::BuildCharacter(Scene& scene, const CharacterSpec& autho
   character.startRotationSpeed = authored.startRotationSpeed;
   character.endRotationSpeed = authored.endRotationSpeed;
   character.maxScale = authored.maxScale;
+  character.maxHealth = authored.health;
+  character.SetHealing(authored.healDelay, authored.healRate);
 
   auto& body = root.AddComponent<engine::Rigidbody>();
   body.SetKinematic(true);
@@ -168,7 +187,7 @@ Character& ArenaBuilder::BuildCharacter(Scene& scene, const CharacterSpec& autho
   threatShape.SetHeight(0.6f);
   threat.AddComponent<ThreatTrigger>().character = engine::Ref<Character>(&character);
 
-  BuildSword(scene, character);
+  BuildSword(scene, character, sword);
 
   GameObject& heal = scene.CreateGameObject("HealVfx", &root.transform());
   heal.transform().SetLocalPosition({0.0f, 0.4f, 0.0f});
@@ -244,30 +263,25 @@ void ArenaBuilder::Build(Scene& scene, const ArenaData& arena, const HeroHook& o
   auto& groundShape = ground.AddComponent<engine::BoxCollider>();
   groundShape.SetSize({arena.groundSize.x, 1.0f, arena.groundSize.y});
   groundShape.SetCenter({0.0f, -0.5f, 0.0f});
-  engine::NavMeshBuildInput nav;
-  nav.AddRectangle(glm::vec3(0.0f), arena.groundSize);
   for (const WaterSpec& w : arena.water) {
-    GameObject& water = BuildWater(scene, w.position, w.size);
+    GameObject& water = BuildWater(scene, w.position, w.size, arena.groundSize * 0.5f);
     water.SetLayer(Layer("Water"));
     auto& volume = water.AddComponent<engine::BoxCollider>();
     volume.SetTrigger(true);
     volume.SetSize({w.size.x, 0.55f, w.size.y});
     volume.SetCenter({0.0f, -0.22f, 0.0f});
-    nav.AddCarveBox(w.position, glm::vec3(w.size.x * 0.5f, 1.0f, w.size.y * 0.5f));
   }
-  ArenaEdges::Build(scene, arena, nav);  // water or a wall all round: nothing leaves the ground
+  ArenaEdges::Build(scene, arena);  // water or a wall all round: nothing leaves the ground
   for (const ObstacleSpec& o : arena.obstacles) {
     GameObject& obstacle = BuildObstacle(scene, o.kind, o.position, o.size, o.yaw, o.color);
     obstacle.SetLayer(Layer("Environment"));
-    glm::vec3 size = o.size;
-    if (o.kind == "tree") size = {o.size.x * 0.45f, o.size.y, o.size.z * 0.45f};  // only the trunk blocks
+    const glm::vec3 size = ArenaNav::BlockingSize(o);
     GameObject& blocker = scene.CreateGameObject("Blocker", &obstacle.transform());
     blocker.SetLayer(Layer("Environment"));
     auto& box = blocker.AddComponent<engine::BoxCollider>();
     const glm::vec3 scale = obstacle.transform().lossyScale();
     box.SetSize(size / glm::max(scale, glm::vec3(1e-4f)));
     box.SetCenter({0.0f, size.y * 0.5f / glm::max(scale.y, 1e-4f), 0.0f});
-    nav.AddObstacle(o.position + glm::vec3(0.0f, size.y * 0.5f, 0.0f), size * 0.5f, glm::radians(o.yaw));
   }
 
   GameObject& spawns = scene.CreateGameObject("SpawnPoints");
@@ -278,12 +292,12 @@ void ArenaBuilder::Build(Scene& scene, const ArenaData& arena, const HeroHook& o
   }
 
   // Fighters.
-  Character& hero = BuildCharacter(scene, arena.hero, true, "Hero");
+  Character& hero = BuildCharacter(scene, arena.hero, true, "Hero", arena.sword);
   gm.player = engine::Ref<Character>(&hero);
   gameplay.follow = engine::Ref<Transform>(&hero.transform());
   gameplay.lookAt = engine::Ref<Transform>(&hero.transform());
   for (std::size_t i = 0; i < arena.rivals.size(); ++i)
-    BuildCharacter(scene, arena.rivals[i], false, fmt::format("Rival{}", i + 1));
+    BuildCharacter(scene, arena.rivals[i], false, fmt::format("Rival{}", i + 1), arena.sword);
   for (int i = 0; i < kHeroLookCount; ++i) ui.characters.emplace_back(&hero);
   if (onHero) onHero(hero);
 
@@ -313,8 +327,16 @@ void ArenaBuilder::Build(Scene& scene, const ArenaData& arena, const HeroHook& o
   OutcomePanel::Build(scene, ui);
   // How deaths look joins after everything, so no instance number above it moves.
   DeathEffects::Build(scene);
+  // What a newcomer is told, after everything for the same reason: the first match's hint and
+  // the warning as the hero nears the water.
+  FirstMatchHint::Build(scene, ui);
+  std::vector<glm::vec4> waterAreas;
+  for (const WaterSpec& w : arena.water)
+    waterAreas.emplace_back(w.position.x - w.size.x * 0.5f, w.position.z - w.size.y * 0.5f, w.position.x + w.size.x * 0.5f,
+                            w.position.z + w.size.y * 0.5f);
+  WaterWarning::Build(scene, ui, std::move(waterAreas));
 
-  scene.GetSystem<engine::NavigationSystem>().Bake(nav);
+  scene.GetSystem<engine::NavigationSystem>().Bake(ArenaNav::BuildInput(arena));
 }
 
 }  // namespace game

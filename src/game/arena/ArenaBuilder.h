@@ -23,8 +23,10 @@ class ArenaBuilder {
   /// Names the layers, then sets the collision matrix the game's volumes rely on (threat volumes
   /// meet only bodies, swords only what they can damage, water only bodies).
   static void ConfigureLayers();
-  /// A fighter: root with body, rigid body, threat volume, sword, looks, effects and sounds.
-  static Character& BuildCharacter(engine::Scene& scene, const CharacterSpec& authored, bool isPlayer, const std::string& name);
+  /// A fighter: root with body, rigid body, threat volume, sword (its reach from `sword`), looks,
+  /// effects and sounds.
+  static Character& BuildCharacter(engine::Scene& scene, const CharacterSpec& authored, bool isPlayer,
+                                   const std::string& name, const SwordSpec& sword = {});
 };
 
 }  // namespace game

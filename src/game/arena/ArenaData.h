@@ -15,6 +15,9 @@ struct CharacterSpec {
   float startRotationSpeed = 360.0f;  ///< Spin in degrees per second with no experience.
   float endRotationSpeed = 720.0f;
   float maxScale = 3.0f;
+  int health = 100;         ///< Maximum and starting health.
+  float healDelay = 3.0f;   ///< Seconds without a hit before health starts coming back.
+  int healRate = 2;         ///< Health per 0.1 s while it comes back.
 };
 
 /// A solid block the fighters walk around.
@@ -53,6 +56,7 @@ struct MobSpec {
   float returnRange = 10.0f;      ///< Leash from where a chase began.
   float attackRange = 2.0f;       ///< Attacks from this close.
   float healRate = 15.0f;         ///< Health per 0.1 s while walking home.
+  float respawnSeconds = 15.0f;   ///< Game time from its death until it stands at home again.
   /// Offset from the group's centre; absent: spread evenly on the group's circle.
   std::optional<glm::vec3> offset;
 };
@@ -81,6 +85,15 @@ struct PropSpec {
   float yaw = 0.0f;
   int health = 20;
   int xpReward = 20;
+  float respawnSeconds = 5.0f;  ///< Game time from a break until it is whole again.
+};
+
+/// Every fighter's sword: how far its hit volume reaches along the blade, in the sword's own
+/// metres (the fighter's body scale multiplies them), before and after growing. The drawn
+/// blade follows: its length from guard to tip keeps to `reach`, its growth to `grownReach`.
+struct SwordSpec {
+  float reach = 0.7f;        ///< With no experience.
+  float grownReach = 1.35f;  ///< Once the total experience reaches the last requirement.
 };
 
 /// Everything an arena file authors. Defaults are the shipping values where the file is silent.
@@ -119,6 +132,7 @@ struct ArenaData {
   // Fighters.
   CharacterSpec hero;
   std::vector<CharacterSpec> rivals;
+  SwordSpec sword;
   std::vector<MobGroupSpec> mobGroups;
   std::vector<PropSpec> props;
 };

@@ -174,7 +174,15 @@ std::vector<ArenaEdges::SeaArea> ArenaEdges::SeaAreas(const ArenaData& arena) {
   return areas;
 }
 
-void ArenaEdges::Build(engine::Scene& scene, const ArenaData& arena, engine::NavMeshBuildInput& nav) {
+void ArenaEdges::AddToNav(const ArenaData& arena, engine::NavMeshBuildInput& nav) {
+  for (const EdgeSpec& e : Resolve(arena)) {
+    glm::vec3 center, size;
+    BarrierBox(arena, e, center, size);
+    nav.AddObstacle(center, size * 0.5f);
+  }
+}
+
+void ArenaEdges::Build(engine::Scene& scene, const ArenaData& arena) {
   const std::vector<EdgeSpec> rim = Resolve(arena);
   const int environment = engine::Layers::NameToLayer("Environment");
   engine::GameObject& parent = scene.CreateGameObject("Rim");
@@ -186,7 +194,6 @@ void ArenaEdges::Build(engine::Scene& scene, const ArenaData& arena, engine::Nav
     solid.SetLayer(environment);
     solid.transform().SetPosition(center);
     solid.AddComponent<engine::BoxCollider>().SetSize(size);
-    nav.AddObstacle(center, size * 0.5f);
 
     if (e.kind == "barrier") {
       const bool fromCorner = Near(e.from, -HalfLength(arena, e.side));

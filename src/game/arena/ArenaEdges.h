@@ -50,9 +50,10 @@ class ArenaEdges {
   };
   /// Where open sea lies beyond the rim (the meadow grows nothing there).
   [[nodiscard]] static std::vector<SeaArea> SeaAreas(const ArenaData& arena);
-  /// Builds the rim into `scene`: the colliders (Environment layer), the walls and sea you see,
-  /// and the boxes the navigation mesh leaves out.
-  static void Build(engine::Scene& scene, const ArenaData& arena, engine::NavMeshBuildInput& nav);
+  /// Builds the rim into `scene`: the colliders (Environment layer) and the walls and sea you see.
+  static void Build(engine::Scene& scene, const ArenaData& arena);
+  /// Adds the rim's solid boxes to what the navigation mesh leaves out.
+  static void AddToNav(const ArenaData& arena, engine::NavMeshBuildInput& nav);
 };
 
 }  // namespace game

@@ -3,11 +3,13 @@
 #include <algorithm>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/data/JsonDocument.h"
 #include "engine/data/JsonReader.h"
 #include "engine/data/RegularFile.h"
 #include "game/arena/ArenaEdges.h"
+#include "game/arena/ArenaPlayability.h"
 #include "game/arena/ArenaValidator.h"
 #include "game/arena/Looks.h"
 
@@ -16,7 +18,7 @@ namespace {
 
 // Limits an arena file must keep (docs/arena-format.md lists every one). Values a player would
 // never author but that keep every later computation finite and a match quick to run.
-constexpr std::size_t kMaxFileBytes = 4 * 1024 * 1024;  // the shipped arena is about 14 KB
+constexpr std::size_t kMaxFileBytes = 4 * 1024 * 1024;  // the shipped arena is about 16 KB
 constexpr int kMaxDepth = 16;                            // the format itself nests 5 deep
 constexpr float kMaxCoord = 500.0f;                      // any position, on each axis
 constexpr float kMaxCameraOffset = 100.0f;
@@ -35,6 +37,9 @@ constexpr std::size_t kMaxWater = 32;
 constexpr std::size_t kMaxSpawnPoints = 64;
 constexpr std::size_t kMaxNameBytes = 64;
 constexpr std::size_t kMaxNameListBytes = 2048;
+constexpr float kMaxRespawnSeconds = 600.0f;  // the longest match
+constexpr float kMinSwordReach = 0.1f;
+constexpr float kMaxSwordReach = 10.0f;
 
 // Refuses a point farther out than any arena reaches, showing the point read.
 void CheckInside(engine::JsonReader& r, std::string_view key, const glm::vec3& p, std::string_view what) {
@@ -49,6 +54,9 @@ CharacterSpec ReadCharacter(engine::JsonReader r) {
   c.startRotationSpeed = r.Float("startRotationSpeed", c.startRotationSpeed, 0.0f, 5000.0f);
   c.endRotationSpeed = r.Float("endRotationSpeed", c.endRotationSpeed, 0.0f, 5000.0f);
   c.maxScale = r.Float("maxScale", c.maxScale, 0.1f, 20.0f);
+  c.health = r.Int("health", c.health, 1, kMaxHealth);
+  c.healDelay = r.Float("healDelay", c.healDelay, 0.0f, kMaxRespawnSeconds);
+  c.healRate = r.Int("healRate", c.healRate, 0, kMaxHealth);
   r.Finish();
   return c;
 }
@@ -67,6 +75,7 @@ MobSpec ReadMob(engine::JsonReader r, const MobSpec& base, bool allowOffset) {
   m.returnRange = r.Float("returnRange", m.returnRange, 0.0f, 500.0f);
   m.attackRange = r.Float("attackRange", m.attackRange, 0.0f, 100.0f);
   m.healRate = r.Float("healRate", m.healRate, 0.0f, 10000.0f);
+  m.respawnSeconds = r.Float("respawnSeconds", m.respawnSeconds, 0.0f, kMaxRespawnSeconds);
   if (allowOffset && r.Has("offset")) {
     m.offset = r.Vec3("offset", glm::vec3(0.0f), 2.0f * kMaxCoord);
     CheckInside(r, "offset", *m.offset, "an offset inside the arena");
@@ -142,9 +151,7 @@ ArenaLoadResult ArenaLoader::FromJson(const nlohmann::json& root, const std::str
       ObstacleSpec s;
       s.kind = o.Choice("kind", s.kind, {"rock", "crate_stack", "tree", "wall"});
       s.position = o.RequireVec3("position", kMaxCoord);
-      s.size = o.Vec3("size", s.size, kMaxObstacleSize);
-      if (s.size.x <= 0.0f || s.size.y <= 0.0f || s.size.z <= 0.0f)
-        o.Fail("size", "three sizes above 0", o.Peek("size"));
+      s.size = o.Vec3("size", s.size, engine::JsonReader::Bounds::Above(0.0f, kMaxObstacleSize));
       s.yaw = o.Float("yaw", s.yaw, -360.0f, 360.0f);
       s.color = o.Color("color", s.color);
       o.Finish();
@@ -153,8 +160,7 @@ ArenaLoadResult ArenaLoader::FromJson(const nlohmann::json& root, const std::str
     for (engine::JsonReader w : r.Objects("water", false, 0, kMaxWater)) {
       WaterSpec s;
       s.position = w.RequireVec3("position", kMaxCoord);
-      s.size = w.Vec2("size", s.size, kMaxWaterSize);
-      if (s.size.x <= 0.0f || s.size.y <= 0.0f) w.Fail("size", "two sizes above 0", w.Peek("size"));
+      s.size = w.Vec2("size", s.size, engine::JsonReader::Bounds::Above(0.0f, kMaxWaterSize));
       w.Finish();
       a.water.push_back(s);
     }
@@ -163,6 +169,13 @@ ArenaLoadResult ArenaLoader::FromJson(const nlohmann::json& root, const std::str
     for (std::size_t i = 0; i < points.size(); ++i) {
       a.spawnPoints.push_back(r.ToVec3(*points[i], fmt::format("$.spawnPoints[{}]", i), kMaxCoord));
     }
+
+    engine::JsonReader sword = r.Object("sword");
+    a.sword.reach = sword.Float("reach", a.sword.reach, kMinSwordReach, kMaxSwordReach);
+    a.sword.grownReach = sword.Float("grownReach", a.sword.grownReach, kMinSwordReach, kMaxSwordReach);
+    if (sword.ok() && a.sword.grownReach < a.sword.reach)
+      sword.Fail("grownReach", fmt::format("a reach of at least $.sword.reach ({})", a.sword.reach), sword.Peek("grownReach"));
+    sword.Finish();
 
     a.hero = ReadCharacter(r.Object("hero", true));
     for (engine::JsonReader c : r.Objects("rivals", false, 0, kMaxRivals)) a.rivals.push_back(ReadCharacter(c));
@@ -192,6 +205,7 @@ ArenaLoadResult ArenaLoader::FromJson(const nlohmann::json& root, const std::str
       s.yaw = p.Float("yaw", s.yaw, -360.0f, 360.0f);
       s.health = p.Int("health", s.health, 1, kMaxHealth);
       s.xpReward = p.Int("xpReward", s.xpReward, 0, 100000);
+      s.respawnSeconds = p.Float("respawnSeconds", s.respawnSeconds, 0.0f, kMaxRespawnSeconds);
       p.Finish();
       a.props.push_back(s);
     }
@@ -199,6 +213,7 @@ ArenaLoadResult ArenaLoader::FromJson(const nlohmann::json& root, const std::str
   }
   if (!r.ok()) return {std::nullopt, r.error()};
   if (std::string problem = ArenaValidator::Check(a); !problem.empty()) return {std::nullopt, std::move(problem)};
+  if (std::string problem = ArenaPlayability::Check(a); !problem.empty()) return {std::nullopt, std::move(problem)};
   return {std::move(a), {}};
 }
 

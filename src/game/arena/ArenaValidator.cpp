@@ -40,6 +40,56 @@ float DryArea(const ArenaData& a) {
   return std::max(0.0f, a.groundSize.x * a.groundSize.y - wet);
 }
 
+// Metres from `p` to the nearest edge of water rectangle `w` (0 inside it).
+float DistanceToWater(const WaterSpec& w, const glm::vec3& p) {
+  const float dx = std::max(0.0f, std::abs(p.x - w.position.x) - w.size.x * 0.5f);
+  const float dz = std::max(0.0f, std::abs(p.z - w.position.z) - w.size.y * 0.5f);
+  return std::sqrt(dx * dx + dz * dz);
+}
+
+// How far from its spot a mob can first notice a fighter: it wanders its patrol range and
+// notices within its detection range, never farther than its leash.
+float MobReach(const MobSpec& m) { return m.patrolRange + std::min(m.detectionRange, m.returnRange); }
+
+std::string Metres(float v) { return fmt::format("{:.1f}", v); }
+
+// The spawn points' fair start: away from the water, out of reach of mobs above level 1.
+std::string CheckSpawnClearance(const ArenaData& a) {
+  for (std::size_t i = 0; i < a.spawnPoints.size(); ++i) {
+    const glm::vec3& p = a.spawnPoints[i];
+    for (std::size_t k = 0; k < a.water.size(); ++k) {
+      const WaterSpec& w = a.water[k];
+      const float d = DistanceToWater(w, p);
+      if (d < ArenaValidator::kSpawnWaterClearance) {
+        return fmt::format(
+            "{}: at $.spawnPoints[{}]: expected a spawn point at least {} m from the water, found {} {} m from $.water[{}] "
+            "(x {} to {}, z {} to {})",
+            a.file, i, ArenaValidator::kSpawnWaterClearance, Point(p), Metres(d), k, w.position.x - w.size.x * 0.5f,
+            w.position.x + w.size.x * 0.5f, w.position.z - w.size.y * 0.5f, w.position.z + w.size.y * 0.5f);
+      }
+    }
+    for (std::size_t g = 0; g < a.mobGroups.size(); ++g) {
+      const MobGroupSpec& group = a.mobGroups[g];
+      for (std::size_t m = 0; m < group.mobs.size(); ++m) {
+        const MobSpec& mob = group.mobs[m];
+        if (mob.level <= 1) continue;
+        const glm::vec3 at = group.MobPosition(m);
+        const float d = std::hypot(p.x - at.x, p.z - at.z);
+        const float reach = MobReach(mob);
+        if (d < reach + ArenaValidator::kSpawnMobMargin) {
+          return fmt::format(
+              "{}: at $.spawnPoints[{}]: expected a spawn point out of reach of mobs above level 1 (at least {} m beyond "
+              "where they notice a fighter), found {} {} m from $.mobGroups[{}].mobs[{}] (\"{}\", level {}, notices a "
+              "fighter within {} m of {})",
+              a.file, i, ArenaValidator::kSpawnMobMargin, Point(p), Metres(d), g, m, group.name, mob.level, Metres(reach),
+              Point(at));
+        }
+      }
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string ArenaValidator::Check(const ArenaData& a) {
@@ -90,7 +140,7 @@ std::string ArenaValidator::Check(const ArenaData& a) {
         a.file, dry, fighters, mobs, a.props.size(), needed, kAreaPerFighter, kAreaPerProp, a.groundSize.x,
         a.groundSize.y);
   }
-  return {};
+  return CheckSpawnClearance(a);
 }
 
 }  // namespace game

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/graphics/Mesh.h"
+#include "game/arena/ArenaData.h"
 
 namespace engine {
 class GameObject;
@@ -44,15 +45,19 @@ inline constexpr const char* kSwordLengthShape = "Length";
 /// Builds one child of `swordsParent` per sword level, in level order ("Sword0".."Sword8"), each a
 /// single SkinnedMeshRenderer: grip at the origin, blade along +x with its flat facing ±y.
 /// Blend shape 0 ("Length") stretches only the blade along +x: weight 0 gives a sword about 0.55
-/// long, 100 one about 2.2 times that. Only level 0 is left active; the game picks the level by
-/// activating one child. On a humanoid's sword pivot (blade along its +y) parent the swords
-/// through an object turned +90° about z.
-void BuildSwordVisuals(engine::Scene& scene, engine::Transform& swordsParent);
-/// The shared mesh of sword `level` (clamped to 0..8).
-std::shared_ptr<const engine::Mesh> SwordMesh(int level);
+/// long, 100 one about 2.2 times that (with the default `sword`). Only level 0 is left active;
+/// the game picks the level by activating one child. On a humanoid's sword pivot (blade along
+/// its +y) parent the swords through an object turned +90° about z.
+///
+/// The blade follows `sword`: its length from guard to tip scales with `reach` (a reach 10 %
+/// above the default draws a blade 10 % longer), and the Length shape's growth with how much
+/// `grownReach` exceeds `reach`; guard, grip and pommel keep their size.
+void BuildSwordVisuals(engine::Scene& scene, engine::Transform& swordsParent, const SwordSpec& sword = {});
+/// The shared mesh of sword `level` (clamped to 0..8) for `sword`.
+std::shared_ptr<const engine::Mesh> SwordMesh(int level, const SwordSpec& sword = {});
 /// A thin blade-shaped double-sided strip from the guard to the tip along +x, white with alpha
 /// rising towards the tip, with the same "Length" blend shape, for the sweep's trail.
-std::shared_ptr<const engine::Mesh> SwordTrailMesh();
+std::shared_ptr<const engine::Mesh> SwordTrailMesh(const SwordSpec& sword = {});
 
 /// Name of mob look `index` ("Slime", "Beetle", ...); indices wrap into 0..7.
 const char* MobLookName(int index);
@@ -84,8 +89,10 @@ engine::GameObject& BuildGround(engine::Scene& scene, glm::vec2 size, glm::vec4 
 /// the shore it starts at (`outward` points away from the arena), with white wave crests.
 engine::GameObject& BuildSea(engine::Scene& scene, glm::vec2 min, glm::vec2 max, glm::vec3 outward);
 /// A pond centred on `position` with extents `size` (x, z): a deep-blue bed just above the ground,
-/// a rippled translucent surface at about y + 0.04 and a foam rim around it.
-engine::GameObject& BuildWater(engine::Scene& scene, glm::vec3 position, glm::vec2 size);
+/// a rippled translucent surface at about y + 0.04, a foam rim around it and a pale sand beach
+/// about 1.1 to 1.4 wide round that, laid only on the ground (|x| and |z| within `groundHalf`).
+engine::GameObject& BuildWater(engine::Scene& scene, glm::vec3 position, glm::vec2 size,
+                               glm::vec2 groundHalf = glm::vec2(1e6f));
 /// An obstacle of `kind` ("rock", "tree", "wall", "crate_stack") filling the box `size` (x width,
 /// y height, z depth) that stands on `position`, turned `yawDegrees` about +y. `color` tints its
 /// main material (stone, leaves, bricks, wood). Trees at least 1.6 times as tall as wide are

@@ -62,6 +62,7 @@ engine::Template MobFactory::MobTemplate(const MobSpec& authored, std::string na
 
     auto& mob = root.AddComponent<Mob>();
     mob.healRate = authored.healRate;
+    mob.SetRespawnCooldown(authored.respawnSeconds);
     auto& data = root.AddComponent<MobData>();
     data.mob = engine::Ref<Mob>(&mob);
     data.level = authored.level;

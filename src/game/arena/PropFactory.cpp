@@ -52,6 +52,7 @@ engine::Template PropFactory::PropTemplate(const PropSpec& authored) {
     auto& prop = root.AddComponent<SliceableObject>();
     prop.healthData = HealthData(authored.health);
     prop.SetXPReward(authored.xpReward);
+    prop.SetRespawnCooldown(authored.respawnSeconds);
     root.AddComponent<SliceableObjectHandler>().visualIndex = authored.variant;
 
     // First child: the piece that is knocked off.

@@ -312,7 +312,7 @@ engine::GameObject& BuildGround(engine::Scene& scene, glm::vec2 size, glm::vec4 
   return root;
 }
 
-engine::GameObject& BuildWater(engine::Scene& scene, glm::vec3 position, glm::vec2 size) {
+engine::GameObject& BuildWater(engine::Scene& scene, glm::vec3 position, glm::vec2 size, glm::vec2 groundHalf) {
   size = glm::max(size, glm::vec2(0.5f));
   const float hx = size.x * 0.5f, hz = size.y * 0.5f;
   engine::GameObject& root = scene.CreateGameObject("Water");
@@ -380,10 +380,16 @@ engine::GameObject& BuildWater(engine::Scene& scene, glm::vec3 position, glm::ve
     r.transparent = true;
   }
   {
-    // The shore, following the rounded outline: foam on it and a dark drop-off inside it.
+    // The shore, following the rounded outline: a sand beach on the ground round it, foam on
+    // it and a dark drop-off inside it.
     Mesh foam;
     const glm::vec4 white = Hex(0xF4FDFF);
     const float out = 0.1f;
+    const glm::vec4 kSand = Hex(0xF6E4AE), kWetSand = Hex(0xFFF4D2);
+    constexpr float kBeach = 1.1f;
+    // Beach points beyond the ground's rim are pulled back onto it (the quads there fold flat).
+    const glm::vec2 lo = -groundHalf - glm::vec2(position.x, position.z), hi = groundHalf - glm::vec2(position.x, position.z);
+    const auto onGround = [&](glm::vec3 p) { return glm::vec3(std::clamp(p.x, lo.x, hi.x), p.y, std::clamp(p.z, lo.y, hi.y)); };
     struct Shore {
       glm::vec3 at, outward;
     };
@@ -426,6 +432,16 @@ engine::GameObject& BuildWater(engine::Scene& scene, glm::vec3 position, glm::ve
         kit::FlatQuad(foam, p0.at - p0.outward * d0, p1.at - p1.outward * d1, p1.at - p1.outward * (d1 + 0.06f),
                       p0.at - p0.outward * (d0 + 0.06f), Hex(0xDFF6FF));
       }
+      // The beach: a pale band on the ground, about a stride wide, so the water's edge reads
+      // from afar and a player sees it coming. Only on the ground: none over the sea beyond it.
+      const float b0 = kBeach + 0.3f * kit::Hash01(8, static_cast<std::uint32_t>(k));
+      const float b1 = kBeach + 0.3f * kit::Hash01(8, static_cast<std::uint32_t>(k1));
+      const glm::vec4 sand = Tone(kSand, (kit::Hash01(10, static_cast<std::uint32_t>(k / 6)) - 0.5f) * 0.06f);
+      kit::FlatQuad(foam, onGround(p0.at + p0.outward * (out + b0)), onGround(p1.at + p1.outward * (out + b1)),
+                    onGround(p1.at + p1.outward * (out + 0.28f)), onGround(p0.at + p0.outward * (out + 0.28f)), sand);
+      // Wet sand just by the foam: a lighter line where the waves reach.
+      kit::FlatQuad(foam, onGround(p0.at + p0.outward * (out + 0.28f)), onGround(p1.at + p1.outward * (out + 0.28f)),
+                    onGround(p1.at + p1.outward * out), onGround(p0.at + p0.outward * out), kWetSand);
       kit::FlatQuad(dropOff, p0.at, p1.at, p1.at - p1.outward * band, p0.at - p0.outward * band, abyss);
       kit::FlatQuad(dropOff, p0.at - p0.outward * band, p1.at - p1.outward * band,
                     p1.at - p1.outward * (band * 1.8f), p0.at - p0.outward * (band * 1.8f), fade);

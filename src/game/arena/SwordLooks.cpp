@@ -1,7 +1,10 @@
 #include <array>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
+#include <map>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/GameObject.h"
@@ -82,13 +85,39 @@ Mesh Blade(const std::vector<Station>& st, glm::vec4 edge, glm::vec4 core, float
   return m;
 }
 
+// How the authored sword changes the drawn one: the blades above are drawn for the default
+// reach, so a longer reach stretches every blade point away from the root by the same factor,
+// and the Length shape grows the blade as much further as the hit volume grows.
+struct BladeScale {
+  float length = 1.0f;  // guard-to-tip length over the default's
+  float growth = 1.0f;  // the Length shape's stretch over the default's
+
+  static BladeScale Of(const SwordSpec& sword) {
+    const SwordSpec base;
+    return {sword.reach / base.reach, (sword.grownReach / sword.reach - 1.0f) / (base.grownReach / base.reach - 1.0f)};
+  }
+};
+
+// Moves blade points beyond the root along +x to `length` times their distance from it; the
+// normals are turned to match (a stretch along x tilts them towards the flats).
+void StretchBlade(Mesh& blade, float length) {
+  if (length == 1.0f) return;
+  for (glm::vec3& p : blade.positions) {
+    if (p.x > kBladeStart) p.x = kBladeStart + (p.x - kBladeStart) * length;
+  }
+  for (glm::vec3& n : blade.normals) {
+    const glm::vec3 turned(n.x / length, n.y, n.z);
+    if (glm::dot(turned, turned) > 0.0f) n = glm::normalize(turned);
+  }
+}
+
 // The Length shape: blade vertices slide along +x in proportion to their distance from the
 // blade's root, so the blade stretches while guard and grip stay put.
-void AddLengthShape(Mesh& blade) {
+void AddLengthShape(Mesh& blade, float growth) {
   Mesh::BlendShape shape{kSwordLengthShape, {}};
   shape.deltaPositions.reserve(blade.VertexCount());
   for (const glm::vec3& p : blade.positions) {
-    shape.deltaPositions.emplace_back(std::max(0.0f, p.x - kBladeStart) * kStretch, 0.0f, 0.0f);
+    shape.deltaPositions.emplace_back(std::max(0.0f, p.x - kBladeStart) * kStretch * growth, 0.0f, 0.0f);
   }
   blade.blendShapes.push_back(std::move(shape));
 }
@@ -136,7 +165,7 @@ void Wings(Parts& parts, glm::vec4 color, float span) {
   }
 }
 
-Mesh MakeSword(int level) {
+Mesh MakeSword(int level, BladeScale scale) {
   Parts parts;
   Mesh blade, inlay;
   switch (level) {
@@ -252,18 +281,23 @@ Mesh MakeSword(int level) {
   // The inlay rides on the blade, so it stretches with it.
   if (!inlay.Empty())
     blade = MeshFactory::Merge({{std::move(blade), glm::mat4(1.0f)}, {std::move(inlay), glm::mat4(1.0f)}});
-  AddLengthShape(blade);
+  StretchBlade(blade, scale.length);
+  AddLengthShape(blade, scale.growth);
   parts.insert(parts.begin(), {std::move(blade), glm::mat4(1.0f)});
   return MeshFactory::Merge(parts);
 }
 
-const std::array<MeshPtr, kSwordLevels>& SwordMeshes() {
-  static const std::array<MeshPtr, kSwordLevels> all = [] {
-    std::array<MeshPtr, kSwordLevels> a;
-    for (int i = 0; i < kSwordLevels; ++i) a[static_cast<std::size_t>(i)] = kit::Share(MakeSword(i));
-    return a;
-  }();
-  return all;
+// One set of meshes per authored sword, made on first use and shared by every fighter.
+using SwordSet = std::array<MeshPtr, kSwordLevels>;
+const SwordSet& SwordMeshes(const SwordSpec& sword) {
+  static std::mutex guard;
+  static std::map<std::pair<float, float>, SwordSet> made;
+  const std::lock_guard<std::mutex> lock(guard);
+  auto [it, fresh] = made.try_emplace({sword.reach, sword.grownReach});
+  if (fresh) {
+    for (int i = 0; i < kSwordLevels; ++i) it->second[static_cast<std::size_t>(i)] = kit::Share(MakeSword(i, BladeScale::Of(sword)));
+  }
+  return it->second;
 }
 
 // Glow of the magic swords as "_Emission": the glow's colour already scaled by its strength,
@@ -284,12 +318,17 @@ glm::vec4 SwordGlow(int level) {
 
 }  // namespace
 
-std::shared_ptr<const engine::Mesh> SwordMesh(int level) {
-  return SwordMeshes()[static_cast<std::size_t>(std::clamp(level, 0, kSwordLevels - 1))];
+std::shared_ptr<const engine::Mesh> SwordMesh(int level, const SwordSpec& sword) {
+  return SwordMeshes(sword)[static_cast<std::size_t>(std::clamp(level, 0, kSwordLevels - 1))];
 }
 
-std::shared_ptr<const engine::Mesh> SwordTrailMesh() {
-  static const MeshPtr trail = [] {
+std::shared_ptr<const engine::Mesh> SwordTrailMesh(const SwordSpec& sword) {
+  static std::mutex guard;
+  static std::map<std::pair<float, float>, MeshPtr> made;
+  const std::lock_guard<std::mutex> lock(guard);
+  MeshPtr& trail = made[{sword.reach, sword.grownReach}];
+  if (!trail) {
+    const BladeScale scale = BladeScale::Of(sword);
     Mesh m;
     const glm::vec4 root(1.0f, 1.0f, 1.0f, 0.2f), mid(1.0f, 1.0f, 1.0f, 0.7f), tip(1.0f, 1.0f, 1.0f, 0.9f);
     const glm::vec3 a0(kBladeStart, 0.0f, 0.03f), a1(kBladeStart, 0.0f, -0.03f);
@@ -300,17 +339,18 @@ std::shared_ptr<const engine::Mesh> SwordTrailMesh() {
       kit::Tri(m, a0, b1, a1, root, mid, root, below);
       kit::Tri(m, b0, t, b1, mid, tip, mid, below);
     }
-    AddLengthShape(m);
-    return kit::Share(std::move(m));
-  }();
+    StretchBlade(m, scale.length);
+    AddLengthShape(m, scale.growth);
+    trail = kit::Share(std::move(m));
+  }
   return trail;
 }
 
-void BuildSwordVisuals(engine::Scene& scene, engine::Transform& swordsParent) {
+void BuildSwordVisuals(engine::Scene& scene, engine::Transform& swordsParent, const SwordSpec& sword) {
   for (int level = 0; level < kSwordLevels; ++level) {
     engine::GameObject& go = scene.CreateGameObject("Sword" + std::to_string(level), &swordsParent);
     auto& renderer = go.AddComponent<engine::SkinnedMeshRenderer>();
-    renderer.SetMesh(SwordMesh(level));
+    renderer.SetMesh(SwordMesh(level, sword));
     const glm::vec4 glow = SwordGlow(level);
     if (glow != glm::vec4(0.0f)) {
       engine::MaterialPropertyBlock block;

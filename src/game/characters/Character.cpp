@@ -55,7 +55,7 @@ void Character::Awake() {
   engine::Log::Info(std::to_string(gm.characters.size()));
   _levelData.UseTable(gm.XpRequirements);
   EnableVisual();
-  _healthData = HealthData(100);
+  _healthData = HealthData(maxHealth);
   _healthData.Bind(scene().tweens(), lifeToken());
   _levelData.OnLevelUp.Subscribe(
       [this](int) {

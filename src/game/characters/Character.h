@@ -49,6 +49,8 @@ class Character : public engine::Component, public IDamageable, public ICharacte
   float startRotationSpeed = 0.0f;
   float endRotationSpeed = 0.0f;
   float maxScale = 2.0f;
+  /// Maximum and starting health.
+  int maxHealth = 100;
   engine::Ref<engine::ParticleEffect> healVfx;
   engine::Ref<engine::WaypointIndicator> waypointIndicator;
   engine::Ref<engine::AudioSource> hitAudio;
@@ -94,6 +96,14 @@ class Character : public engine::Component, public IDamageable, public ICharacte
   void TakeDamage(int amount, Mob* mob, bool force);
 
   [[nodiscard]] Sword* GetSword() const;
+  /// Regeneration as authored: it starts `delay` seconds after the last hit and gives back
+  /// `rate` health every 0.1 s.
+  void SetHealing(float delay, int rate) {
+    _healStartTime = delay;
+    _healRate = rate;
+  }
+  [[nodiscard]] float healDelay() const { return _healStartTime; }
+  [[nodiscard]] int healRate() const { return _healRate; }
   /// The match this character registered with at creation.
   [[nodiscard]] GameManager* match() const { return _match.Get(); }
   void SetSword(Sword* sword);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/Event.h"
 #include "engine/core/EventLog.h"
 #include "game/core/MatchEvents.h"

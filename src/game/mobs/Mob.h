@@ -29,8 +29,8 @@ class GameManager;
 /// its patrol radius), notices a character that comes close, chases it, attacks it in reach,
 /// gives up once the character has led it too far from where the chase began and walks home
 /// healing. A sword hit flashes it and pushes it back; a lethal one pays the killer, and the
-/// mob comes back at its spawn point with full health 15 s of game time later. It acts only
-/// while the match is in Gameplay.
+/// mob comes back at its spawn point with full health after its respawn wait (15 s of game
+/// time unless the arena sets `respawnSeconds`). It acts only while the match is in Gameplay.
 class Mob : public engine::Component, public ICharacter, public IDamageable {
  public:
   enum class State { Idle = 0, Chasing = 1, Attacking = 2, Returning = 3 };
@@ -124,6 +124,8 @@ class Mob : public engine::Component, public ICharacter, public IDamageable {
   [[nodiscard]] glm::vec3 spawnRotation() const { return _spawnRotation; }
   [[nodiscard]] glm::vec3 attackPosition() const { return _attackPosition; }
   [[nodiscard]] float respawnCooldown() const { return _respawnCooldown; }
+  /// The authored respawn wait, in seconds of game time.
+  void SetRespawnCooldown(float seconds) { _respawnCooldown = seconds; }
   [[nodiscard]] engine::NavMeshAgent* agent() const { return _agent.Get(); }
   [[nodiscard]] engine::Animator* animator() const { return _animator.Get(); }
   [[nodiscard]] engine::MeshRenderer* bodyRenderer() const { return _renderer.Get(); }

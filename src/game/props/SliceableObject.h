@@ -26,7 +26,8 @@ class Sword;
 /// A breakable prop. Each sword hit wobbles it, flashes its surfaces, pops a number and lowers
 /// its health; at 0 or below its piece (the first child, holding the visual variants and the
 /// collider swords touch) is knocked off as a loose body, the breaker earns the prop's reward,
-/// and 5 s of game time later the piece snaps back and the prop is whole again. Props stay in
+/// and after its respawn wait (5 s of game time unless the arena sets `respawnSeconds`) the
+/// piece snaps back and the prop is whole again. Props stay in
 /// the arena (and in the game manager's registry) for good.
 class SliceableObject : public engine::Component, public IDamageable {
  public:
@@ -68,6 +69,8 @@ class SliceableObject : public engine::Component, public IDamageable {
   [[nodiscard]] glm::vec3 pieceLocalPosition() const { return _pieceLocalPosition; }
   [[nodiscard]] glm::vec3 pieceLocalRotation() const { return _pieceLocalRotation; }
   [[nodiscard]] float respawnCooldown() const { return _respawnCooldown; }
+  /// The authored respawn wait, in seconds of game time.
+  void SetRespawnCooldown(float seconds) { _respawnCooldown = seconds; }
   [[nodiscard]] const std::vector<engine::MaterialPropertyBlock>& propertyBlocks() const { return _propertyBlocks; }
 
  private:

@@ -100,6 +100,15 @@ GameObject& HudFactory::Widget(Scene& scene, Transform& parent, std::string name
   return go;
 }
 
+GameObject& HudFactory::OverlayOverVignette(Scene& scene, UIManager& ui, std::string name) {
+  Transform* canvas = ui.damageVignette ? ui.damageVignette->transform().parent() : nullptr;
+  if (!canvas) return scene.CreateGameObject(std::move(name));
+  GameObject& root = Widget(scene, *canvas, std::move(name), {0.5f, 0.5f}, {0, 0}, {720.0f, 1280.0f});
+  root.GetComponent<engine::UIRect>()->stretch = true;
+  root.transform().SetSiblingIndex(ui.damageVignette->transform().GetSiblingIndex() + 1);
+  return root;
+}
+
 engine::Image& HudFactory::AddImageTo(GameObject& go, glm::vec4 color, engine::Image::Shape shape) {
   return AddImage(go, color, shape);
 }
@@ -144,8 +153,17 @@ engine::Template HudFactory::MobBarTemplate() {
     auto& bar = parts.root->AddComponent<MobUi>();
     Transform& f = parts.frame->transform();
     GameObject& level = Widget(scene, f, "Level", {0.5f, 0.5f}, {-1.1f, 0.0f}, {0.62f, 0.34f});
-    AddImage(level, Palette::Danger, engine::Image::Shape::Rounded);
+    bar.levelBadge = engine::Ref<engine::Image>(&AddImage(level, Palette::Danger, engine::Image::Shape::Rounded));
     bar.levelText = engine::Ref<engine::Text>(&AddText(level, "Lvl 1", 0.2f));
+    // A skull on a dark disc left of the badge: a mob above the hero's level. The bar shows it.
+    // (Offsets on a world canvas are from the object's own place, which a child shares.)
+    const glm::vec2 mark(-1.66f, 0.0f);
+    GameObject& danger = Widget(scene, f, "Danger", {0.5f, 0.5f}, mark, {0.44f, 0.44f});
+    AddImage(danger, {0.18f, 0.02f, 0.04f, 0.9f}, engine::Image::Shape::Circle);
+    GameObject& skull = Widget(scene, danger.transform(), "Skull", {0.5f, 0.5f}, mark, {0.34f, 0.34f});
+    AddImage(skull, {1.0f, 0.95f, 0.9f, 1.0f}, engine::Image::Shape::Icon).icon = "skull";
+    danger.SetActive(false);
+    bar.dangerMark = engine::Ref<GameObject>(&danger);
     AddHealthParts(scene, bar, f, 0.0f);
     return *parts.root;
   };

@@ -37,6 +37,9 @@ class HudFactory {
   /// A child object with a UIRect placed at `anchor` (0..1 of the parent, y up) plus `offset`.
   static engine::GameObject& Widget(engine::Scene& scene, engine::Transform& parent, std::string name, glm::vec2 anchor,
                                     glm::vec2 offset, glm::vec2 size);
+  /// A layer covering the screen canvas just over the damage vignette (under the timer, the HUD
+  /// and every panel), or a bare object when the HUD has no vignette to stand on.
+  static engine::GameObject& OverlayOverVignette(engine::Scene& scene, UIManager& ui, std::string name);
   /// A coloured shape on `go`, in the HUD's style.
   static engine::Image& AddImageTo(engine::GameObject& go, glm::vec4 color,
                                    engine::Image::Shape shape = engine::Image::Shape::Rounded);

@@ -34,6 +34,7 @@
 #include <sqlite3.h>
 
 #include "engine/core/Engine.h"
+#include "engine/core/EventLog.h"
 #include "engine/core/Log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
@@ -451,6 +452,33 @@ TEST_F(PreferencesTest, WritesReachTheFileOnlyAtSave) {
   EXPECT_EQ(RawDb(File()).All().size(), 3u);
   ASSERT_TRUE(prefs.Save());
   EXPECT_EQ(RawDb(File()).All().size(), 0u);
+}
+
+// Leaving the screen and quitting put progress and the last events on disk while the process
+// still runs: a phone may kill it at any moment after either.
+TEST_F(PreferencesTest, TheEngineWritesProgressAndEventsOutWhenTheGameLeavesTheScreenOrQuits) {
+  struct Case {
+    const char* name;
+    std::function<void(engine::Engine&)> leave;
+  };
+  const Case cases[] = {
+      {"background", [](engine::Engine& e) { e.SetApplicationPaused(true); }},
+      {"quit", [](engine::Engine& e) { e.Quit(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path store = dir() / (std::string(c.name) + ".sqlite3");
+    const fs::path log = dir() / (std::string(c.name) + ".jsonl");
+    engine::EngineSettings settings;
+    settings.preferencesPath = store;
+    engine::Engine engine(settings);
+    ASSERT_TRUE(engine.events().Open(log));
+    engine.preferences().SetInt("Coin", 120);
+    engine.events().Emit("coins");
+    c.leave(engine);
+    EXPECT_EQ(RawDb(store).Get("Coin"), RawDb::Stored(int64_t{120}));
+    EXPECT_NE(ReadBytes(log).find(R"({"ev":"coins")"), std::string::npos);
+  }
 }
 
 TEST_F(PreferencesTest, DestructorFlushes) {

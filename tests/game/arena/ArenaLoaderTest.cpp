@@ -46,7 +46,7 @@ TEST(ArenaLoader, BrokenFilesNameFilePathExpectationAndFinding) {
       {"bad point", R"({"ground": {}, "hero": {}, "spawnPoints": [[1, 2]]})",
        "at $.spawnPoints[0]: expected [x, y, z] numbers from -500 to 500, found an array [1,2]"},
       {"water size", R"({"ground": {}, "hero": {}, "water": [{"position": [0,0,0], "size": [0, 3]}]})",
-       "at $.water[0].size: expected two sizes above 0"},
+       "at $.water[0].size: expected [x, y] numbers above 0 and at most 1000, found an array [0,3]"},
       {"obstacle kind", R"({"ground": {}, "hero": {}, "obstacles": [{"kind": "lava", "position": [0,0,0]}]})",
        "at $.obstacles[0].kind: expected one of \"rock\", \"crate_stack\", \"tree\", \"wall\", found the text \"lava\""},
       {"colour", R"({"ground": {"color": "#12345"}, "hero": {}})", "at $.ground.color: expected a colour"},
@@ -116,7 +116,9 @@ TEST(ArenaLoader, HostileTextIsRefusedWithTheValueFound) {
       {"ground too small a size", R"({"ground": {"size": [2, 60]}, "hero": {}})",
        "at $.ground.size: expected a size from 4 to 1000 on each side, found an array [2,60]"},
       {"obstacle of no size", "{" + kMinimal + R"(, "obstacles": [{"position": [0,0,0], "size": [0, 1, 1]}]})",
-       "at $.obstacles[0].size: expected three sizes above 0, found an array [0,1,1]"},
+       "at $.obstacles[0].size: expected [x, y, z] numbers above 0 and at most 200, found an array [0,1,1]"},
+      {"obstacle too big", "{" + kMinimal + R"(, "obstacles": [{"position": [0,0,0], "size": [1, 1, 300]}]})",
+       "at $.obstacles[0].size: expected [x, y, z] numbers above 0 and at most 200, found an array [1,1,300]"},
       {"long name", "{" + kMinimal + R"(, "name": ")" + std::string(100, 'n') + R"("})",
        "at $.name: expected a text of at most 64 bytes, found the text \"nnnn"},
       {"last requirement zero", "{" + kMinimal + R"(, "match": {"xpRequirements": [0, 0]}})",
@@ -172,6 +174,129 @@ TEST(ArenaLoader, ArenasThatCannotBePlayedNameTheSpotAndTheReason) {
     auto result = ArenaLoader::Parse(c.json, "arena.json");
     EXPECT_FALSE(result.ok()) << c.name;
     EXPECT_NE(result.error.find(c.message), std::string::npos) << c.name << ": " << result.error;
+  }
+}
+
+TEST(ArenaLoader, SpawnPointsGiveANewcomerAFairStart) {
+  // Water from x -30 to -22; a level 2 mob at (10, 0, 0) that patrols 3 m and notices within
+  // 5 m: it reaches 8 m from its spot, so a spawn point keeps 10 m. A level 1 mob may stand near.
+  struct Case {
+    const char* name;
+    std::string more;     ///< mob groups, after the water
+    std::string spawn;    ///< the second spawn point (the first stands in the clear)
+    std::string message;  ///< empty: accepted
+  };
+  const std::string level2 = R"({"name": "Den", "center": [10, 0, 0], "mobs": [{"level": 2, "offset": [0, 0, 0]}]})";
+  const Case cases[] = {
+      {"by the water", "", "[-19, 0, 0]",
+       "arena.json: at $.spawnPoints[1]: expected a spawn point at least 5 m from the water, found [-19, 0, 0] 3.0 m "
+       "from $.water[0] (x -30 to -22, z -30 to 30)"},
+      {"off a corner of the water, too near", R"(, {"position": [0, 0, 25], "size": [4, 10]})", "[5, 0, 17]",
+       "found [5, 0, 17] 4.2 m from $.water[1] (x -2 to 2, z 20 to 30)"},
+      {"a few strides from the water", "", "[-17, 0, 0]", ""},
+      {"where a level 2 mob notices", ", \"mobGroups\": [" + level2 + "]", "[4, 0, 0]",
+       "arena.json: at $.spawnPoints[1]: expected a spawn point out of reach of mobs above level 1 (at least 2 m "
+       "beyond where they notice a fighter), found [4, 0, 0] 6.0 m from $.mobGroups[0].mobs[0] (\"Den\", level 2, "
+       "notices a fighter within 8.0 m of [10, 0, 0])"},
+      {"in the margin beyond it", ", \"mobGroups\": [" + level2 + "]", "[1, 0, 1]", "9.1 m from $.mobGroups[0].mobs[0]"},
+      {"clear of it", ", \"mobGroups\": [" + level2 + "]", "[0, 0, 0]", ""},
+      {"a short leash caps the reach", R"(, "mobGroups": [{"center": [10, 0, 0], "mobs": [{"level": 3, "offset": [0, 0, 0], "patrolRange": 0, "detectionRange": 9, "returnRange": 4}]}])",
+       "[3.5, 0, 0]", ""},
+      {"beside a level 1 mob", R"(, "mobGroups": [{"center": [6, 0, 0], "mobs": [{"level": 1}]}])", "[5, 0, 0]", ""},
+      {"a pack of level 1 with one level 2 on its circle",
+       R"(, "mobGroups": [{"name": "Ring", "center": [10, 0, 0], "radius": 2, "mobs": [{}, {"level": 2}]}])", "[3, 0, 0]",
+       "$.mobGroups[0].mobs[1] (\"Ring\", level 2, notices a fighter within 8.0 m of [10, 0, -2])"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string more = c.more;
+    std::string water = R"("water": [{"position": [-26, 0, 0], "size": [8, 60]})";
+    if (!more.empty() && more.rfind(", {", 0) == 0) {
+      water += more;  // a second water area
+      more.clear();
+    }
+    const std::string json = R"({"ground": {}, "hero": {}, )" + water + "]" + more + R"(, "spawnPoints": [[0, 0, -20], )" +
+                             c.spawn + "]}";
+    const auto result = ArenaLoader::Parse(json, "arena.json");
+    if (c.message.empty()) {
+      EXPECT_TRUE(result.ok()) << result.error;
+    } else {
+      EXPECT_FALSE(result.ok());
+      EXPECT_NE(result.error.find(c.message), std::string::npos) << result.error;
+    }
+  }
+}
+
+// Judged on the navigation mesh the match is played on: each fighter on a spot of its own, every
+// spawn point and mob home on walkable ground outside the obstacles, all on one piece of ground.
+TEST(ArenaLoader, ArenasWhereNobodyCouldFightAreRefusedOnTheWalkableGround) {
+  struct Case {
+    const char* name;
+    std::string json;
+    std::string message;  // "" for an arena that loads
+  };
+  const std::string three = R"("hero": {}, "rivals": [{}, {}])";
+  const Case cases[] = {
+      {"one rock over everything", R"({"ground": {}, )" + three + R"(, "spawnPoints": [[0,0,0], [8,0,8], [-8,0,-8]],
+         "obstacles": [{"position": [0, 0, 0], "size": [200, 5, 200]}]})",
+       "arena.json: at $.spawnPoints[0]: expected a spawn point outside the obstacles, found [0, 0, 0] inside "
+       "$.obstacles[0] (a rock of [200, 5, 200] at [0, 0, 0])"},
+      {"a lone hero starting inside a rock", R"({"ground": {}, "hero": {}, "obstacles": [{"position": [0, 0, 0], "size": [4, 2, 4]}]})",
+       "at $.spawnPoints: expected [0, 0, 0], where a fighter left without a spawn point starts, outside the obstacles"},
+      {"a spawn point inside a turned rock", R"({"ground": {}, )" + three + R"(, "spawnPoints": [[0,0,0], [8,0,8], [10,0,1.5]],
+         "obstacles": [{"position": [10, 0, 0], "size": [4, 2, 1], "yaw": 90}]})",
+       "at $.spawnPoints[2]: expected a spawn point outside the obstacles, found [10, 0, 1.5] inside $.obstacles[0] (a rock of [4, 2, 1] at [10, 0, 0])"},
+      {"a spawn point in a gap too narrow to walk", R"({"ground": {}, )" + three + R"(, "spawnPoints": [[0,0,-8], [8,0,8], [0,0,5]],
+         "obstacles": [{"position": [-1.3, 0, 5], "size": [2, 2, 2]}, {"position": [1.3, 0, 5], "size": [2, 2, 2]}]})",
+       "at $.spawnPoints[2]: expected a spawn point on walkable ground (within 0.75 m of where fighters can walk), found [0, 0, 5]"},
+      {"a mob's home on an island cut off by water", R"({"ground": {}, "hero": {}, "spawnPoints": [[0,0,0]],
+         "water": [{"position": [20, 0, 0], "size": [2, 60]}], "mobGroups": [{"center": [26, 0, 0], "mobs": [{}]}]})",
+       "at $.mobGroups[0].mobs[0]: expected a mob's home on ground that can be walked to from $.spawnPoints[0] [0, 0, 0], "
+       "found [26, 0, 3] on a piece of ground cut off from it"},
+      {"every spawn point the same", R"({"ground": {}, )" + three + R"(, "spawnPoints": [[5,0,5], [5,0,5], [5,0,5]]})",
+       "at $.spawnPoints[1]: expected spawn points at least 1 m apart (each fighter takes one of its own), found [5, 0, 5], "
+       "0 m from $.spawnPoints[0] [5, 0, 5]"},
+      {"two fighters left without a spawn point", R"({"ground": {}, "hero": {}, "rivals": [{}, {}, {}], "spawnPoints": [[5,0,5]]})",
+       "at $.spawnPoints: expected at least 3 spawn points for 4 fighters (each takes one of its own; those left without one "
+       "start together at [0, 0, 0]), found 1"},
+      {"the fighter left over lands on a spawn point", R"({"ground": {}, "hero": {}, "rivals": [{}], "spawnPoints": [[0.5,0,0]]})",
+       "at $.spawnPoints[0]: expected spawn points at least 1 m from [0, 0, 0], where the fighter left without one starts"},
+      // Playable ones.
+      {"the fighter left over starts apart", R"({"ground": {}, "hero": {}, "rivals": [{}], "spawnPoints": [[5,0,5]]})", ""},
+      {"a spawn point right beside a rock", R"({"ground": {}, )" + three + R"(, "spawnPoints": [[0,0,0], [8,0,8], [10,0,1.3]],
+         "obstacles": [{"position": [10, 0, 0], "size": [4, 2, 2]}]})", ""},
+      {"an island with nobody on it", R"({"ground": {}, "hero": {}, "spawnPoints": [[0,0,0]],
+         "water": [{"position": [20, 0, 0], "size": [2, 60]}]})", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto result = ArenaLoader::Parse(c.json, "arena.json");
+    if (c.message.empty()) {
+      EXPECT_TRUE(result.ok()) << result.error;
+      continue;
+    }
+    EXPECT_FALSE(result.ok());
+    EXPECT_NE(result.error.find(c.message), std::string::npos) << result.error;
+  }
+  auto shipped = ArenaLoader::LoadFile(ArenaLoader::DefaultArenaPath());
+  EXPECT_TRUE(shipped.ok()) << shipped.error;
+}
+
+// Lists as long as the format allows load; one entry more is refused (HostileText above).
+TEST(ArenaLoader, ListsAtTheirLimitLoad) {
+  struct Case {
+    const char* name;
+    std::string json;
+  };
+  const std::string group = R"({"center": [-10, 0, 0], "radius": 4, "mobs": )" + List("{}", 50) + "}";
+  const Case cases[] = {
+      {"50 mobs in a group", "{" + kMinimal + R"(, "mobGroups": [)" + group + "]}"},
+      {"100 mobs in all", "{" + kMinimal + R"(, "mobGroups": [)" + group + R"(, {"center": [10, 0, 0], "radius": 4, "mobs": )" +
+                              List("{}", 50) + "}]}"},
+  };
+  for (const Case& c : cases) {
+    auto result = ArenaLoader::Parse(c.json, "arena.json");
+    EXPECT_TRUE(result.ok()) << c.name << ": " << result.error;
   }
 }
 

@@ -616,6 +616,44 @@ TEST_F(LooksFixture, WaterIsATranslucentRippledPond) {
   EXPECT_LT(glm::distance(ripples->localPosition(), start), 0.2f);
 }
 
+TEST_F(LooksFixture, WaterHasASandBeachOnTheGroundRoundIt) {
+  // A pond against the west rim of a 20 x 20 ground: a beach on its three dry sides, none
+  // beyond the rim (where open sea would be).
+  const glm::vec2 groundHalf(10.0f, 10.0f);
+  const glm::vec3 at(-8.0f, 0.0f, 0.0f);
+  const glm::vec2 size(4.0f, 6.0f);
+  GameObject& water = game::BuildWater(*scene, at, size, groundHalf);
+  engine::Transform* shore = water.transform().Find("Foam");
+  ASSERT_NE(shore, nullptr);
+  const Mesh& m = *shore->gameObject().GetComponent<MeshRenderer>()->mesh;
+  const auto sandy = [](glm::vec4 c) { return c.r > 0.8f && c.g > 0.7f && c.b < c.r * 0.8f; };
+  struct Side {
+    const char* name;
+    glm::vec2 outward;
+    float edge;  ///< where the pond's edge is along `outward` (world)
+  };
+  for (const Side& side : {Side{"east", {1, 0}, at.x + size.x * 0.5f}, Side{"north", {0, 1}, at.z + size.y * 0.5f},
+                           Side{"south", {0, -1}, -(at.z - size.y * 0.5f)}}) {
+    SCOPED_TRACE(side.name);
+    float widest = 0.0f;
+    for (std::size_t i = 0; i < m.VertexCount(); ++i) {
+      if (!sandy(m.colors[i])) continue;
+      const glm::vec3 p = m.positions[i] + at;
+      const float out = glm::dot(glm::vec2(p.x, p.z), side.outward) - side.edge;
+      const float along = glm::dot(glm::vec2(p.x - at.x, p.z - at.z), glm::vec2(-side.outward.y, side.outward.x));
+      if (std::abs(along) < 1.0f) widest = std::max(widest, out);
+    }
+    EXPECT_GT(widest, 1.0f) << "a beach about a stride wide";
+    EXPECT_LT(widest, 2.0f);
+  }
+  for (std::size_t i = 0; i < m.VertexCount(); ++i) {
+    const glm::vec3 p = m.positions[i] + at;
+    if (sandy(m.colors[i])) {
+      EXPECT_GE(p.x, -groundHalf.x - 1e-4f) << "sand beyond the rim";
+    }
+  }
+}
+
 TEST_F(LooksFixture, ObstaclesFillTheirBox) {
   struct Case {
     const char* kind;

@@ -30,12 +30,19 @@ TEST(Knockback, VictimSpeedFallsWithLevelAttackerAlwaysRecoilsAtTwelve) {
     Character& victim = *arena.rivals()[0];
     const int needed[] = {100, 250, 500};
     for (int i = 0; i < c.victimLevelUps; ++i) victim.LevelData().GainExperience(needed[i]);
+    const glm::vec3 heroBefore = arena.hero().transform().position();
+    const glm::vec3 victimBefore = victim.transform().position();
     victim.TakeDamage(10, &arena.hero());
     auto pushes = Knockbacks(arena);
     ASSERT_EQ(pushes.size(), 2u);
     EXPECT_TRUE(pushes[0]["hitter"].get<bool>());  // the attacker first
     EXPECT_FLOAT_EQ(pushes[0]["speed"].get<float>(), 12.0f);
     EXPECT_FLOAT_EQ(pushes[1]["speed"].get<float>(), c.expected);
+    // Both recoil away from each other.
+    arena.Simulate(0.1);
+    const glm::vec3 apart = heroBefore - victimBefore;
+    EXPECT_GT(glm::dot(arena.hero().transform().position() - heroBefore, apart), 0.0f) << "the attacker backs off";
+    EXPECT_LT(glm::dot(victim.transform().position() - victimBefore, apart), 0.0f) << "the victim is pushed back";
   }
 }
 

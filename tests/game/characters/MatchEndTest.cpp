@@ -61,9 +61,12 @@ TEST(MatchTimer, MostExperienceWinsAndATieGoesToTheEarlierEntry) {
       list.emplace_back(&hero);
     }
     // The leaderboard re-sorts every frame once it is up; ties keep this order.
+    const double started = arena.engine().time().time();
     ASSERT_TRUE(arena.RunUntil([] { return UIManager::Instance().outcome().has_value(); }, 3.0));
     EXPECT_EQ(UIManager::Instance().outcome()->won, c.won);
     EXPECT_EQ(UIManager::Instance().outcome()->reason, OutcomeReason::Timer);
+    // The verdict comes as the two seconds run out, to the frame.
+    EXPECT_NEAR(UIManager::Instance().outcome()->gameTime - started, 2.0, 1.0 / 60.0);
   }
 }
 

@@ -59,12 +59,18 @@ TEST(RivalDecision, DecisionTable) {
       {"equal: no advantage", 80, 0, 80, 0, false, false},
       {"self low, threat strong", 20, 0, 90, 0, false, true},
       {"self low, threat weak", 20, 0, 20, 0, false, false},
+      // The threat's sword deals 40 at its fourth level: a hit of exactly our health finishes us.
+      {"health equal to the threat's hit", 40, 0, 90, 3, false, true},
+      {"health one above the threat's hit", 41, 0, 90, 3, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DecisionWorld f;
     f.Set(*f.self, c.selfHealth, c.selfLevels);
     f.Set(*f.threat, c.threatHealth, c.threatLevels);
+    if (c.threatLevels == 3) {
+      ASSERT_EQ(f.threat->Damage(), 40);
+    }
     f.self->EvaluateSituation();
     EXPECT_EQ(f.self->rivalState == RivalState::Chasing, c.chasing);
     EXPECT_EQ(f.self->rivalState == RivalState::Fleeing, c.fleeing);

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <fstream>
 #include <limits>
 #include <set>
 #include <string>
@@ -5,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/EventLog.h"
 #include "engine/core/GameObject.h"
 #include "engine/prefs/Preferences.h"
 #include "game/core/GameManager.h"
@@ -104,6 +107,28 @@ TEST(GameManagerProgress, FirstRunDefaultsAreWrittenAndSurviveAReopen) {
   EXPECT_EQ(reopened.GetInt("Coin", 0), -150);
   EXPECT_EQ(reopened.GetInt("LevelCounter", 0), 1);
   EXPECT_EQ(reopened.GetInt("ArenaIndex", 7), 0);  // a single scene: the index wraps to 0
+}
+
+// A phone may kill the game any time after a match without it ever quitting: the verdict's
+// progress and its outcome line are on disk the moment the match ends.
+TEST(GameManagerProgress, TheEndOfAMatchIsOnDiskBeforeTheGameQuits) {
+  test::TempDir dir;
+  const auto file = dir.File("prefs.sqlite3");
+  test::SceneFixture world([](engine::Scene& s) { BuildManagers(s, 0); }, file);
+  ASSERT_TRUE(world.engine.events().Open(dir.File("events.jsonl")));
+  GameManager& gm = GameManager::Instance();
+  gm.StartGame();
+  gm.EndMatch(false, OutcomeReason::HeroDied);
+  engine::Preferences onDisk(file);  // a second store only reads the file
+  EXPECT_EQ(onDisk.GetInt("LevelCounter", 0), 1);
+  EXPECT_EQ(onDisk.GetInt("Coin", 0), gm.coin);
+  std::vector<std::string> lines;
+  std::ifstream in(dir.File("events.jsonl"));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  const auto outcome = std::find_if(lines.begin(), lines.end(),
+                                    [](const std::string& l) { return l.rfind(R"({"ev":"outcome")", 0) == 0; });
+  ASSERT_NE(outcome, lines.end());
+  EXPECT_NE(outcome->find(R"("reason":"hero_died")"), std::string::npos) << *outcome;
 }
 
 TEST(GameManagerProgress, ArenaIndexWalksTheBuildListAndWraps) {

@@ -131,8 +131,9 @@ TEST(MobKnockback, StatesPauseWhileThePushRunsButTheSearchGoesOn) {
               w.mob->animator()->GetCurrentAnimatorStateInfo(0).IsName("Attack"));
 }
 
-TEST(MobRespawn, AfterFifteenGameSecondsAtHomeWithFullHealthModelGoneAfterOneAndAHalfRealSeconds) {
+TEST(MobRespawn, AfterItsRespawnWaitAtHomeWithFullHealthModelGoneAfterOneAndAHalfRealSeconds) {
   MobWorld w;
+  const double wait = w.authored.respawnSeconds;  // game seconds
   Character& hero = w.arena.hero();
   engine::Time& clock = w.arena.engine().time();
   const glm::vec3 home = w.mob->spawnPosition();
@@ -148,8 +149,8 @@ TEST(MobRespawn, AfterFifteenGameSecondsAtHomeWithFullHealthModelGoneAfterOneAnd
   w.arena.Simulate(0.15);
   EXPECT_FALSE(model.activeSelf());
   EXPECT_FALSE(w.mob->areaSprite->activeSelf());
-  // 15 s of game time at half speed is 30 s of real time.
-  w.arena.Simulate(28.3);
+  // The wait in game time at half speed is twice as long in real time.
+  w.arena.Simulate(2.0 * wait - 1.4 - 0.15 - 0.15);
   EXPECT_TRUE(w.mob->IsDead());
   EXPECT_TRUE(w.arena.Events("mob_respawned").empty());
   w.arena.Simulate(0.3);

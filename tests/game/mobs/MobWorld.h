@@ -33,12 +33,13 @@ inline constexpr glm::vec3 kFarCorner{-8.0f, 0.0f, 12.0f};
 
 /// The small arena with one mob at `at`, the match started and the hero sent to a far corner.
 struct MobWorld {
+  MobSpec authored;  ///< As the arena states it.
   ArenaFixture arena;
   Mob* mob = nullptr;
   MobData* data = nullptr;
 
-  explicit MobWorld(MobSpec authored = GuardSpec(), int rivals = 0, glm::vec3 at = {8.0f, 0.0f, -8.0f})
-      : arena(WithMob(SmallArena(rivals), authored, at)) {
+  explicit MobWorld(MobSpec mobAuthored = GuardSpec(), int rivals = 0, glm::vec3 at = {8.0f, 0.0f, -8.0f})
+      : authored(mobAuthored), arena(WithMob(SmallArena(rivals), mobAuthored, at)) {
     arena.StartMatch();
     mob = GameManager::Instance().mobs.at(0).Get();
     data = mob->GetMobData();

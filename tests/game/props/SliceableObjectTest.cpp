@@ -32,9 +32,11 @@ PropSpec Crate(int health = 20, int reward = 20) {
 
 // The small arena with one crate; the hero (whose sword is put away) far from it.
 struct PropWorld {
+  PropSpec authored;  ///< As the arena states it.
   ArenaFixture arena;
   SliceableObject* prop = nullptr;
-  explicit PropWorld(PropSpec authored = Crate()) : arena(test::WithProp(test::SmallArena(0), authored)) {
+  explicit PropWorld(PropSpec propAuthored = Crate())
+      : authored(propAuthored), arena(test::WithProp(test::SmallArena(0), propAuthored)) {
     prop = GameManager::Instance().sliceableObjects.at(0).Get();
     arena.StartMatch();
     ArenaFixture::Place(hero(), {-8.0f, 0.0f, 12.0f});
@@ -83,7 +85,8 @@ TEST(PropBreak, HitsWhileSlicedChangeNothing) {
   w.prop->OnTakeDamage().Subscribe([&] { ++raised; });
   const auto numbers = w.arena.scene().FindObjectsOfType<DamageUi>().size();
   const int xp = w.Xp();
-  for (int second = 0; second < 4; ++second) {  // within the 5 s before the respawn
+  ASSERT_GT(w.authored.respawnSeconds, 4.0f);
+  for (int second = 0; second < 4; ++second) {  // within the wait before the respawn
     w.prop->TakeDamage(30, &w.hero());
     w.arena.Simulate(1.0);
   }
@@ -95,8 +98,9 @@ TEST(PropBreak, HitsWhileSlicedChangeNothing) {
   EXPECT_LE(w.arena.scene().FindObjectsOfType<DamageUi>().size(), numbers);
 }
 
-TEST(PropRespawn, AfterFiveGameSecondsThePieceIsBackAtItsRecordedPoseAndTheBarShows) {
+TEST(PropRespawn, AfterItsRespawnWaitThePieceIsBackAtItsRecordedPoseAndTheBarShows) {
   PropWorld w;
+  const double wait = w.authored.respawnSeconds;
   engine::GameObject& piece = *w.prop->piece();
   const glm::vec3 localPosition = piece.transform().localPosition();
   const glm::vec3 localEuler = piece.transform().localEulerAngles();
@@ -106,7 +110,7 @@ TEST(PropRespawn, AfterFiveGameSecondsThePieceIsBackAtItsRecordedPoseAndTheBarSh
   w.arena.Simulate(1.0);
   EXPECT_GT(glm::distance(piece.transform().position(), w.prop->transform().position()), 0.3f);  // flew off
   EXPECT_FALSE(w.prop->bar()->activeSelf());  // hidden once the red fill ran out
-  w.arena.Simulate(3.9);
+  w.arena.Simulate(wait - 1.1);
   EXPECT_TRUE(w.prop->IsSliced());
   w.arena.Simulate(0.2);
   ASSERT_FALSE(w.prop->IsSliced());
@@ -138,7 +142,7 @@ TEST(PropRespawn, TheRewardIsPaidAtEveryBreak) {
   for (int round = 0; round < 3; ++round) {
     w.prop->TakeDamage(10, &w.hero());
     ASSERT_TRUE(w.prop->IsSliced());
-    w.arena.Simulate(5.1);
+    w.arena.Simulate(w.authored.respawnSeconds + 0.1);
     ASSERT_FALSE(w.prop->IsSliced());
   }
   EXPECT_EQ(w.Xp() - xp, 105);
@@ -147,8 +151,9 @@ TEST(PropRespawn, TheRewardIsPaidAtEveryBreak) {
   for (const auto& line : w.arena.Events("prop_broken")) EXPECT_EQ(nlohmann::json::parse(line)["reward"], 35);
 }
 
-TEST(PropRespawn, UnderSlowMotionTheBodyGoesAfterTwoRealSecondsTheRespawnWaitsFiveGameSeconds) {
+TEST(PropRespawn, UnderSlowMotionTheBodyGoesAfterTwoRealSecondsTheRespawnWaitsInGameTime) {
   PropWorld w;
+  const double wait = w.authored.respawnSeconds;  // game seconds: twice as many real ones
   w.arena.engine().time().SetTimeScale(0.5f);
   engine::GameObject& piece = *w.prop->piece();
   w.prop->TakeDamage(30, &w.hero());
@@ -156,7 +161,7 @@ TEST(PropRespawn, UnderSlowMotionTheBodyGoesAfterTwoRealSecondsTheRespawnWaitsFi
   EXPECT_NE(piece.GetComponent<engine::Rigidbody>(), nullptr);
   w.arena.Simulate(0.2);
   EXPECT_EQ(piece.GetComponent<engine::Rigidbody>(), nullptr);  // lies where it fell
-  w.arena.Simulate(7.7);  // 9.8 real seconds: 4.9 of game time
+  w.arena.Simulate(2.0 * (wait - 0.1) - 2.1);  // a tenth of a game second short of the wait
   EXPECT_TRUE(w.prop->IsSliced());
   w.arena.Simulate(0.4);
   EXPECT_FALSE(w.prop->IsSliced());

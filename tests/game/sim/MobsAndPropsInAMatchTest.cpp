@@ -19,9 +19,24 @@ std::vector<nlohmann::json> PlayShippedMatch(std::uint64_t seed) {
   return events;
 }
 
-// A seed whose match runs long enough for mobs to come back 15 s after dying.
+// Each mob's and prop's respawn wait as the arena states it, by the name the event log gives it.
+std::map<std::string, double> RespawnWaits(const ArenaData& arena) {
+  std::map<std::string, double> waits;
+  for (const MobGroupSpec& g : arena.mobGroups) {
+    for (std::size_t i = 0; i < g.mobs.size(); ++i) waits[g.name + " " + std::to_string(i + 1)] = g.mobs[i].respawnSeconds;
+  }
+  for (std::size_t i = 0; i < arena.props.size(); ++i) {
+    std::string kind = arena.props[i].kind;
+    kind[0] = static_cast<char>(kind[0] - 'a' + 'A');
+    waits[kind + " " + std::to_string(i + 1)] = arena.props[i].respawnSeconds;
+  }
+  return waits;
+}
+
+// A seed whose match runs long enough for mobs to come back after dying.
 TEST(HeadlessMatch, MobsChaseAttackDieAndRespawnPropsBreakAndRespawn) {
   const auto events = PlayShippedMatch(1);
+  const std::map<std::string, double> waits = RespawnWaits(test::ShippedArena());
   std::map<std::string, int> count;
   std::map<int, double> mobDiedAt, propBrokenAt;
   int respawnsChecked = 0, propRespawnsChecked = 0;
@@ -46,7 +61,8 @@ TEST(HeadlessMatch, MobsChaseAttackDieAndRespawnPropsBreakAndRespawn) {
     if (ev == "mob_respawned") {
       const int id = e["who"]["id"];
       ASSERT_TRUE(mobDiedAt.count(id));
-      EXPECT_NEAR(t - mobDiedAt[id], 15.0, 0.05);
+      ASSERT_TRUE(waits.count(e["who"]["name"])) << e.dump();
+      EXPECT_NEAR(t - mobDiedAt[id], waits.at(e["who"]["name"]), 0.05);
       mobDiedAt.erase(id);
       ++respawnsChecked;
     }
@@ -54,7 +70,8 @@ TEST(HeadlessMatch, MobsChaseAttackDieAndRespawnPropsBreakAndRespawn) {
     if (ev == "prop_respawned") {
       const int id = e["who"]["id"];
       ASSERT_TRUE(propBrokenAt.count(id));
-      EXPECT_NEAR(t - propBrokenAt[id], 5.0, 0.05);
+      ASSERT_TRUE(waits.count(e["who"]["name"])) << e.dump();
+      EXPECT_NEAR(t - propBrokenAt[id], waits.at(e["who"]["name"]), 0.05);
       propBrokenAt.erase(id);
       ++propRespawnsChecked;
     }

@@ -1,5 +1,6 @@
 #include "game/support/ArenaFixture.h"
 
+#include "engine/core/EventLog.h"
 #include "engine/core/Scene.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "game/core/GameManager.h"

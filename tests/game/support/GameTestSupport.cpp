@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "engine/core/EventLog.h"
 #include "game/arena/ArenaScaler.h"
 #include "game/core/GameManager.h"
 #include "game/ui/MenuFlow.h"

@@ -121,7 +121,9 @@ TEST(Leaderboard, SizesFollowTheDevicesNumberFormat) {
   }
   if (!found) {
     std::setlocale(LC_NUMERIC, "C");
-    GTEST_SKIP() << "no installed locale writes decimals with a comma (install e.g. de_DE.UTF-8 to run this case)";
+    GTEST_SKIP() << "no installed locale writes decimals with a comma: scripts/deps adds de_DE.UTF-8 when run as "
+                    "root, or by hand: sudo sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen && "
+                    "sudo locale-gen";
   }
   const std::string withComma = LeaderboardElement::FormatSize(10.0f);
   std::setlocale(LC_NUMERIC, "C");

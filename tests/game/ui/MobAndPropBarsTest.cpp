@@ -3,13 +3,16 @@
 #include "engine/core/GameObject.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/tween/TweenManager.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
+#include "game/core/GameEvents.h"
 #include "game/core/GameManager.h"
 #include "game/mobs/Mob.h"
 #include "game/props/SliceableObject.h"
 #include "game/support/ArenaFixture.h"
 #include "game/ui/HealthBar.h"
+#include "game/ui/HudFactory.h"
 #include "game/ui/MobUi.h"
 #include "game/ui/SliceableUi.h"
 
@@ -62,6 +65,43 @@ TEST(MobBar, AppearsAtMatchStartWithLevelAndHealthAndFollowsItsMob) {
   arena.Simulate(0.6);
   EXPECT_EQ(bar->healthText->text, "60/60");
   EXPECT_NEAR(bar->healthBar->value(), 1.0f, 0.01f);
+}
+
+TEST(MobBar, MarksEveryMobAboveTheHerosLevelAndCalmsAsTheHeroCatchesUp) {
+  // The shipped arena's groups: level 1 slimes up to level 5 golems.
+  ArenaFixture arena(test::ShippedArena());
+  arena.StartMatch();
+  arena.Simulate(0.05);
+  Character& hero = arena.hero();
+  const auto check = [&](int heroLevel) {
+    SCOPED_TRACE(testing::Message() << "hero at level " << heroLevel);
+    EXPECT_EQ(hero.LevelData().Level(), heroLevel);
+    int marked = 0, calm = 0;
+    for (auto& ref : GameManager::Instance().mobs) {
+      Mob& mob = *ref;
+      MobUi* bar = mob.mobUi() ? mob.mobUi()->GetComponent<MobUi>() : nullptr;
+      if (!bar) {
+        ADD_FAILURE() << mob.gameObject().name() << " has no bar";
+        continue;
+      }
+      const bool above = mob.LevelData().Level() > heroLevel;
+      EXPECT_EQ(bar->showsDanger(), above) << mob.gameObject().name();
+      EXPECT_EQ(bar->dangerMark->activeSelf(), above) << mob.gameObject().name();
+      EXPECT_EQ(bar->levelBadge->color, above ? Palette::Danger : Palette::Accent) << mob.gameObject().name();
+      EXPECT_EQ(bar->levelText->text, "Lvl " + std::to_string(mob.LevelData().Level()));
+      (above ? marked : calm) += 1;
+    }
+    return std::pair{marked, calm};
+  };
+  const auto [marked1, calm1] = check(1);
+  EXPECT_GT(marked1, 0);
+  EXPECT_GT(calm1, 0) << "the arena has level 1 mobs a newcomer can take on";
+  // Level 3: two levels up, the bars follow in the next physics step.
+  while (hero.LevelData().Level() < 3) GameEvents::GrantExperience(hero, 10);
+  arena.Simulate(0.05);
+  const auto [marked3, calm3] = check(3);
+  EXPECT_LT(marked3, marked1);
+  EXPECT_EQ(marked3 + calm3, marked1 + calm1);
 }
 
 TEST(MobBar, LetsGoOfItsMobWhenDestroyed) {

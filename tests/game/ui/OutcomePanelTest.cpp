@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/core/GameObject.h"
 #include "engine/graphics/WaypointIndicator.h"
@@ -119,7 +120,13 @@ TEST(OutcomePanel, SaysWhatHappenedAndCountsTheCoinsUp) {
     EXPECT_EQ(panel.reason->text, reason);
     EXPECT_EQ(screen.summary().rank, c.rank);
     EXPECT_EQ(panel.rank->text, fmt::format("#{} of {}", c.rank, c.rivals + 1));
-    EXPECT_EQ(panel.kills->text, std::to_string(arena.hero().kills));
+    // Counted from the log's deaths, not from the counter the panel reads.
+    int heroKills = 0;
+    for (const std::string& line : arena.Events("death")) {
+      const nlohmann::json death = nlohmann::json::parse(line);
+      heroKills += death["killer"].is_object() && death["killer"]["kind"] == "hero" ? 1 : 0;
+    }
+    EXPECT_EQ(panel.kills->text, std::to_string(heroKills));
     EXPECT_EQ(panel.xp->text,
               fmt::format("{} (Lvl {})", arena.hero().LevelData().XpTotal(), arena.hero().LevelData().Level()));
     // The coins start at the old balance and count up to the new one once the panel is in.
