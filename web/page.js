@@ -54,6 +54,9 @@
     log: [],               // the game's latest console lines
     errorLines: [],        // every one of them that is an error
     loads: null,           // the download: { bytes, downloadedAt, compiledAt, startedAt } (ms after navigation)
+    // Every frame moves the game on by 1/hz of a second instead of the clock's time (0: the clock
+    // again): the page's test measures a 60 Hz phone's frame where software WebGL draws a few.
+    pace: (hz) => Module.ccall('whirl_pace', null, ['number'], [hz]),
   };
 
   function showNotice(text, ms = 6000) {

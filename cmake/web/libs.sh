@@ -8,9 +8,10 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/env.sh"
 
-# Physics and navigation run every frame and keep -O2; the rest is built for size (-Os), as it
-# runs little per frame (SDL's events, Dear ImGui's few widgets) or seldom (SQLite's flushes).
-cflags=(-O2)
+# Physics and navigation run every frame and are built as the game is (scripts/web's
+# WHIRL_WEB_OPT, -O2 without it); the rest is built for size (-Os), as it runs little per frame
+# (SDL's events, Dear ImGui's few widgets) or seldom (SQLite's flushes).
+read -r -a cflags <<<"${WHIRL_WEB_OPT:--O2}"
 small=(-Os)
 # SQLite without the SQL the game never speaks (it uses one table with CHECKs, upserts, prepared
 # statements, WAL, a schema check through pragma_table_info and integrity_check). The parser and

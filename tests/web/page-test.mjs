@@ -4,7 +4,7 @@
 // few frames a second here. Writes screenshots and figures to OUT_DIR.
 //   node --experimental-websocket page-test.mjs BUILD_DIR OUT_DIR
 import { spawn } from 'node:child_process';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launchChromium, Page } from './cdp.mjs';
 import { decodePng } from './png.mjs';
@@ -267,7 +267,9 @@ async function main() {
       .map((e) => ({ name: e.name.split('/').pop(), encoded: e.encodedBodySize, decoded: e.decodedBodySize }))`);
     for (const name of ['whirl.wasm', 'whirl.js', 'whirl.data']) {
       const e = sizes.find((x) => x.name === name);
-      check(e && e.encoded > 0 && e.encoded < e.decoded, `first visit: ${name} arrives compressed (${e ? `${e.encoded} of ${e.decoded} bytes` : 'not fetched'})`);
+      const brotli = statSync(join(buildDir, `${name}.br`)).size;
+      check(e && e.encoded === brotli && e.encoded < e.decoded,
+        `first visit: ${name} arrives as its brotli copy (${e ? `${e.encoded} of ${e.decoded} bytes` : 'not fetched'}, the copy ${brotli})`);
     }
     figures.downloadBytes = sizes.reduce((sum, e) => sum + e.encoded, 0);
     check(await page.eval("window.whirl.storage === 'indexeddb'"), 'portrait: progress is kept in IndexedDB');
@@ -413,40 +415,53 @@ async function measureFrames(browser, base, phone, label) {
   s = await waitFor(page, `${label}: the autopilot's match`, (st) => st.state === 'gameplay', 60);
   await waitFrames(page, 30);
   const result = {};
-  for (const rate of [1, 4]) {
-    await page.send('Emulation.setCPUThrottlingRate', { rate });
-    await waitFrames(page, 5);
-    const m0 = await metrics(page);
-    const s0 = await status(page);
-    const t0 = Date.now();
-    let s1 = s0, maxDraws = 0;
-    while (s1.frame < s0.frame + (rate === 1 ? 120 : 60) && s1.state === 'gameplay') {
-      await sleep(150);
-      s1 = await status(page);
-      maxDraws = Math.max(maxDraws, s1.draws.scene + s1.draws.ui);
+  // Paced as a 60 Hz phone (each frame 1/60 s of game time, so one physics step a frame where the
+  // slow software frames take five), the goal's frame; then as the clock goes.
+  for (const pace of [60, 0]) {
+    await page.eval(`window.whirl.pace(${pace})`);
+    for (const rate of [1, 4]) {
+      await page.send('Emulation.setCPUThrottlingRate', { rate });
+      await waitFrames(page, 5);
+      const m0 = await metrics(page);
+      const s0 = await status(page);
+      const t0 = Date.now();
+      let s1 = s0, maxDraws = 0;
+      while (s1.frame < s0.frame + (rate === 1 ? 120 : 60) && s1.state === 'gameplay') {
+        await sleep(150);
+        s1 = await status(page);
+        maxDraws = Math.max(maxDraws, s1.draws.scene + s1.draws.ui);
+      }
+      const m1 = await metrics(page);
+      const wallMs = Date.now() - t0;
+      const n = s1.frame - s0.frame;
+      if (n === 0) {
+        log(`${label}: no frames of play left to measure at ${rate}x CPU${pace ? `, paced at ${pace} Hz` : ''} (${s1.state})`);
+        continue;
+      }
+      const per = (v) => Number((v / n).toFixed(2));
+      const parts = Object.fromEntries(partNames.map((k) => [k, per(s1.parts[k] - s0.parts[k])]));
+      const busy = per(1000 * (m1.TaskDuration - m0.TaskDuration));
+      const game = partNames.reduce((t, k) => t + parts[k], 0);
+      // Software WebGL draws a few frames a second here: each frame then steps the game's physics
+      // several times (a fixed step of 0.02 s), where a phone drawing 60 a second steps it once.
+      const gameMs = per(1000 * (s1.time - s0.time));
+      const key = `x${rate}${pace ? `at${pace}` : ''}`;
+      result[key] = { frames: n, mainThreadMs: busy, parts, browserMs: Number((busy - game).toFixed(2)), maxDraws,
+        frameMs: Math.round(wallMs / n), gameMsPerFrame: gameMs };
+      log(`${label}${pace ? `, paced at ${pace} Hz` : ''}: main thread ${busy} ms a frame at ${rate}x CPU (${n} frames, one every ` +
+        `${Math.round(wallMs / n)} ms of ${gameMs} ms of game time, at most ${maxDraws} draw calls): ` +
+        partNames.map((k) => `${k} ${parts[k]}`).join(', ') + `, the browser's own ${result[key].browserMs}`);
     }
-    const m1 = await metrics(page);
-    const wallMs = Date.now() - t0;
-    const n = s1.frame - s0.frame;
-    const per = (v) => Number((v / n).toFixed(2));
-    const parts = Object.fromEntries(partNames.map((k) => [k, per(s1.parts[k] - s0.parts[k])]));
-    const busy = per(1000 * (m1.TaskDuration - m0.TaskDuration));
-    const game = partNames.reduce((t, k) => t + parts[k], 0);
-    // Software WebGL draws a few frames a second here: each frame then steps the game's physics
-    // several times (a fixed step of 0.02 s), where a phone drawing 60 a second steps it once.
-    const gameMs = per(1000 * (s1.time - s0.time));
-    result[`x${rate}`] = { frames: n, mainThreadMs: busy, parts, browserMs: Number((busy - game).toFixed(2)), maxDraws,
-      frameMs: Math.round(wallMs / n), gameMsPerFrame: gameMs };
-    log(`${label}: main thread ${busy} ms a frame at ${rate}x CPU (${n} frames, one every ${Math.round(wallMs / n)} ms of ` +
-      `${gameMs} ms of game time, at most ${maxDraws} draw calls): ` +
-      partNames.map((k) => `${k} ${parts[k]}`).join(', ') + `, the browser's own ${result[`x${rate}`].browserMs}`);
   }
+  await page.eval('window.whirl.pace(0)');
   await page.send('Emulation.setCPUThrottlingRate', { rate: 1 });
   await page.close();
   figures.frame = figures.frame || {};
   figures.frame[label] = result;
-  goal(result.x4.mainThreadMs <= 12, `${label}: the main thread's work a frame at 4x slowdown is at most 12 ms (${result.x4.mainThreadMs} ms)`);
-  check(result.x1.maxDraws <= 150 && result.x4.maxDraws <= 150, `${label}: at most 150 draw calls a frame (${Math.max(result.x1.maxDraws, result.x4.maxDraws)})`);
+  goal(result.x4at60 && result.x4at60.mainThreadMs <= 12, `${label}: the main thread's work a 60 Hz frame at 4x slowdown is at most 12 ms ` +
+    `(${result.x4at60?.mainThreadMs} ms; ${result.x4?.mainThreadMs} ms a frame as the clock goes, ${result.x4?.gameMsPerFrame} ms of game time each)`);
+  const draws = Math.max(...Object.values(result).map((r) => r.maxDraws));
+  check(draws <= 150, `${label}: at most 150 draw calls a frame (${draws})`);
 }
 
 // A phone on a slow network (150 ms round trip, 1.6 Mbit/s down) with the CPU slowed four

@@ -1,7 +1,8 @@
 // Where the page's main thread spends an autopilot match: chromium's sampling profiler over N
 // frames of play, its samples summed by function (self time), with the main thread's whole busy
 // time beside it. For finding what to make cheaper, not a test.
-//   node --experimental-websocket profile.mjs BUILD_DIR [--throttle 4] [--frames 300] [--landscape]
+//   node --experimental-websocket profile.mjs BUILD_DIR [--throttle 4] [--frames 300] [--landscape] [--pace 60]
+// (--pace 60: each frame moves the game 1/60 s on, a 60 Hz phone's frame, however slowly it draws)
 import { spawn } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { launchChromium, Page } from './cdp.mjs';
@@ -13,6 +14,7 @@ const throttle = Number(opt('--throttle', 1));
 const frames = Number(opt('--frames', 300));
 const top = Number(opt('--top', 40));
 const landscape = argv.includes('--landscape');
+const pace = Number(opt('--pace', 0));
 const startup = argv.includes('--startup');  // from navigation to the menu instead of a match
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -114,6 +116,7 @@ try {
     }
     await sleep(200);
   }
+  if (pace) await page.eval(`window.whirl.pace(${pace})`);
   for (let s = await st(), f0 = s.frame; s.frame < f0 + 60; s = await st()) await sleep(100);  // settle into the match
   await page.send('Emulation.setCPUThrottlingRate', { rate: throttle });
   await page.send('Performance.enable');

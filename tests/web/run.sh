@@ -57,8 +57,8 @@ awk -v budget="$budget" -v menu="$(figure menuMs)" '
                total / 1048576, gz / 1048576, budget / 1048576, menu }' "$out/sizes.txt" | tee "$out/figures.txt"
 for view in portrait landscape; do
   echo "web figures: $view match: the game's step $(figure $view.stepMs) ms a frame, the whole frame $(figure $view.frameMs) ms ($(figure $view.frames) frames)"
-  for rate in x1 x4; do
-    echo "web figures: $view autopilot match, CPU $rate: main thread $(figure frame.$view.$rate.mainThreadMs) ms a frame" \
+  for rate in x1 x4 x1at60 x4at60; do
+    echo "web figures: $view autopilot match, CPU ${rate%at60}$([ "${rate#*at}" = 60 ] && echo ", paced as a 60 Hz phone"): main thread $(figure frame.$view.$rate.mainThreadMs) ms a frame" \
       "(simulation $(figure frame.$view.$rate.parts.simulation), building the frame $(figure frame.$view.$rate.parts.build)," \
       "WebGL calls $(figure frame.$view.$rate.parts.scene), UI $(figure frame.$view.$rate.parts.ui), input $(figure frame.$view.$rate.parts.input)," \
       "sound $(figure frame.$view.$rate.parts.sound), page script $(figure frame.$view.$rate.parts.page), the browser's own $(figure frame.$view.$rate.browserMs)," \

@@ -38,6 +38,9 @@ struct BrowserGame {
   long frames = 0;
   double busyMs = 0.0;  // time spent inside Step since the page started: the game's share of each frame
   double pageMs = 0.0;  // of which telling the page what the game shows (name box, status)
+  // Each frame's game time when set, instead of the clock's: a page drawing a few frames a second
+  // (software WebGL) then does a 60 Hz phone's work each frame, one physics step, not five.
+  float paceSeconds = 0.0f;
   bool hidden = false;
   engine::InputField* nameField = nullptr;  // the field the page's text box stands over, if shown
   glm::vec2 playButton{-1.0f};              // centre of the menu's play button, window points
@@ -181,8 +184,9 @@ void PlaceNameBox() {
 
 void Step(void*) {
   const double now = emscripten_get_now();
-  const float dt = gGame->lastMs > 0.0 ? static_cast<float>((now - gGame->lastMs) / 1000.0) : 1.0f / 60.0f;
+  float dt = gGame->lastMs > 0.0 ? static_cast<float>((now - gGame->lastMs) / 1000.0) : 1.0f / 60.0f;
   gGame->lastMs = now;
+  if (gGame->paceSeconds > 0.0f) dt = gGame->paceSeconds;
   if (!gGame->window->Frame(dt)) {
     emscripten_cancel_main_loop();
     SyncJs();
@@ -257,6 +261,12 @@ EMSCRIPTEN_KEEPALIVE void whirl_name_typed(const char* text) {
   engine::Ref<engine::InputField> ref(gGame->nameField);
   const std::string value(text);
   scene->InvokeRealtime(0.0f, [ref, value] { if (ref) ref->SetText(value); }, gGame->nameField->lifeToken());
+}
+
+// The page's whirl.pace(hz): every frame then moves the game on by 1/hz of a second (0: the clock).
+EMSCRIPTEN_KEEPALIVE void whirl_pace(int hz) {
+  using namespace app;
+  if (gGame) gGame->paceSeconds = hz > 0 ? 1.0f / static_cast<float>(hz) : 0.0f;
 }
 
 EMSCRIPTEN_KEEPALIVE void whirl_name_done() {
