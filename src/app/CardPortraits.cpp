@@ -77,15 +77,13 @@ std::vector<render::Image> CardPortraits::Render(render::Renderer& renderer, ren
   studio.LoadScene(0);
   studio.StepFrames(1);  // the rigs take their idle pose
   engine::Scene& scene = *studio.activeScene();
-  // The square is cut from the middle of the drawable: widen the view so it shows kShown.
-  const float side = static_cast<float>(std::min(drawable.x, drawable.y));
-  const float halfHeight = 0.5f * kShown * static_cast<float>(drawable.y) / side;
-  camera->fieldOfView = glm::degrees(2.0f * std::atan(halfHeight / kDistance));
+  // Each look is drawn in a square of the drawable's corner half as big again as the portrait
+  // (enough for the filter on the way down): a full screen of pixels sixteen times over kept a
+  // phone's GPU, and the page waiting on it, busy for most of a second at start-up.
+  const int square = std::min({drawable.x, drawable.y, size * 3 / 2});
+  camera->fieldOfView = glm::degrees(2.0f * std::atan(0.5f * kShown / kDistance));
   render::RenderFrame frame;
-  // Only the middle square is kept: only it is read back (a read waits for the GPU, and a
-  // phone's browser pays for every byte it copies).
-  const int square = std::min(drawable.x, drawable.y);
-  const glm::ivec2 corner((drawable.x - square) / 2, (drawable.y - square) / 2);
+  const glm::ivec2 corner(0, drawable.y - square);  // the bottom left, from the top left
   for (int i = 0; i < game::kHeroLookCount; ++i) {
     const glm::vec3 aim = kAim + glm::vec3(kSpacing * static_cast<float>(i), 0.0f, 0.0f);
     // A little above and to the side of the face, as on a trading card.
@@ -95,8 +93,8 @@ std::vector<render::Image> CardPortraits::Render(render::Renderer& renderer, ren
     render::Image shots[2];
     for (int pass = 0; pass < 2; ++pass) {
       camera->backgroundColor = pass == 0 ? glm::vec4(0, 0, 0, 1) : glm::vec4(1, 1, 1, 1);
-      scenes.Build(scene, glm::vec2(drawable), frame);
-      renderer.Render(frame);
+      scenes.Build(scene, glm::vec2(static_cast<float>(square)), frame);
+      renderer.Render(frame, glm::ivec2(square));
       shots[pass] = renderer.ReadPixels(corner, glm::ivec2(square));
     }
     portraits.push_back(Unmatte(shots[0], shots[1], size));

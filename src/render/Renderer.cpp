@@ -648,11 +648,12 @@ void Renderer::SetOptions(const RendererOptions& options) { _impl->options = opt
 
 const RendererOptions& Renderer::options() const { return _impl->options; }
 
-void Renderer::Render(const RenderFrame& frame) {
+void Renderer::Render(const RenderFrame& frame, glm::ivec2 area) {
   Impl& s = *_impl;
   _stats = RenderStats{};
   ++s.frame;
-  const glm::ivec2 size = s.window->DrawableSize();
+  glm::ivec2 size = s.window->DrawableSize();
+  if (area.x > 0 && area.y > 0) size = glm::min(area, size);
   if (size.x <= 0 || size.y <= 0) return;
   const float scale = std::clamp(s.options.renderScale, 0.25f, 1.0f);
   const glm::ivec2 sceneSize = glm::max(glm::ivec2(glm::round(glm::vec2(size) * scale)), glm::ivec2(1));

@@ -73,9 +73,11 @@ class Renderer {
   void SetOptions(const RendererOptions& options);
   [[nodiscard]] const RendererOptions& options() const;
 
-  /// Renders the frame over the whole drawable. Meshes are uploaded on first sight and again when
-  /// their version (or vertex/index count) changes; uploads unused for a few seconds are freed.
-  void Render(const RenderFrame& frame);
+  /// Renders the frame over the whole drawable, or over its bottom left `area` pixels when given
+  /// (a small picture costs the GPU only its own pixels). Meshes are uploaded on first sight and
+  /// again when their version (or vertex/index count) changes; uploads unused for a few seconds
+  /// are freed.
+  void Render(const RenderFrame& frame, glm::ivec2 area = glm::ivec2(0));
   /// Starts a Dear ImGui frame; no-op when the window has no UI.
   void BeginUi();
   /// Finishes the Dear ImGui frame and draws it over the scene.
