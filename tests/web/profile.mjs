@@ -103,6 +103,8 @@ try {
     const loads = await page.eval('({ ...window.whirl.loads, menuAt: window.whirl.menuAt })');
     console.log(`startup at ${throttle}x: ${JSON.stringify(loads)}`);
     report(profile, 1, 'ms in all');
+    await close();  // process.exit skips the finally below: the browser would outlive us
+    child.kill('SIGTERM');
     process.exit(0);
   }
   await page.send('Page.navigate', { url: `http://127.0.0.1:${port}/index.html?autopilot=1&seed=1&dpr=1&offline=0` });
