@@ -93,15 +93,9 @@ std::unique_ptr<WindowedGame> WindowedGame::Create(engine::Engine& engine, const
   uiOptions.pixelDensity = g->_window->PixelDensity();
   g->_ui = std::make_unique<UiRenderer>(uiOptions);
   g->_scene = std::make_unique<SceneRenderer>();
-  // The hero cards' portraits, drawn once by the same renderers before the first frame.
-  const std::vector<render::Image> portraits =
-      CardPortraits::Render(*g->_renderer, *g->_scene, g->_window->DrawableSize());
-  for (std::size_t i = 0; i < portraits.size(); ++i) {
-    const unsigned texture = g->_renderer->UploadTexture(portraits[i]);
-    if (texture == 0) continue;
-    g->_textures.push_back(texture);
-    g->_ui->SetImage(game::HudFactory::PortraitId(static_cast<int>(i)), texture);
-  }
+  // The hero cards' portraits, drawn by the same renderers from the first frames on.
+  g->_portraits = std::make_unique<CardPortraits>();
+  g->_portraitScenes = std::make_unique<SceneRenderer>();
   g->_audio = std::make_unique<Audio>(audio);
   g->_bridge = std::make_unique<AudioBridge>(*g->_audio);
   g->_settings = std::make_unique<SettingsApplier>(*g->_bridge);
@@ -174,6 +168,7 @@ bool WindowedGame::Frame(float dt) {
   } else {
     _frame.items.clear();
   }
+  DrawPortraits(scene);
   lap(_parts.build);
   if (const engine::QualityTier tier = _governor.tier(); tier != _tier) {
     _tier = tier;
@@ -190,6 +185,20 @@ bool WindowedGame::Frame(float dt) {
   _bridge->Pump(_engine.loadCount());
   lap(_parts.sound);
   return !_engine.quitRequested();
+}
+
+void WindowedGame::DrawPortraits(const engine::Scene* scene) {
+  if (!_portraits || _portraits->done()) return;
+  const bool loading = scene && scene->buildIndex() == 0;
+  do {
+    const int look = _portraits->next();
+    const render::Image picture = _portraits->DrawNext(*_renderer, *_portraitScenes, _window->DrawableSize());
+    const unsigned texture = picture.rgba.empty() ? 0 : _renderer->UploadTexture(picture);
+    if (texture == 0) continue;
+    _textures.push_back(texture);
+    _ui->SetImage(game::HudFactory::PortraitId(look), texture);
+  } while (!loading && !_portraits->done());
+  if (_portraits->done()) _portraits.reset();  // its meshes stay held by _portraitScenes
 }
 
 void WindowedGame::Present() {

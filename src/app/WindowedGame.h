@@ -12,6 +12,7 @@
 #include "render/QualityGovernor.h"
 #include "render/RenderFrame.h"
 #include "render/Window.h"
+#include "app/CardPortraits.h"
 
 namespace engine {
 class Engine;
@@ -110,6 +111,13 @@ class WindowedGame {
   double _cpuStart = 0.0;
   bool _drawn = false;       // the frame since the last Present was drawn (not skipped in the background)
   std::vector<unsigned> _textures;  // the card portraits
+  // The portraits are drawn a look a frame while the loading screen shows, and all that are left
+  // before any other scene: at start-up they held the first frame back (on a phone's page most of
+  // a second at 4x CPU). Their scene renderer stays for the game's life, holding the studio's
+  // meshes, so none is freed while the renderer may still hold a copy of it.
+  std::unique_ptr<CardPortraits> _portraits;
+  std::unique_ptr<render::SceneRenderer> _portraitScenes;
+  void DrawPortraits(const engine::Scene* scene);
   FrameParts _parts;
 };
 
