@@ -22,6 +22,7 @@
 #include "game/arena/ArenaLoader.h"
 #include "game/characters/Character.h"
 #include "game/core/GameManager.h"
+#include "game/core/Loading.h"
 #include "game/ui/MenuFlow.h"
 #include "game/ui/UIManager.h"
 #include "render/Renderer.h"
@@ -225,9 +226,7 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* event, void*) {
 int RunGameLoop(game::SessionOptions session, render::WindowOptions window) {
   if (PageOption("autopilot") == "1") session.autopilot = true;
   session.arena.countdownSeconds = PageInt("countdown", session.arena.countdownSeconds);
-  // The page showed its own loading bar while the game downloaded: the game's bar takes only
-  // what is left of its time (none after a first visit's download).
-  session.loadingTime = std::max(0, session.loadingTime - static_cast<int>(PageSecondsJs()));
+  const int loadingTime = session.loadingTime;
   // Each flush of the progress file is copied to lasting storage straight away, the file alone:
   // it must hold the whole save, with nothing left in SQLite's write-ahead log.
   engine::Preferences::SetCompactAfterFlush(true);
@@ -244,6 +243,14 @@ int RunGameLoop(game::SessionOptions session, render::WindowOptions window) {
     return 1;
   }
   gGame->session->Boot();
+  // The page showed its own loading bar while the game downloaded and started: the game's bar,
+  // up from the next frame, takes only what is left of its time (none after a first visit's
+  // download).
+  if (engine::Scene* scene = ActiveScene()) {
+    if (auto* loading = scene->FindObjectOfType<game::Loading>()) {
+      loading->loadingTime = std::max(0.0f, static_cast<float>(loadingTime - PageSecondsJs()));
+    }
+  }
   emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, OnVisibility);
   emscripten_set_main_loop_arg(Step, nullptr, 0, EM_FALSE);
   return 0;
