@@ -51,9 +51,14 @@
     lastSave: null,        // { snapshotMs, storedMs }: from a save to its copies being written
     errors: [],
     notices: [],           // every notice the page showed
-    log: [],               // the game's console lines
+    log: [],               // the game's latest console lines
+    errorLines: [],        // every one of them that is an error
     events: '',            // with ?events=N: the event log of N seeded autopilot matches
     eventsDone: false,
+    loads: null,           // the download: { bytes, downloadedAt, compiledAt, startedAt } (ms after navigation)
+    // Every frame moves the game on by 1/hz of a second instead of the clock's time (0: the clock
+    // again): the page's test measures a 60 Hz phone's frame where software WebGL draws a few.
+    pace: (hz) => Module.ccall('whirl_pace', null, ['number'], [hz]),
   };
 
   function showNotice(text, ms = 6000) {
@@ -247,27 +252,101 @@
   // A tap on the game ends the typing, as it does on the desktop.
   canvas.addEventListener('pointerdown', () => { if (document.activeElement === nameBox) nameBox.blur(); });
 
-  // Emscripten reports the data download as "Downloading data... (done/total)".
-  function setStatus(text) {
-    const m = /\((\d+(?:\.\d+)?)\/(\d+(?:\.\d+)?)\)/.exec(text || '');
-    if (m) {
-      fill.style.width = Math.min(100, (100 * Number(m[1])) / Math.max(1, Number(m[2]))) + '%';
-      loadingText.textContent = 'Loading… ' + Math.round(Number(m[2]) / 1024) + ' KB';
-    } else if (text) {
-      loadingText.textContent = text.replace(/\.\.\.$/, '…');
+  // The download, drawn by the page from its first moment: the game (whirl.wasm), its script
+  // (whirl.js) and its data (whirl.data) are fetched here, side by side, each byte counted as it
+  // arrives; the game compiles while it downloads and starts once all three are in.
+  const expectedBytes = {}; // filled in by scripts/web
+  const files = ['whirl.wasm', 'whirl.js', 'whirl.data'];
+  const received = Object.fromEntries(files.map((f) => [f, 0]));
+  const total = Object.fromEntries(files.map((f) => [f, expectedBytes[f] || 0]));
+  const loads = whirl.loads = { downloadedAt: null, compiledAt: null, startedAt: null, bytes: 0 };
+  function showProgress() {
+    const all = files.reduce((n, f) => n + Math.max(total[f], received[f]), 0);
+    const got = files.reduce((n, f) => n + received[f], 0);
+    loads.bytes = got;
+    if (all > 0 && got >= all && loads.downloadedAt === null) loads.downloadedAt = performance.now();
+    fill.style.width = (all > 0 ? Math.min(100, (100 * got) / all) : 0) + '%';
+    loadingText.textContent = all > 0 ? `Loading… ${Math.round(got / 1024)} of ${Math.round(all / 1024)} KB` : 'Loading…';
+  }
+  // The file's response, its body counted on the way through. A file served by the offline
+  // cache comes as it is: nothing to wait for, and the browser keeps the game compiled for it.
+  async function fetchCounted(name) {
+    const response = await fetch(name);
+    if (!response.ok) throw new Error(`${name}: ${response.status} ${response.statusText}`);
+    if (!total[name]) total[name] = Number(response.headers.get('Content-Length')) || 0;
+    if (!response.body || navigator.serviceWorker && navigator.serviceWorker.controller) {
+      received[name] = total[name];
+      showProgress();
+      return response;
     }
+    const reader = response.body.getReader();
+    const counted = new ReadableStream({
+      async pull(controller) {
+        const { done, value } = await reader.read();
+        if (done) { controller.close(); return; }
+        received[name] += value.byteLength;
+        showProgress();
+        controller.enqueue(value);
+      },
+      cancel(reason) { return reader.cancel(reason); },
+    });
+    return new Response(counted, { headers: { 'Content-Type': response.headers.get('Content-Type') || '' } });
+  }
+  function failed(err) {
+    whirl.errors.push('download failed: ' + err);
+    loadingText.textContent = 'The game could not be loaded: ' + (err.message || err) + '. Reload to try again.';
+  }
+  showProgress();
+  const wasmResponse = fetchCounted('whirl.wasm');
+  const compiled = wasmResponse.then((r) => (WebAssembly.compileStreaming && r.headers.get('Content-Type') === 'application/wasm'
+    ? WebAssembly.compileStreaming(r) : r.arrayBuffer().then((bytes) => WebAssembly.compile(bytes))))
+    .then((module) => { loads.compiledAt = performance.now(); return module; });
+  const scriptText = fetchCounted('whirl.js').then((r) => r.text());
+  const dataBytes = fetchCounted('whirl.data').then((r) => r.arrayBuffer());
+  Promise.all([scriptText, dataBytes, wasmResponse]).then(([text, data]) => {
+    window.Module.getPreloadedPackage = () => data;
+    const script = document.createElement('script');
+    script.src = URL.createObjectURL(new Blob([text], { type: 'text/javascript' }));
+    document.body.appendChild(script);
+  }).catch(failed);
+  compiled.catch(failed);
+
+  // Emscripten's own word while the game starts ("Running...").
+  function setStatus(text) {
+    if (text) loadingText.textContent = text.replace(/\.\.\.$/, '…');
   }
 
   const args = [];
   if (params.get('seed') !== null) args.push('--seed', params.get('seed'));
+
+  // The game's lines: the latest few hundred kept for the page (every error line kept), and
+  // written to the console only when they warn or fail (?verbose=1: every line), since the
+  // console costs a phone's frame time.
+  const verbose = params.get('verbose') === '1';
+  const keepLines = 300;
+  function gameLine(line) {
+    const error = line.includes('[error]');
+    if (error) whirl.errorLines.push(line);
+    whirl.log.push(line);
+    if (whirl.log.length > 2 * keepLines) whirl.log.splice(0, whirl.log.length - keepLines);
+    if (error) console.error(line);
+    else if (verbose || line.includes('[warning]')) console.warn(line);
+  }
 
   window.Module = {
     canvas,
     arguments: args,
     preRun: [mountProgress],
     setStatus,
-    print: (line) => { whirl.log.push(line); console.log(line); },
-    printErr: (line) => { whirl.log.push(line); console.warn(line); },
+    print: gameLine,
+    printErr: gameLine,
+    locateFile: (path) => new URL(path, location.href).href,
+    // The game compiled while it downloaded (above): instantiated here with the imports.
+    instantiateWasm(imports, ready) {
+      compiled.then((module) => WebAssembly.instantiate(module, imports).then((instance) => ready(instance, module)))
+        .catch(failed);
+      return {};
+    },
     onAbort: (what) => {
       whirl.errors.push('aborted: ' + what);
       loadingText.textContent = 'The game stopped: ' + what;
@@ -275,7 +354,10 @@
     },
     whirlPublish(status) {
       // The game draws its own loading screen once it runs.
-      if (whirl.status === null) loading.style.display = 'none';
+      if (whirl.status === null) {
+        loading.style.display = 'none';
+        loads.startedAt = performance.now();
+      }
       if (status.store === 'newer' && (!whirl.status || whirl.status.store !== 'newer')) newerStore();
       whirl.status = status;
       if (status.state === 'menu' && whirl.menuAt === null) whirl.menuAt = performance.now();

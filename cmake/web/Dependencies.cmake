@@ -8,8 +8,17 @@ set(_libs "${WHIRL_WEB_LIBS}")
 
 # Stand-ins for the C++20 library parts libc++ 13 lacks, ahead of its own headers.
 include_directories(BEFORE SYSTEM "${CMAKE_SOURCE_DIR}/src/compat/web")
-add_compile_options(-fexceptions -Wno-deprecated-experimental-coroutine)
-add_link_options(-fexceptions)
+# C++ exceptions as WebAssembly's own (every browser the page runs in has them): a call that may
+# throw is a plain call, not a trip through a JavaScript trampoline, and the page's script
+# carries no trampolines. WHIRL_WEB_EXCEPTIONS=js builds the older way, to compare.
+set(WHIRL_WEB_EXCEPTIONS wasm CACHE STRING "wasm or js")
+if(WHIRL_WEB_EXCEPTIONS STREQUAL "js")
+  set(_exceptions -fexceptions)
+else()
+  set(_exceptions -fwasm-exceptions)
+endif()
+add_compile_options(${_exceptions} -Wno-deprecated-experimental-coroutine)
+add_link_options(${_exceptions})
 
 # The header-only libraries, from Debian's packages: their folders alone, never all of
 # /usr/include (whose C headers are not the ones wasm builds against).

@@ -8,11 +8,13 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/env.sh"
 
-# Physics and navigation run every frame and keep -O2; the rest is built for size (-Os), as it
-# runs little per frame (SDL's events, Dear ImGui's few widgets) or seldom (SQLite's flushes).
-# No multiply-adds fused, as in the game's own code and the desktop build of the same libraries
-# (cmake/native/libs.sh): the same seed plays the same match on both.
-cflags=(-O2 -ffp-contract=off)
+# Physics and navigation run every frame and are built as the game is (scripts/web's
+# WHIRL_WEB_OPT, -O2 without it); the rest is built for size (-Os), as it runs little per frame
+# (SDL's events, Dear ImGui's few widgets) or seldom (SQLite's flushes). No multiply-adds fused,
+# as in the game's own code and the desktop build of the same libraries (cmake/native/libs.sh):
+# the same seed plays the same match on both.
+read -r -a cflags <<<"${WHIRL_WEB_OPT:--O2}"
+cflags+=(-ffp-contract=off)
 small=(-Os)
 # SQLite without the SQL the game never speaks (it uses one table with CHECKs, upserts, prepared
 # statements, WAL, a schema check through pragma_table_info and integrity_check). The parser and

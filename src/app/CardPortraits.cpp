@@ -58,45 +58,57 @@ render::Image CardPortraits::Unmatte(const render::Image& overBlack, const rende
   return out;
 }
 
+CardPortraits::CardPortraits(int size)
+    : _studio(std::make_unique<engine::Engine>()), _size(size), _count(game::kHeroLookCount) {
+  _studio->AddScene({"Portraits", [this](engine::Scene& scene) {
+                       for (int i = 0; i < game::kHeroLookCount; ++i) {
+                         engine::GameObject& stand = scene.CreateGameObject("Stand");
+                         stand.transform().SetPosition({kSpacing * static_cast<float>(i), 0.0f, 0.0f});
+                         game::BuildHeroLook(scene, stand.transform(), i);
+                       }
+                       engine::GameObject& cam = scene.CreateGameObject("Main Camera");
+                       cam.SetTag("MainCamera");
+                       _camera = &cam.AddComponent<engine::Camera>();
+                     }});
+  _studio->LoadScene(0);
+  _studio->StepFrames(1);  // the rigs take their idle pose
+}
+
+CardPortraits::~CardPortraits() = default;
+
+render::Image CardPortraits::DrawNext(render::Renderer& renderer, render::SceneRenderer& scenes, glm::ivec2 drawable) {
+  if (done()) return {};
+  const int i = _next++;
+  if (drawable.x < 16 || drawable.y < 16 || !_camera) return {};
+  engine::Scene& scene = *_studio->activeScene();
+  // Each look is drawn in a square of the drawable's corner half as big again as the portrait
+  // (enough for the filter on the way down): a full screen of pixels sixteen times over kept a
+  // phone's GPU, and the page waiting on it, busy for most of a second at start-up.
+  const int square = std::min({drawable.x, drawable.y, _size * 3 / 2});
+  _camera->fieldOfView = glm::degrees(2.0f * std::atan(0.5f * kShown / kDistance));
+  const glm::ivec2 corner(0, drawable.y - square);  // the bottom left, from the top left
+  const glm::vec3 aim = kAim + glm::vec3(kSpacing * static_cast<float>(i), 0.0f, 0.0f);
+  // A little above and to the side of the face, as on a trading card.
+  const glm::vec3 from = aim + glm::normalize(glm::vec3(0.35f, 0.25f, 1.0f)) * kDistance;
+  _camera->transform().SetPosition(from);
+  _camera->transform().SetRotation(render::CameraView::LookRotation(from, aim));
+  render::RenderFrame frame;
+  render::Image shots[2];
+  for (int pass = 0; pass < 2; ++pass) {
+    _camera->backgroundColor = pass == 0 ? glm::vec4(0, 0, 0, 1) : glm::vec4(1, 1, 1, 1);
+    scenes.Build(scene, glm::vec2(static_cast<float>(square)), frame);
+    renderer.Render(frame, glm::ivec2(square));
+    shots[pass] = renderer.ReadPixels(corner, glm::ivec2(square));
+  }
+  return Unmatte(shots[0], shots[1], _size);
+}
+
 std::vector<render::Image> CardPortraits::Render(render::Renderer& renderer, render::SceneRenderer& scenes,
                                                  glm::ivec2 drawable, int size) {
   std::vector<render::Image> portraits;
   if (drawable.x < 16 || drawable.y < 16) return portraits;
-  engine::Engine studio;
-  engine::Camera* camera = nullptr;
-  studio.AddScene({"Portraits", [&camera](engine::Scene& scene) {
-                     for (int i = 0; i < game::kHeroLookCount; ++i) {
-                       engine::GameObject& stand = scene.CreateGameObject("Stand");
-                       stand.transform().SetPosition({kSpacing * static_cast<float>(i), 0.0f, 0.0f});
-                       game::BuildHeroLook(scene, stand.transform(), i);
-                     }
-                     engine::GameObject& cam = scene.CreateGameObject("Main Camera");
-                     cam.SetTag("MainCamera");
-                     camera = &cam.AddComponent<engine::Camera>();
-                   }});
-  studio.LoadScene(0);
-  studio.StepFrames(1);  // the rigs take their idle pose
-  engine::Scene& scene = *studio.activeScene();
-  // The square is cut from the middle of the drawable: widen the view so it shows kShown.
-  const float side = static_cast<float>(std::min(drawable.x, drawable.y));
-  const float halfHeight = 0.5f * kShown * static_cast<float>(drawable.y) / side;
-  camera->fieldOfView = glm::degrees(2.0f * std::atan(halfHeight / kDistance));
-  render::RenderFrame frame;
-  for (int i = 0; i < game::kHeroLookCount; ++i) {
-    const glm::vec3 aim = kAim + glm::vec3(kSpacing * static_cast<float>(i), 0.0f, 0.0f);
-    // A little above and to the side of the face, as on a trading card.
-    const glm::vec3 from = aim + glm::normalize(glm::vec3(0.35f, 0.25f, 1.0f)) * kDistance;
-    camera->transform().SetPosition(from);
-    camera->transform().SetRotation(render::CameraView::LookRotation(from, aim));
-    render::Image shots[2];
-    for (int pass = 0; pass < 2; ++pass) {
-      camera->backgroundColor = pass == 0 ? glm::vec4(0, 0, 0, 1) : glm::vec4(1, 1, 1, 1);
-      scenes.Build(scene, glm::vec2(drawable), frame);
-      renderer.Render(frame);
-      shots[pass] = renderer.ReadPixels();
-    }
-    portraits.push_back(Unmatte(shots[0], shots[1], size));
-  }
+  CardPortraits studio(size);
+  while (!studio.done()) portraits.push_back(studio.DrawNext(renderer, scenes, drawable));
   return portraits;
 }
 

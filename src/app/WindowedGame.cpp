@@ -97,15 +97,9 @@ std::unique_ptr<WindowedGame> WindowedGame::Create(engine::Engine& engine, const
   g->_ui = std::make_unique<UiRenderer>(uiOptions);
   g->_inputMapper = std::make_unique<InputMapper>(*g->_ui);
   g->_scene = std::make_unique<SceneRenderer>();
-  // The hero cards' portraits, drawn once by the same renderers before the first frame.
-  const std::vector<render::Image> portraits =
-      CardPortraits::Render(*g->_renderer, *g->_scene, g->_window->DrawableSize());
-  for (std::size_t i = 0; i < portraits.size(); ++i) {
-    const unsigned texture = g->_renderer->UploadTexture(portraits[i]);
-    if (texture == 0) continue;
-    g->_textures.push_back(texture);
-    g->_ui->SetImage(game::HudFactory::PortraitId(static_cast<int>(i)), texture);
-  }
+  // The hero cards' portraits, drawn by the same renderers from the first frames on.
+  g->_portraits = std::make_unique<CardPortraits>();
+  g->_portraitScenes = std::make_unique<SceneRenderer>();
   g->_audio = std::make_unique<Audio>(audio);
   g->_bridge = std::make_unique<AudioBridge>(*g->_audio);
   g->_settings = std::make_unique<SettingsApplier>(*g->_bridge);
@@ -133,6 +127,12 @@ WindowedGame::~WindowedGame() {
 bool WindowedGame::Frame(float dt) {
   _frameStart = FrameStats::WallSeconds();
   _cpuStart = FrameStats::ProcessCpuSeconds();
+  double mark = _frameStart;
+  const auto lap = [&mark](double& part) {
+    const double now = FrameStats::WallSeconds();
+    part += (now - mark) * 1000.0;
+    mark = now;
+  };
   _drawn = false;
   _input = _window->PollEvents();
   if (_input.quitRequested) _engine.Quit();
@@ -157,16 +157,19 @@ bool WindowedGame::Frame(float dt) {
     }
     MapStick(*s);
   }
+  lap(_parts.input);
   const int loadsBefore = _engine.loadCount();
   if (_tap) _tap->BeforeFrame(_engine, dt);
   _engine.Frame(dt);
   if (_tap) _tap->AfterFrame(_engine);
   _settings->Apply(_engine);
+  lap(_parts.simulation);
   // A scene opened at the end of this frame has not run a frame yet: its camera still stands
   // where it was authored (on the ground) and its bars where they were made. The last picture
   // stays up until the new scene has placed everything once.
   if (_engine.loadCount() != loadsBefore) {
     _bridge->Pump(_engine.loadCount());
+    lap(_parts.sound);
     return !_engine.quitRequested();
   }
 
@@ -176,6 +179,8 @@ bool WindowedGame::Frame(float dt) {
   } else {
     _frame.items.clear();
   }
+  DrawPortraits(scene);
+  lap(_parts.build);
   if (const engine::QualityTier tier = _governor.tier(); tier != _tier) {
     _tier = tier;
     _renderer->SetOptions(RendererOptions::ForTier(tier));
@@ -183,11 +188,14 @@ bool WindowedGame::Frame(float dt) {
   _renderer->Render(_frame);
   _drawn = true;
   _scene->ReleaseUnused([this](const engine::Mesh* m) { _renderer->ForgetMesh(m); });
+  lap(_parts.scene);
   _renderer->BeginUi();
   if (scene) _ui->Draw(*scene, _frame.camera, size, _scene->arrows());
   if (_tap && _tap->steers()) DrawReplayBadge(size);
   _renderer->EndUi();
+  lap(_parts.ui);
   _bridge->Pump(_engine.loadCount());
+  lap(_parts.sound);
   return !_engine.quitRequested();
 }
 
@@ -207,10 +215,27 @@ void WindowedGame::DrawReplayBadge(glm::vec2 window) {
   list.AddText(font, pixels, ImVec2(lo.x + pad.x, lo.y + pad.y), IM_COL32(255, 255, 255, 255), text);
 }
 
+void WindowedGame::DrawPortraits(const engine::Scene* scene) {
+  if (!_portraits || _portraits->done()) return;
+  const bool loading = scene && scene->buildIndex() == 0;
+  do {
+    const int look = _portraits->next();
+    const render::Image picture = _portraits->DrawNext(*_renderer, *_portraitScenes, _window->DrawableSize());
+    const unsigned texture = picture.rgba.empty() ? 0 : _renderer->UploadTexture(picture);
+    if (texture == 0) continue;
+    _textures.push_back(texture);
+    _ui->SetImage(game::HudFactory::PortraitId(look), texture);
+  } while (!loading && !_portraits->done());
+  if (_portraits->done()) _portraits.reset();  // its meshes stay held by _portraitScenes
+}
+
 void WindowedGame::Present() {
   if (!_drawn) return;  // in the background, or a scene just opened: the last picture stays up
+  const double before = FrameStats::WallSeconds();
   _window->Present();
-  const double seconds = FrameStats::WallSeconds() - _frameStart;
+  const double after = FrameStats::WallSeconds();
+  _parts.present += (after - before) * 1000.0;
+  const double seconds = after - _frameStart;
   const double cpu = FrameStats::ProcessCpuSeconds() - _cpuStart;
   _stats.Add(seconds, cpu, _renderer->stats());
   _governor.Update(seconds, cpu);

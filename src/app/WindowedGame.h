@@ -12,6 +12,7 @@
 #include "render/QualityGovernor.h"
 #include "render/RenderFrame.h"
 #include "render/Window.h"
+#include "app/CardPortraits.h"
 
 namespace engine {
 class Engine;
@@ -29,6 +30,19 @@ namespace app {
 class InputMapper;
 
 class SettingsApplier;
+
+/// Where the frames' time went, milliseconds summed over every frame since the window opened:
+/// reading the input, the engine's frame (game, physics, navigation), gathering what to draw,
+/// the scene's GL calls, the UI (laid out, drawn, sent to GL), the sound requests, the present.
+struct FrameParts {
+  double input = 0.0;
+  double simulation = 0.0;
+  double build = 0.0;
+  double scene = 0.0;
+  double ui = 0.0;
+  double sound = 0.0;
+  double present = 0.0;
+};
 
 /// Quick probe: SDL video comes up and a hidden window gets an OpenGL ES 3 context.
 bool CanOpenWindow();
@@ -73,6 +87,8 @@ class WindowedGame {
   [[nodiscard]] const render::InputState& input() const { return _input; }
   /// What every frame shown so far cost: from the start of its Frame to the end of its Present.
   [[nodiscard]] const render::FrameStats& stats() const { return _stats; }
+  /// Where the frames' time went so far.
+  [[nodiscard]] const FrameParts& parts() const { return _parts; }
   /// The quality tier frames are drawn at now.
   [[nodiscard]] engine::QualityTier quality() const { return _tier; }
   [[nodiscard]] render::AudioBridge& audio() { return *_bridge; }
@@ -104,6 +120,14 @@ class WindowedGame {
   bool _drawn = false;       // the frame since the last Present was drawn (not skipped in the background)
   std::vector<unsigned> _textures;  // the card portraits
   game::FrameTap* _tap = nullptr;
+  // The portraits are drawn a look a frame while the loading screen shows, and all that are left
+  // before any other scene: at start-up they held the first frame back (on a phone's page most of
+  // a second at 4x CPU). Their scene renderer stays for the game's life, holding the studio's
+  // meshes, so none is freed while the renderer may still hold a copy of it.
+  std::unique_ptr<CardPortraits> _portraits;
+  std::unique_ptr<render::SceneRenderer> _portraitScenes;
+  void DrawPortraits(const engine::Scene* scene);
+  FrameParts _parts;
 };
 
 /// The whole game in a window: a game session on its first scene, then the real-time loop until

@@ -10,12 +10,13 @@
 
 #include <GLES3/gl3.h>
 #include <imgui.h>
-#include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
 #include <stb/stb_image_write.h>
 
 #include "engine/core/Log.h"
 #include "render/Frustum.h"
+#include "render/GlProgram.h"
+#include "render/UiDrawBackend.h"
 #include "render/Window.h"
 
 namespace render {
@@ -189,49 +190,6 @@ struct Vertex {
   float color[4];
 };
 
-GLuint CompileShader(GLenum type, const std::string& source, std::string& log) {
-  const GLuint shader = glCreateShader(type);
-  const char* text = source.c_str();
-  glShaderSource(shader, 1, &text, nullptr);
-  glCompileShader(shader);
-  GLint ok = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    std::array<char, 2048> buffer{};
-    glGetShaderInfoLog(shader, static_cast<GLsizei>(buffer.size()), nullptr, buffer.data());
-    log += buffer.data();
-    glDeleteShader(shader);
-    return 0;
-  }
-  return shader;
-}
-
-GLuint LinkProgram(const std::string& vertex, const std::string& fragment, std::string& log) {
-  const GLuint vs = CompileShader(GL_VERTEX_SHADER, vertex, log);
-  const GLuint fs = CompileShader(GL_FRAGMENT_SHADER, fragment, log);
-  if (!vs || !fs) {
-    if (vs) glDeleteShader(vs);
-    if (fs) glDeleteShader(fs);
-    return 0;
-  }
-  const GLuint program = glCreateProgram();
-  glAttachShader(program, vs);
-  glAttachShader(program, fs);
-  glLinkProgram(program);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint ok = 0;
-  glGetProgramiv(program, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    std::array<char, 2048> buffer{};
-    glGetProgramInfoLog(program, static_cast<GLsizei>(buffer.size()), nullptr, buffer.data());
-    log += buffer.data();
-    glDeleteProgram(program);
-    return 0;
-  }
-  return program;
-}
-
 struct GpuMesh {
   GLuint vao = 0;
   GLuint vertexBuffer = 0;
@@ -392,6 +350,10 @@ RendererOptions RendererOptions::ForTier(engine::QualityTier tier) {
 struct Renderer::Impl {
   Window* window = nullptr;
   RendererOptions options;
+  std::unique_ptr<UiDrawBackend> ui;  // made at the first UI frame
+  std::vector<int> verifiedSamples;   // scene targets found complete, by multisampling
+  bool shadowVerified = false;        // a shadow map found complete
+  bool uiRefused = false;             // its shaders failed (said once)
 
   GLuint sceneProgram = 0;
   GLuint shadowProgram = 0;
@@ -466,9 +428,10 @@ struct Renderer::Impl {
     const GLenum none = GL_NONE;
     glDrawBuffers(1, &none);
     glReadBuffer(GL_NONE);
-    const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    const bool ok = shadowVerified || glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;  // as below
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (!ok) engine::Log::Error("Renderer: the shadow framebuffer is incomplete");
+    shadowVerified = ok;
     return ok;
   }
 
@@ -517,9 +480,13 @@ struct Renderer::Impl {
       glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
       glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, resolveDepth);
     }
-    const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    // Asking is a round trip that waits for the GPU (in a browser, for every frame queued):
+    // once per kind of target, whatever its size, as the quality tier moves up and down.
+    const bool ok = std::find(verifiedSamples.begin(), verifiedSamples.end(), samples) != verifiedSamples.end() ||
+                    glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (!ok) engine::Log::Error("Renderer: the scene framebuffer is incomplete");
+    if (ok) verifiedSamples.push_back(samples);
     return ok;
   }
 
@@ -681,11 +648,12 @@ void Renderer::SetOptions(const RendererOptions& options) { _impl->options = opt
 
 const RendererOptions& Renderer::options() const { return _impl->options; }
 
-void Renderer::Render(const RenderFrame& frame) {
+void Renderer::Render(const RenderFrame& frame, glm::ivec2 area) {
   Impl& s = *_impl;
   _stats = RenderStats{};
   ++s.frame;
-  const glm::ivec2 size = s.window->DrawableSize();
+  glm::ivec2 size = s.window->DrawableSize();
+  if (area.x > 0 && area.y > 0) size = glm::min(area, size);
   if (size.x <= 0 || size.y <= 0) return;
   const float scale = std::clamp(s.options.renderScale, 0.25f, 1.0f);
   const glm::ivec2 sceneSize = glm::max(glm::ivec2(glm::round(glm::vec2(size) * scale)), glm::ivec2(1));
@@ -892,7 +860,12 @@ void Renderer::Render(const RenderFrame& frame) {
 
 void Renderer::BeginUi() {
   if (!_impl->window->ui()) return;
-  ImGui_ImplOpenGL3_NewFrame();
+  if (!_impl->ui) _impl->ui = std::make_unique<UiDrawBackend>();
+  std::string error;
+  if (!_impl->ui->NewFrame(&error) && !_impl->uiRefused) {
+    engine::Log::Error(error);
+    _impl->uiRefused = true;
+  }
   ImGui_ImplSDL2_NewFrame();
   ImGui::NewFrame();
 }
@@ -903,14 +876,16 @@ void Renderer::EndUi() {
   const glm::ivec2 size = _impl->window->DrawableSize();
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, size.x, size.y);
-  ImDrawData* data = ImGui::GetDrawData();
-  ImGui_ImplOpenGL3_RenderDrawData(data);
-  for (int i = 0; i < data->CmdListsCount; ++i) _stats.uiDrawCalls += data->CmdLists[i]->CmdBuffer.Size;
+  _stats.uiDrawCalls += _impl->ui->Draw(*ImGui::GetDrawData(), size.y);
 }
 
-Image Renderer::ReadPixels() const {
+Image Renderer::ReadPixels() const { return ReadPixels(glm::ivec2(0), _impl->window->DrawableSize()); }
+
+Image Renderer::ReadPixels(glm::ivec2 topLeft, glm::ivec2 size) const {
   Image image;
-  const glm::ivec2 size = _impl->window->DrawableSize();
+  const glm::ivec2 drawable = _impl->window->DrawableSize();
+  topLeft = glm::clamp(topLeft, glm::ivec2(0), drawable);
+  size = glm::min(size, drawable - topLeft);
   if (size.x <= 0 || size.y <= 0) return image;
   image.width = size.x;
   image.height = size.y;
@@ -918,7 +893,7 @@ Image Renderer::ReadPixels() const {
   std::vector<std::uint8_t> bottomUp(row * static_cast<std::size_t>(size.y));
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+  glReadPixels(topLeft.x, drawable.y - topLeft.y - size.y, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
   image.rgba.resize(bottomUp.size());
   for (int y = 0; y < size.y; ++y) {
     std::copy_n(bottomUp.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(size.y - 1 - y)),

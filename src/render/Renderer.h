@@ -73,9 +73,11 @@ class Renderer {
   void SetOptions(const RendererOptions& options);
   [[nodiscard]] const RendererOptions& options() const;
 
-  /// Renders the frame over the whole drawable. Meshes are uploaded on first sight and again when
-  /// their version (or vertex/index count) changes; uploads unused for a few seconds are freed.
-  void Render(const RenderFrame& frame);
+  /// Renders the frame over the whole drawable, or over its bottom left `area` pixels when given
+  /// (a small picture costs the GPU only its own pixels). Meshes are uploaded on first sight and
+  /// again when their version (or vertex/index count) changes; uploads unused for a few seconds
+  /// are freed.
+  void Render(const RenderFrame& frame, glm::ivec2 area = glm::ivec2(0));
   /// Starts a Dear ImGui frame; no-op when the window has no UI.
   void BeginUi();
   /// Finishes the Dear ImGui frame and draws it over the scene.
@@ -83,6 +85,9 @@ class Renderer {
 
   /// The window's back buffer as drawn so far (call before Window::Present).
   [[nodiscard]] Image ReadPixels() const;
+  /// The part of it `size` pixels wide and high whose top left corner is `topLeft` (from the
+  /// top left of the back buffer), clipped to the back buffer.
+  [[nodiscard]] Image ReadPixels(glm::ivec2 topLeft, glm::ivec2 size) const;
   /// Writes ReadPixels() as a PNG; false when the file cannot be written.
   bool SaveScreenshot(const std::string& path) const;
   /// Frees the GPU copy of `mesh` now (e.g. right before the mesh is destroyed, so a new mesh at

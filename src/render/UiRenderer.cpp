@@ -8,7 +8,6 @@
 
 #include <SDL.h>
 #include <imgui.h>
-#include <imgui_impl_opengl3.h>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -101,11 +100,8 @@ void UiRenderer::LoadFonts() {
       _fonts.push_back({font, size, extended});
     }
   }
-  // The back end made its font texture already when a frame was drawn before us: remake it.
-  if (!_fonts.empty() && io.BackendRendererUserData && io.Fonts->TexID) {
-    ImGui_ImplOpenGL3_DestroyFontsTexture();
-    ImGui_ImplOpenGL3_CreateFontsTexture();
-  }
+  // The renderer makes the atlas' texture again before the next frame.
+  if (!_fonts.empty()) io.Fonts->SetTexID(nullptr);
 }
 
 void UiRenderer::SetPixelDensity(float density) {
@@ -342,6 +338,14 @@ void UiRenderer::KeepLegible(std::size_t first, const CameraView& camera, glm::v
   }
 }
 
+bool UiRenderer::ReachesClip(const UiNode& node) {
+  constexpr float kMargin = 64.0f;  // window points
+  const UiBox box = node.box.Offset(node.shift);
+  const glm::vec2 reach = box.Size() + glm::vec2(kMargin);
+  return box.max.x + reach.x >= node.clip.min.x && box.min.x - reach.x <= node.clip.max.x &&
+         box.max.y + reach.y >= node.clip.min.y && box.min.y - reach.y <= node.clip.max.y;
+}
+
 bool UiRenderer::Draws(const UiNode& node) {
   const engine::GameObject& o = *node.object;
   const auto* image = o.GetComponent<engine::Image>();
@@ -477,6 +481,10 @@ void UiRenderer::Draw(const engine::Scene& scene, const CameraView& camera, glm:
     if (i == _worldNodes) {
       for (const EdgeArrow& a : placed) DrawArrow(list, a);
     }
+    // A bar over something well off screen shows nothing inside its clip (the window): its shapes
+    // would only be built, sent and cut away. Shadows, glows and long names reach past a box, so
+    // it counts as off screen only when it is more than its own size and a margin away.
+    if (i < _worldNodes && !ReachesClip(_nodes[i])) continue;
     DrawNode(list, _nodes[i], window, now);
     for (const ScrollHint& h : _scrollHints) {
       if (h.lastNode == i) DrawScrollHint(list, h);

@@ -114,6 +114,9 @@ class UiRenderer {
   /// Where the joystick's base is drawn (window points) for its laid-out `node` in a window of
   /// `window` points: under the finger while pressed; at rest, its own place in portrait and
   /// the bottom corner of its side in landscape.
+  /// Whether anything drawn for a node (its box moved by its shift, and shadows, glows or text
+  /// reaching past it) can fall inside its clip: a world node that cannot is not drawn.
+  [[nodiscard]] static bool ReachesClip(const UiNode& node);
   [[nodiscard]] static UiBox StickBase(const engine::Joystick& stick, const UiNode& node, glm::vec2 window);
   /// Where the joystick's knob is drawn (window points): under the finger while pressed, off
   /// the base's centre by the stick's value when keys or a pad steer.

@@ -6,7 +6,6 @@
 #include <GLES3/gl3.h>
 #include <SDL.h>
 #include <imgui.h>
-#include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
 
 #include "engine/ui/TextEdit.h"
@@ -119,7 +118,7 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;  // the layout is the game's, not the player's
     io.LogFilename = nullptr;
-    if (!ImGui_ImplSDL2_InitForOpenGL(w->_window, w->_context) || !ImGui_ImplOpenGL3_Init("#version 300 es")) {
+    if (!ImGui_ImplSDL2_InitForOpenGL(w->_window, w->_context)) {
       ImGui::DestroyContext();
       SDL_SetError("Dear ImGui back ends refused the window");
       return fail("Dear ImGui");
@@ -131,7 +130,6 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
 
 Window::~Window() {
   if (_ui) {
-    ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext();
   }

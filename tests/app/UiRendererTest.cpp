@@ -600,6 +600,35 @@ TEST_F(UiRendererTest, WorldCanvasWidgetsSitAtTheirObjectsFacingTheCamera) {
   EXPECT_LT(n->box.Center().y, 1280.0f);
 }
 
+TEST(UiRendererClipTest, OnlyBarsWellOffScreenAreLeftUndrawn) {
+  // A 100x20 bar in a 400x800 window: it may draw up to its own size and 64 points past its box.
+  struct Case {
+    const char* what;
+    glm::vec2 min;
+    glm::vec2 shift;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {"inside", {150, 400}, {0, 0}, true},
+      {"half over the left edge", {-50, 400}, {0, 0}, true},
+      {"just past the right edge", {405, 400}, {0, 0}, true},
+      {"past the top by its own height and the margin, to the point", {150, -104}, {0, 0}, true},
+      {"past the top by more", {150, -105}, {0, 0}, false},
+      {"far right", {800, 400}, {0, 0}, false},
+      {"far below", {150, 1000}, {0, 0}, false},
+      {"far left, shifted back in", {-400, 400}, {500, 0}, true},
+      {"inside, shifted far out", {150, 400}, {0, -600}, false},
+  };
+  for (const Case& c : cases) {
+    UiNode node;
+    node.box = {c.min, c.min + glm::vec2(100, 20)};
+    node.shift = c.shift;
+    node.clip = {glm::vec2(0), glm::vec2(400, 800)};
+    node.world = true;
+    EXPECT_EQ(render::UiRenderer::ReachesClip(node), c.drawn) << c.what;
+  }
+}
+
 TEST_F(UiRendererTest, FarBarsStayReadableWithoutDwarfingALandscapeArena) {
   camera_.position = {0, 10, -8};
   camera_.rotation = render::CameraView::LookRotation(camera_.position, {0, 0, 40});

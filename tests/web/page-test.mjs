@@ -4,7 +4,7 @@
 // few frames a second here. Writes screenshots and figures to OUT_DIR.
 //   node --experimental-websocket page-test.mjs BUILD_DIR OUT_DIR
 import { spawn } from 'node:child_process';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launchChromium, Page } from './cdp.mjs';
 import { decodePng } from './png.mjs';
@@ -15,6 +15,14 @@ const failures = [];
 const figures = {};
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const log = (...a) => console.log('page test:', ...a);
+
+// A speed goal: said, met or not, but never a failure (the machine's load moves these figures;
+// they are for reading, as the benchmarks' are).
+function goal(ok, what) {
+  log(ok ? 'goal met    ' : 'goal NOT met', what);
+  (figures.goals = figures.goals || []).push({ met: !!ok, what });
+  return ok;
+}
 
 function check(ok, what) {
   if (ok) { log('ok  ', what); } else { log('FAIL', what); failures.push(what); }
@@ -232,7 +240,7 @@ async function waitStored(page, since) {
 const syncs = (page) => page.eval('window.whirl.syncs');
 
 // The lines the game logged as errors (a save that failed, a file it could not read...).
-const gameErrors = (page) => page.eval("window.whirl.log.filter((line) => line.includes('[error]'))");
+const gameErrors = (page) => page.eval('window.whirl.errorLines');
 async function checkGameLog(page, what) {
   const logged = await gameErrors(page);
   check(logged.length === 0, `${what}: the game logged no errors (${JSON.stringify(logged)})`);
@@ -254,12 +262,14 @@ async function main() {
     let s = await load(page, url);
     figures.menuMs = Math.round(await page.eval('window.whirl.menuAt'));
     log(`menu after ${figures.menuMs} ms from navigation (${Date.now() - navStart} ms as seen here)`);
-    // What the first visit downloaded: the server sends the gzipped copies scripts/web writes.
+    // What the first visit downloaded: the server sends the brotli copies scripts/web writes.
     const sizes = await page.eval(`performance.getEntriesByType('resource').filter((e) => /whirl\\.(wasm|js|data)$/.test(e.name))
       .map((e) => ({ name: e.name.split('/').pop(), encoded: e.encodedBodySize, decoded: e.decodedBodySize }))`);
     for (const name of ['whirl.wasm', 'whirl.js', 'whirl.data']) {
       const e = sizes.find((x) => x.name === name);
-      check(e && e.encoded > 0 && e.encoded < e.decoded, `first visit: ${name} arrives gzipped (${e ? `${e.encoded} of ${e.decoded} bytes` : 'not fetched'})`);
+      const brotli = statSync(join(buildDir, `${name}.br`)).size;
+      check(e && e.encoded === brotli && e.encoded < e.decoded,
+        `first visit: ${name} arrives as its brotli copy (${e ? `${e.encoded} of ${e.decoded} bytes` : 'not fetched'}, the copy ${brotli})`);
     }
     figures.downloadBytes = sizes.reduce((sum, e) => sum + e.encoded, 0);
     check(await page.eval("window.whirl.storage === 'indexeddb'"), 'portrait: progress is kept in IndexedDB');
@@ -350,6 +360,24 @@ async function main() {
     await close();
     if (serverUp) await server.stop();
   }
+  // The speed figures, each in a browser of its own (a fresh one for the first visit).
+  const speedServer = await startServer();
+  const base = `http://127.0.0.1:${speedServer.port}`;
+  try {
+    const { browser, close: closeBrowser } = await launchChromium();
+    try {
+      await measureFrames(browser, base, { width: 390, height: 844, landscape: false }, 'portrait');
+      await measureFrames(browser, base, { width: 844, height: 390, landscape: true }, 'landscape');
+    } finally {
+      await closeBrowser();
+    }
+    await measureVisits(base);
+  } catch (err) {
+    failures.push(String(err.stack || err));
+    log('FAIL', err.stack || err);
+  } finally {
+    await speedServer.stop();
+  }
   if (saveTimes.length) {
     // A save reloaded away before its IndexedDB copy finished lives on in the snapshot alone.
     const stored = saveTimes.map((t) => t.storedMs).filter((v) => v !== null);
@@ -366,6 +394,133 @@ async function main() {
     process.exit(1);
   }
   log('all good');
+}
+
+// ---- how fast, on a phone-like budget ---------------------------------------------------------
+
+const metrics = async (page) => Object.fromEntries((await page.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
+const partNames = ['simulation', 'build', 'scene', 'ui', 'input', 'sound', 'present', 'page'];
+
+// The page's main thread during an autopilot match (seed 1), at the CPU's own speed and slowed
+// down four times as a stand-in for a mid-range phone: its busy time a frame (chromium's own
+// count), the game's parts of it (timed inside the game's frame: the simulation, gathering the
+// frame, the scene's WebGL calls, the UI, input, sound, presenting, telling the page), and the
+// rest (the browser's own work for the page: scheduling, compositing, garbage collection).
+async function measureFrames(browser, base, phone, label) {
+  const page = await Page.open(browser);
+  await setPhone(page, phone);
+  await page.send('Performance.enable');
+  let s = await load(page, `${base}/index.html?autopilot=1&seed=1&dpr=1&countdown=90&offline=0`);
+  await tap(page, s.play[0], s.play[1]);
+  s = await waitFor(page, `${label}: the autopilot's match`, (st) => st.state === 'gameplay', 60);
+  await waitFrames(page, 30);
+  const result = {};
+  // Paced as a 60 Hz phone (each frame 1/60 s of game time, so one physics step a frame where the
+  // slow software frames take five), the goal's frame; then as the clock goes.
+  for (const pace of [60, 0]) {
+    await page.eval(`window.whirl.pace(${pace})`);
+    for (const rate of [1, 4]) {
+      await page.send('Emulation.setCPUThrottlingRate', { rate });
+      await waitFrames(page, 5);
+      const m0 = await metrics(page);
+      const s0 = await status(page);
+      const t0 = Date.now();
+      let s1 = s0, maxDraws = 0;
+      while (s1.frame < s0.frame + (rate === 1 ? 120 : 60) && s1.state === 'gameplay') {
+        await sleep(150);
+        s1 = await status(page);
+        maxDraws = Math.max(maxDraws, s1.draws.scene + s1.draws.ui);
+      }
+      const m1 = await metrics(page);
+      const wallMs = Date.now() - t0;
+      const n = s1.frame - s0.frame;
+      if (n === 0) {
+        log(`${label}: no frames of play left to measure at ${rate}x CPU${pace ? `, paced at ${pace} Hz` : ''} (${s1.state})`);
+        continue;
+      }
+      const per = (v) => Number((v / n).toFixed(2));
+      const parts = Object.fromEntries(partNames.map((k) => [k, per(s1.parts[k] - s0.parts[k])]));
+      const busy = per(1000 * (m1.TaskDuration - m0.TaskDuration));
+      const game = partNames.reduce((t, k) => t + parts[k], 0);
+      // Software WebGL draws a few frames a second here: each frame then steps the game's physics
+      // several times (a fixed step of 0.02 s), where a phone drawing 60 a second steps it once.
+      const gameMs = per(1000 * (s1.time - s0.time));
+      const key = `x${rate}${pace ? `at${pace}` : ''}`;
+      result[key] = { frames: n, mainThreadMs: busy, parts, browserMs: Number((busy - game).toFixed(2)), maxDraws,
+        frameMs: Math.round(wallMs / n), gameMsPerFrame: gameMs };
+      log(`${label}${pace ? `, paced at ${pace} Hz` : ''}: main thread ${busy} ms a frame at ${rate}x CPU (${n} frames, one every ` +
+        `${Math.round(wallMs / n)} ms of ${gameMs} ms of game time, at most ${maxDraws} draw calls): ` +
+        partNames.map((k) => `${k} ${parts[k]}`).join(', ') + `, the browser's own ${result[key].browserMs}`);
+    }
+  }
+  await page.eval('window.whirl.pace(0)');
+  await page.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+  await page.close();
+  figures.frame = figures.frame || {};
+  figures.frame[label] = result;
+  goal(result.x4at60 && result.x4at60.mainThreadMs <= 12, `${label}: the main thread's work a 60 Hz frame at 4x slowdown is at most 12 ms ` +
+    `(${result.x4at60?.mainThreadMs} ms; ${result.x4?.mainThreadMs} ms a frame as the clock goes, ${result.x4?.gameMsPerFrame} ms of game time each)`);
+  const draws = Math.max(...Object.values(result).map((r) => r.maxDraws));
+  check(draws <= 150, `${label}: at most 150 draw calls a frame (${draws})`);
+}
+
+// A phone on a slow network (150 ms round trip, 1.6 Mbit/s down) with the CPU slowed four
+// times: a first visit, from an empty browser, and two visits after it served by the service
+// worker (the second with the compiled game in the browser's code cache). The loading picture
+// must be up within a second, the menu within six, and a repeat visit's menu within the game's
+// own loading bar's time (2 s) and one second more.
+async function measureVisits(base) {
+  const { browser, close } = await launchChromium();
+  const visits = {};
+  try {
+    const page = await Page.open(browser);
+    await setPhone(page, { width: 390, height: 844, landscape: false });
+    await page.send('Network.enable');
+    await page.send('Network.emulateNetworkConditions', {
+      offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 0.75e6 / 8,
+    });
+    await page.send('Emulation.setCPUThrottlingRate', { rate: 4 });
+    const url = `${base}/index.html?dpr=1`;
+    const visit = async (name, reload) => {
+      if (reload) await page.send('Page.reload', { ignoreCache: false }); else await page.send('Page.navigate', { url });
+      // The bar as drawn while it fills: the bytes the page counted, sampled as it goes.
+      const progress = [];
+      for (let i = 0; i < 600; i++) {
+        const w = await page.eval('window.whirl ? { bytes: window.whirl.loads && window.whirl.loads.bytes, fill: document.querySelector("#loading .fill").style.width, shown: getComputedStyle(document.getElementById("loading")).display !== "none", status: window.whirl.status && window.whirl.status.state } : null').catch(() => null);
+        if (w && w.bytes !== undefined && w.shown && (progress.length === 0 || progress[progress.length - 1] !== w.fill)) progress.push(w.fill);
+        if (w && w.status === 'menu') break;
+        await sleep(100);
+      }
+      await waitFor(page, `${name}: the menu`, (st) => st.state === 'menu' && st.play !== null, 600);
+      const t = await page.eval(`(() => { const paint = performance.getEntriesByType('paint').find((e) => e.name === 'first-contentful-paint');
+        return { picture: paint ? paint.startTime : null, menu: window.whirl.menuAt, loads: window.whirl.loads,
+                 fromWorker: !!(navigator.serviceWorker && navigator.serviceWorker.controller) }; })()`);
+      visits[name] = { pictureMs: Math.round(t.picture), menuMs: Math.round(t.menu), downloadedMs: Math.round(t.loads.downloadedAt),
+        compiledMs: Math.round(t.loads.compiledAt), gameStartedMs: Math.round(t.loads.startedAt), fromWorker: t.fromWorker, bar: progress };
+      log(`${name}: loading picture at ${visits[name].pictureMs} ms, downloaded at ${visits[name].downloadedMs} ms, compiled at ` +
+        `${visits[name].compiledMs} ms, the game's first frame at ${visits[name].gameStartedMs} ms, the menu at ${visits[name].menuMs} ms ` +
+        `(served by the service worker: ${t.fromWorker}; the bar went ${progress.join(' ')})`);
+      return visits[name];
+    };
+    const first = await visit('first visit', false);
+    goal(first.pictureMs <= 1000, `first visit: the page's loading picture is up within 1 s (${first.pictureMs} ms)`);
+    check(first.bar.length >= 3, `first visit: the bar fills as the bytes come in (${first.bar.join(' ')})`);
+    goal(first.menuMs <= 6000, `first visit: the menu within 6 s on a phone-like network and CPU (${first.menuMs} ms)`);
+    // The service worker keeps every file once it has installed.
+    for (let i = 0; i < 600; i++) {
+      const ready = await page.eval(`caches.keys().then((keys) => keys.length ? caches.open(keys[0]).then((c) => c.keys()).then((k) => k.length) : 0)`);
+      if (ready >= 9 && await page.eval('navigator.serviceWorker.controller !== null')) break;
+      await sleep(200);
+    }
+    const repeat = await visit('repeat visit', true);
+    const cached = await visit('repeat visit, compiled game cached', true);
+    for (const r of [repeat, cached]) {
+      goal(r.fromWorker && r.menuMs <= 3000, `a repeat visit served by the service worker reaches the menu within the loading bar's 2 s and 1 s more (${r.menuMs} ms)`);
+    }
+  } finally {
+    await close();
+  }
+  figures.visits = visits;
 }
 
 // ---- progress that must survive the page going away ------------------------------------------

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """tools/web/serve.py as a browser and a second `scripts/web serve` meet it: a folder laid out like
-build/web (a file, its gzipped copy beside it), served on a free loopback port."""
+build/web (a file, its brotli and gzipped copies beside it), served on a free loopback port."""
 import gzip
 import http.client
 import os
@@ -38,8 +38,15 @@ class ServeTest(unittest.TestCase):
         for name in ("whirl.wasm", "whirl.js", "index.html", "stale.data"):
             with open(os.path.join(d, name + ".gz"), "wb") as f:
                 f.write(gzip.compress(cls.files[name] if name != "stale.data" else b"old contents\n", 9))
-        # A copy left from an earlier build, older than the file it stands for.
+        # Brotli copies only need to differ from the gzipped ones here: the server sends them as
+        # they are. whirl.js has none, so a browser taking both gets its gzipped copy.
+        cls.brotli = {name: b"br:" + name.encode() for name in ("whirl.wasm", "index.html", "stale.data")}
+        for name, data in cls.brotli.items():
+            with open(os.path.join(d, name + ".br"), "wb") as f:
+                f.write(data)
+        # Copies left from an earlier build, older than the file they stand for.
         os.utime(os.path.join(d, "stale.data.gz"), (1, 1))
+        os.utime(os.path.join(d, "stale.data.br"), (1, 1))
         cls.server, line = start(d)
         assert line.startswith("serving "), line
         cls.port = int(line.split()[1])
@@ -63,35 +70,41 @@ class ServeTest(unittest.TestCase):
 
     def test_each_file_in_the_encoding_the_request_allows(self):
         cases = [
-            # path, Accept-Encoding, file, gzipped, Content-Type
-            ("/whirl.wasm", "gzip, deflate, br", "whirl.wasm", True, "application/wasm"),
-            ("/whirl.wasm", None, "whirl.wasm", False, "application/wasm"),
-            ("/whirl.wasm", "gzip;q=0, deflate", "whirl.wasm", False, "application/wasm"),
-            ("/whirl.wasm", "*", "whirl.wasm", True, "application/wasm"),
-            ("/whirl.wasm?autopilot=1", "gzip", "whirl.wasm", True, "application/wasm"),
-            ("/whirl.js", "gzip", "whirl.js", True, "text/javascript"),
-            ("/", "gzip", "index.html", True, "text/html"),
-            ("/sw.js", "gzip", "sw.js", False, "text/javascript"),
-            ("/stale.data", "gzip", "stale.data", False, "application/octet-stream"),
+            # path, Accept-Encoding, file, encoding sent, Content-Type
+            ("/whirl.wasm", "gzip, deflate, br", "whirl.wasm", "br", "application/wasm"),
+            ("/whirl.wasm", "gzip, deflate", "whirl.wasm", "gzip", "application/wasm"),
+            ("/whirl.wasm", "gzip, br;q=0", "whirl.wasm", "gzip", "application/wasm"),
+            ("/whirl.wasm", None, "whirl.wasm", None, "application/wasm"),
+            ("/whirl.wasm", "gzip;q=0, deflate", "whirl.wasm", None, "application/wasm"),
+            ("/whirl.wasm", "*", "whirl.wasm", "br", "application/wasm"),
+            ("/whirl.wasm?autopilot=1", "gzip", "whirl.wasm", "gzip", "application/wasm"),
+            ("/whirl.js", "gzip", "whirl.js", "gzip", "text/javascript"),
+            ("/whirl.js", "gzip, deflate, br", "whirl.js", "gzip", "text/javascript"),
+            ("/whirl.js", "br", "whirl.js", None, "text/javascript"),
+            ("/", "gzip", "index.html", "gzip", "text/html"),
+            ("/", "br", "index.html", "br", "text/html"),
+            ("/sw.js", "gzip, br", "sw.js", None, "text/javascript"),
+            ("/stale.data", "gzip, br", "stale.data", None, "application/octet-stream"),
         ]
-        for path, accept, name, gzipped, kind in cases:
+        for path, accept, name, encoding, kind in cases:
             with self.subTest(path=path, accept=accept):
                 response, body = self.fetch(path, accept)
                 self.assertEqual(response.status, 200)
                 self.assertEqual(response.getheader("Content-Type"), kind)
                 self.assertEqual(response.getheader("Content-Length"), str(len(body)))
-                if gzipped:
-                    self.assertEqual(response.getheader("Content-Encoding"), "gzip")
+                self.assertEqual(response.getheader("Content-Encoding"), encoding)
+                if encoding == "gzip":
                     self.assertLess(len(body), len(self.files[name]))
                     self.assertEqual(gzip.decompress(body), self.files[name])
+                elif encoding == "br":
+                    self.assertEqual(body, self.brotli[name])
                 else:
-                    self.assertIsNone(response.getheader("Content-Encoding"))
                     self.assertEqual(body, self.files[name])
-                has_copy = os.path.exists(os.path.join(self.dir.name, name + ".gz")) and name != "stale.data"
+                has_copy = name in ("whirl.wasm", "whirl.js", "index.html")
                 self.assertEqual(response.getheader("Vary") == "Accept-Encoding", has_copy)
 
     def test_head_states_the_length_that_get_sends(self):
-        for accept in ("gzip", None):
+        for accept in ("br", "gzip", None):
             with self.subTest(accept=accept):
                 head, empty = self.fetch("/whirl.wasm", accept, "HEAD")
                 _, body = self.fetch("/whirl.wasm", accept)

@@ -103,6 +103,9 @@ int main(int argc, char** argv) {
     for (const auto& line : session.engine().events().lines()) std::cout << line << "\n";
     std::cout.flush();
   };
+  // Of every match's event log, so two builds (native, wasm, other flags) show at a glance
+  // whether they played the same matches.
+  std::uint64_t digest = 0xcbf29ce484222325ULL;
   for (int m = 0; m < matches; ++m) {
     if (m > 0 && !session.NextMatch()) {
       std::cerr << "soak: match " << m + 1 << " did not open\n";
@@ -120,6 +123,10 @@ int main(int argc, char** argv) {
       return 1;
     }
     checker.AfterMatch(session.engine(), coins, counter);
+    for (const std::string& line : session.engine().events().lines()) {
+      for (const char c : line) digest = (digest ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+      digest = (digest ^ '\n') * 0x100000001b3ULL;
+    }
     printCaptured();
     session.engine().events().ClearCapture();
     simulated += result->gameSeconds;
@@ -129,6 +136,7 @@ int main(int argc, char** argv) {
   std::cout << fmt::format("soak: {} matches ({} won), {:.2f} simulated hours, {} frames checked, {} crashes, "
                            "{} violations, {:.1f} s real\n",
                            matches, wins, simulated / 3600.0, checker.framesChecked(), 0, checker.violations().size(), wall);
+  std::cout << fmt::format("soak: event log digest {:016x}\n", digest);
   for (const auto& v : checker.violations()) std::cout << "  violation: " << v << "\n";
   return checker.violations().empty() ? 0 : 1;
 }

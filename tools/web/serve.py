@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Serves the web build as a static host should: the right types for wasm, the manifest and the
-data package, each file's gzipped copy (FILE.gz beside it, written by scripts/web) sent with
-Content-Encoding: gzip to a browser that accepts it, and no caching headers of its own (the page's
-service worker does the caching). Prints "serving PORT" once it listens (port 0 picks a free one);
+data package, each file's brotli or gzipped copy (FILE.br, FILE.gz beside it, written by
+scripts/web) sent with its Content-Encoding to a browser that accepts it (brotli, the smaller,
+first), and no caching headers of its own (the page's service worker does the caching). Prints "serving PORT" once it listens (port 0 picks a free one);
 a port that is taken ends it with one line saying so and exit status 1."""
 import argparse
 import errno
@@ -12,8 +12,8 @@ import os
 import sys
 
 
-def accepts_gzip(header):
-    """Whether an Accept-Encoding header allows gzip: named, or through "*", with a q above 0."""
+def accepts(header, encoding):
+    """Whether an Accept-Encoding header allows an encoding: named, or through "*", with a q above 0."""
     weights = {}
     for part in (header or "").split(","):
         name, *params = part.split(";")
@@ -26,7 +26,11 @@ def accepts_gzip(header):
                 except ValueError:
                     q = 0.0
         weights[name.strip().lower()] = q
-    return weights.get("gzip", weights.get("*", 0.0)) > 0
+    return weights.get(encoding, weights.get("*", 0.0)) > 0
+
+
+# The copies scripts/web writes beside a file, the smallest first.
+COPIES = (("br", ".br"), ("gzip", ".gz"))
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
@@ -45,25 +49,31 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             if not self.path.split("?", 1)[0].endswith("/"):
                 return super().send_head()  # the redirect to the folder's address
             path = os.path.join(path, "index.html")
-        packed = path + ".gz"
+        if not os.path.isfile(path):
+            return super().send_head()
         # A copy older than its file is left over from another build: never send it.
-        if not os.path.isfile(path) or not os.path.isfile(packed) or os.stat(packed).st_mtime < os.stat(path).st_mtime:
+        copies = [(encoding, path + suffix) for encoding, suffix in COPIES
+                  if os.path.isfile(path + suffix) and os.stat(path + suffix).st_mtime >= os.stat(path).st_mtime]
+        if not copies:
             return super().send_head()
-        # The same address answers in two encodings: caches must keep them apart.
+        # The same address answers in several encodings: caches must keep them apart.
         self._vary = True
-        if not accepts_gzip(self.headers.get("Accept-Encoding")):
-            return super().send_head()
-        try:
-            f = open(packed, "rb")
-        except OSError:
-            return super().send_head()
-        self.send_response(200)
-        self.send_header("Content-Type", self.guess_type(path))
-        self.send_header("Content-Encoding", "gzip")
-        self.send_header("Content-Length", str(os.fstat(f.fileno()).st_size))
-        self.send_header("Last-Modified", self.date_time_string(int(os.stat(path).st_mtime)))
-        self.end_headers()
-        return f
+        header = self.headers.get("Accept-Encoding")
+        for encoding, packed in copies:
+            if not accepts(header, encoding):
+                continue
+            try:
+                f = open(packed, "rb")
+            except OSError:
+                continue
+            self.send_response(200)
+            self.send_header("Content-Type", self.guess_type(path))
+            self.send_header("Content-Encoding", encoding)
+            self.send_header("Content-Length", str(os.fstat(f.fileno()).st_size))
+            self.send_header("Last-Modified", self.date_time_string(int(os.stat(path).st_mtime)))
+            self.end_headers()
+            return f
+        return super().send_head()
 
     def end_headers(self):
         self.send_header("Cache-Control", "no-cache")

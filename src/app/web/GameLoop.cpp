@@ -9,6 +9,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -22,8 +23,10 @@
 #include "game/arena/ArenaLoader.h"
 #include "game/characters/Character.h"
 #include "game/core/GameManager.h"
+#include "game/core/Loading.h"
 #include "game/ui/MenuFlow.h"
 #include "game/ui/UIManager.h"
+#include "render/Renderer.h"
 #include "render/UiRenderer.h"
 #include "app/WindowedGame.h"
 
@@ -36,6 +39,10 @@ struct BrowserGame {
   double lastMs = 0.0;
   long frames = 0;
   double busyMs = 0.0;  // time spent inside Step since the page started: the game's share of each frame
+  double pageMs = 0.0;  // of which telling the page what the game shows (name box, status)
+  // Each frame's game time when set, instead of the clock's: a page drawing a few frames a second
+  // (software WebGL) then does a 60 Hz phone's work each frame, one physics step, not five.
+  float paceSeconds = 0.0f;
   bool hidden = false;
   engine::InputField* nameField = nullptr;  // the field the page's text box stands over, if shown
   glm::vec2 playButton{-1.0f};              // centre of the menu's play button, window points
@@ -49,8 +56,20 @@ EM_JS(char*, PageOptionJs, (const char* name), {
 });
 EM_JS(void, PublishJs, (long frame, int scene, int state, int coins, int matches, int outcome, int reason, float heroX,
                         float heroZ, int hidden, const char* storedName, float playX, float playY, double gameTime,
-                        double busyMs, int store, float unlockX, float unlockY, int cards), {
+                        double busyMs, int store, float unlockX, float unlockY, int cards, const double* parts), {
+  const p = parts >> 3;
   Module.whirlPublish({
+    parts : {
+      input : HEAPF64[p],
+      simulation : HEAPF64[p + 1],
+      build : HEAPF64[p + 2],
+      scene : HEAPF64[p + 3],
+      ui : HEAPF64[p + 4],
+      sound : HEAPF64[p + 5],
+      present : HEAPF64[p + 6],
+      page : HEAPF64[p + 7]
+    },
+    draws : {scene : HEAPF64[p + 8], ui : HEAPF64[p + 9]},
     time : gameTime,
     busyMs : busyMs,
     play : playX >= 0 ? [ playX, playY ] : null,
@@ -74,6 +93,7 @@ EM_JS(void, PlaceNameBoxJs, (int shown, float x, float y, float w, float h, cons
 });
 EM_JS(void, SyncJs, (), { Module.whirlSync(); });
 EM_JS(void, EventLinesJs, (const char* lines, int done), { Module.whirlEvents(UTF8ToString(lines), !!done); });
+EM_JS(double, PageSecondsJs, (), { return performance.now() / 1000; });
 EM_JS(void, FatalJs, (const char* text), { Module.whirlFatal(UTF8ToString(text)); });
 
 // Lives as long as the page: the browser keeps calling Step after RunGameLoop has returned.
@@ -125,10 +145,14 @@ void PublishStatus() {
   const engine::Preferences& prefs = gGame->session->engine().preferences();
   const std::string name = prefs.GetString("PlayerName", "");
   const int store = prefs.madeByNewerVersion() ? 2 : prefs.saving() ? 1 : 0;
+  const app::FrameParts& f = gGame->window->parts();
+  const render::RenderStats& drawn = gGame->window->renderer().stats();
+  const double parts[] = {f.input,   f.simulation, f.build, f.scene, f.ui, f.sound, f.present, gGame->pageMs,
+                          static_cast<double>(drawn.drawCalls), static_cast<double>(drawn.uiDrawCalls)};
   PublishJs(gGame->frames, scene ? scene->buildIndex() : -1, state, coins, matches, outcome, reason, heroX, heroZ,
             gGame->hidden, name.c_str(), gGame->playButton.x, gGame->playButton.y,
             gGame->session->engine().time().time(), gGame->busyMs, store, gGame->unlockButton.x, gGame->unlockButton.y,
-            cards);
+            cards, parts);
 }
 
 // Keeps the page's text box over the game's name field while one is on screen, and notes where
@@ -164,8 +188,9 @@ void PlaceNameBox() {
 
 void Step(void*) {
   const double now = emscripten_get_now();
-  const float dt = gGame->lastMs > 0.0 ? static_cast<float>((now - gGame->lastMs) / 1000.0) : 1.0f / 60.0f;
+  float dt = gGame->lastMs > 0.0 ? static_cast<float>((now - gGame->lastMs) / 1000.0) : 1.0f / 60.0f;
   gGame->lastMs = now;
+  if (gGame->paceSeconds > 0.0f) dt = gGame->paceSeconds;
   if (!gGame->window->Frame(dt)) {
     emscripten_cancel_main_loop();
     SyncJs();
@@ -173,9 +198,12 @@ void Step(void*) {
   }
   gGame->window->Present();
   ++gGame->frames;
+  const double shown = emscripten_get_now();
   PlaceNameBox();
-  gGame->busyMs += emscripten_get_now() - now;
   PublishStatus();
+  const double end = emscripten_get_now();
+  gGame->pageMs += end - shown;
+  gGame->busyMs += end - now;
 }
 
 // A hidden tab is the phone's home button: the game pauses, saves and lets its sound go quiet
@@ -251,6 +279,7 @@ int RunGameLoop(game::SessionOptions session, render::WindowOptions window) {
   if (const int matches = PageInt("events", 0); matches > 0) return RunEventsLoop(std::move(session), matches);
   if (PageOption("autopilot") == "1") session.autopilot = true;
   session.arena.countdownSeconds = PageInt("countdown", session.arena.countdownSeconds);
+  const int loadingTime = session.loadingTime;
   // Each flush of the progress file is copied to lasting storage straight away, the file alone:
   // it must hold the whole save, with nothing left in SQLite's write-ahead log.
   engine::Preferences::SetCompactAfterFlush(true);
@@ -270,6 +299,14 @@ int RunGameLoop(game::SessionOptions session, render::WindowOptions window) {
   }
   gGame->window->SetTap(gGame->session->tap());
   gGame->session->Boot();
+  // The page showed its own loading bar while the game downloaded and started: the game's bar,
+  // up from the next frame, takes only what is left of its time (none after a first visit's
+  // download).
+  if (engine::Scene* scene = ActiveScene()) {
+    if (auto* loading = scene->FindObjectOfType<game::Loading>()) {
+      loading->loadingTime = std::max(0.0f, static_cast<float>(loadingTime - PageSecondsJs()));
+    }
+  }
   emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, OnVisibility);
   emscripten_set_main_loop_arg(Step, nullptr, 0, EM_FALSE);
   return 0;
@@ -287,6 +324,12 @@ EMSCRIPTEN_KEEPALIVE void whirl_name_typed(const char* text) {
   engine::Ref<engine::InputField> ref(gGame->nameField);
   const std::string value(text);
   scene->InvokeRealtime(0.0f, [ref, value] { if (ref) ref->SetText(value); }, gGame->nameField->lifeToken());
+}
+
+// The page's whirl.pace(hz): every frame then moves the game on by 1/hz of a second (0: the clock).
+EMSCRIPTEN_KEEPALIVE void whirl_pace(int hz) {
+  using namespace app;
+  if (gGame) gGame->paceSeconds = hz > 0 ? 1.0f / static_cast<float>(hz) : 0.0f;
 }
 
 EMSCRIPTEN_KEEPALIVE void whirl_name_done() {

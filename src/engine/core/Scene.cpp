@@ -203,6 +203,7 @@ void Scene::ProcessDestroyQueue() {
       list.erase(std::remove_if(from, list.end(), [](const Component* c) { return c->_destroyed; }), list.end());
     };
     sweep(_components);
+    for (auto& [type, list] : _byType) sweep(list.components);
     sweep(_fixedUpdaters);
     sweep(_updaters);
     sweep(_lateUpdaters);
@@ -225,6 +226,7 @@ void Scene::DestroyEverything() {
     if (!o->transform().parent()) DestroyNow(*o);
   }
   _components.clear();
+  _byType.clear();
   _fixedUpdaters.clear();
   _updaters.clear();
   _lateUpdaters.clear();

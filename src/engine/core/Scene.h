@@ -1,9 +1,12 @@
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <string>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -57,20 +60,20 @@ class Scene {
   /// First active-and-enabled component of type T in creation order (or any, with includeInactive).
   template <class T>
   T* FindObjectOfType(bool includeInactive = false) const {
-    for (Component* c : _components) {
+    for (Component* c : ComponentsOfType<T>()) {
       if (c->_destroyed || c->destroyPending()) continue;
       if (!includeInactive && !c->isActiveAndEnabled()) continue;
-      if (auto* t = dynamic_cast<T*>(c)) return t;
+      return dynamic_cast<T*>(c);
     }
     return nullptr;
   }
   template <class T>
   std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
     std::vector<T*> out;
-    for (Component* c : _components) {
+    for (Component* c : ComponentsOfType<T>()) {
       if (c->_destroyed || c->destroyPending()) continue;
       if (!includeInactive && !c->isActiveAndEnabled()) continue;
-      if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+      out.push_back(dynamic_cast<T*>(c));
     }
     return out;
   }
@@ -156,6 +159,27 @@ class Scene {
   std::unique_ptr<TweenManager> _tweens;
   std::vector<std::unique_ptr<GameObject>> _objects;
   std::vector<Component*> _components;
+  // The components of each type asked for by FindObject(s)OfType, in creation order: a scene
+  // has thousands of components and a frame asks for a few kinds many times. Kept up to date
+  // from the components registered since the last question (they come last, their instance
+  // numbers counting up) and swept with the dead.
+  struct TypeList {
+    std::vector<Component*> components;
+    int seenUpTo = std::numeric_limits<int>::min();  // instance number of the last component looked at
+  };
+  mutable std::unordered_map<std::type_index, TypeList> _byType;
+  template <class T>
+  const std::vector<Component*>& ComponentsOfType() const {
+    TypeList& l = _byType[std::type_index(typeid(T))];
+    if (_components.empty() || _components.back()->GetInstanceID() <= l.seenUpTo) return l.components;
+    auto it = std::upper_bound(_components.begin(), _components.end(), l.seenUpTo,
+                               [](int id, const Component* c) { return id < c->GetInstanceID(); });
+    for (; it != _components.end(); ++it) {
+      if (dynamic_cast<T*>(*it)) l.components.push_back(*it);
+    }
+    l.seenUpTo = _components.back()->GetInstanceID();
+    return l.components;
+  }
   // The components whose type overrides each per-frame hook, in creation order.
   std::vector<Component*> _fixedUpdaters;
   std::vector<Component*> _updaters;

@@ -13,7 +13,7 @@ namespace game {
 /// the scene that follows this one in the build.
 class Loading : public engine::Component {
  public:
-  int loadingTime = 2;
+  float loadingTime = 2.0f;  ///< may be a part of a second (a page's bar took the rest)
   engine::Ref<engine::Slider> slider;
 
   void Start() override;

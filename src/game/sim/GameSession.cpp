@@ -153,7 +153,7 @@ void GameSession::BuildLoading(engine::Scene& scene, int loadingTime) {
   slider.fillColor = {1.0f, 0.82f, 0.2f, 1.0f};
   engine::GameObject& loader = scene.CreateGameObject("Loading");
   auto& loading = loader.AddComponent<Loading>();
-  loading.loadingTime = loadingTime;
+  loading.loadingTime = static_cast<float>(loadingTime);
   loading.slider = engine::Ref<engine::Slider>(&slider);
 }
 

@@ -9,7 +9,7 @@ namespace game {
 namespace {
 
 struct LoadingFixture {
-  explicit LoadingFixture(int seconds)
+  explicit LoadingFixture(float seconds)
       : world([seconds](engine::Scene& s) {
           auto& bar = s.CreateGameObject("Bar").AddComponent<engine::Slider>();
           auto& loading = s.CreateGameObject("Loading").AddComponent<Loading>();
@@ -29,6 +29,16 @@ TEST(LoadingScreen, FillsEvenlyThenOpensTheNextScene) {
   EXPECT_NEAR(f.bar(), 2.0f / 3.0f, 0.01f);
   EXPECT_EQ(f.sceneIndex(), 0);
   f.world.Simulate(1.05);
+  EXPECT_EQ(f.sceneIndex(), 1);
+}
+
+TEST(LoadingScreen, APartOfASecondIsKeptNotRoundedAway) {
+  // The page's own bar may have taken most of the two seconds: what is left runs as it is.
+  LoadingFixture f(0.5f);
+  f.world.Simulate(0.25);
+  EXPECT_NEAR(f.bar(), 0.5f, 0.05f);
+  EXPECT_EQ(f.sceneIndex(), 0);
+  f.world.Simulate(0.3);
   EXPECT_EQ(f.sceneIndex(), 1);
 }
 
