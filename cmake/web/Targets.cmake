@@ -27,6 +27,6 @@ if(TARGET whirl)
 endif()
 if(TARGET whirl_soak)
   target_link_options(whirl_soak PRIVATE
-    -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728 -sEXIT_RUNTIME=1
+    -sENVIRONMENT=node -lnodefs.js -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728 -sEXIT_RUNTIME=1
     "SHELL:--embed-file ${CMAKE_SOURCE_DIR}/assets@/assets")
 endif()

@@ -28,7 +28,6 @@ namespace render {
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
-constexpr float kDragSlop = 12.0f;  // window points a press may wander before it becomes a drag
 constexpr float kScrollSliver = 12.0f;  // canvas units of an item a scroll view may cut off without saying so
 // Pixel sizes the font is rasterised at; text picks the nearest larger one and scales down.
 constexpr float kFontSizes[] = {18.0f, 28.0f, 42.0f, 64.0f, 96.0f};

@@ -2,7 +2,8 @@
 # The web build's tests, after scripts/web has built it: a seeded match of the headless game
 # under node with the soak checks after every frame, then the phone page in headless chromium
 # (tests/web/page-test.mjs), three seeded matches played in the page in chromium with their event
-# logs compared byte for byte with the native ones (tests/web/same-match.sh), and the download
+# logs compared byte for byte with the native ones (tests/web/same-match.sh), three replays played
+# natively and under node and compared the same way (tests/web/same-replay.sh), and the download
 # checked against its 1.0 MB budget. Screenshots and figures land in build/web-test/.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -48,8 +49,10 @@ page_failed=0
 phase "browser test" node --experimental-websocket tests/web/page-test.mjs build/web "$out" || page_failed=1
 
 echo "web test: three seeds played natively, under node and in chromium, their event logs compared"
-scripts/build dev whirl_soak >/dev/null
+scripts/build dev whirl_soak whirl >/dev/null
 phase "same matches in chromium" tests/web/same-match.sh --chromium 3 1 1
+echo "web test: three kept matches replayed natively and under node, their event logs compared"
+phase "same replays under node" tests/web/same-replay.sh
 
 # Figures for the notes: the download, the time from navigation to the menu, and the frame
 # during play (the game's step alone, and the whole frame under software WebGL).

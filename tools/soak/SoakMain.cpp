@@ -1,10 +1,16 @@
 // whirl_soak: plays many seeded matches in a row, checking the game's invariants after every
 // frame and every match. Exit status 0 only when nothing was violated.
 //   whirl_soak [--events] [--trace FRAMES] [MATCHES [SEED [ARENA]]]
+//   whirl_soak [--events] --replay FILE
 // --events prints the event log's lines to stdout as they are written (between the matches), so
 // the node build's log can be compared with the native one (tests/web/same-match.sh).
 // --trace prints, for the first FRAMES frames, every object's position and rotation and every
 // body's velocity as the bits of their floats: where two builds part, to the frame and object.
+// --replay plays a kept match (whirl --record) on the shipped arena instead, so a replay shows
+// it plays the same natively and under node (tests/web/same-replay.sh); under node FILE is a
+// path of the machine's own files, which the program reaches through /host.
+#include <fstream>
+#include <iterator>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +20,9 @@
 #include <vector>
 
 #include <fmt/format.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include "engine/core/EventLog.h"
 #include "engine/core/GameObject.h"
@@ -24,6 +33,7 @@
 #include "game/arena/ArenaLoader.h"
 #include "game/core/GameManager.h"
 #include "game/sim/GameSession.h"
+#include "game/sim/ReplayCodec.h"
 #include "game/sim/SoakChecker.h"
 
 namespace {
@@ -54,20 +64,72 @@ void Trace(engine::Engine& e) {
     std::cout << fmt::format("V {} {}{}\n", frame, body->gameObject().name(), Bits({v.x, v.y, v.z}));
   }
 }
+// Plays the replay in `path` and prints its match's event log (with `printEvents`) and outcome.
+int PlayReplay(std::string path, bool printEvents) {
+#ifdef __EMSCRIPTEN__
+  EM_ASM({
+    FS.mkdir('/host');
+    FS.mount(NODEFS, {root : '/'}, '/host');
+  });
+  path = "/host" + path;
+#endif
+  std::string arenaBytes;
+  auto arena = game::ArenaLoader::LoadFile(game::ArenaLoader::DefaultArenaPath(), &arenaBytes);
+  if (!arena.ok()) {
+    std::cerr << arena.error << "\n";
+    return 2;
+  }
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.good() && !in.eof()) {
+    std::cerr << "soak: cannot read " << path << "\n";
+    return 2;
+  }
+  game::SessionOptions options;
+  options.arena = *arena.data;
+  options.arenaHash = game::ReplayCodec::ArenaHash(arenaBytes);
+  options.captureEvents = true;
+  std::string error;
+  auto session = game::GameSession::ForReplay(bytes, std::move(options), &error);
+  if (!session) {
+    std::cerr << "soak: " << path << ": " << error << "\n";
+    return 2;
+  }
+  std::string problem;
+  const auto played = session->PlayReplay(&problem);
+  if (printEvents) {
+    for (const auto& line : session->engine().events().lines()) std::cout << line << "\n";
+  }
+  if (!played) {
+    std::cerr << "soak: the replay did not play out: " << problem << "\n";
+    return 1;
+  }
+  std::cout << fmt::format("soak: replay {} ({}) after {:.1f} s, {} frames\n", played->won ? "win" : "loss", played->reason,
+                           played->gameSeconds, played->frames);
+  std::cout.flush();
+  return 0;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
   bool printEvents = false;
   long traceFrames = 0;
   std::vector<std::string> args;
+  std::string replayPath;
   for (int i = 1; i < argc; ++i) {
     if (std::string(argv[i]) == "--trace" && i + 1 < argc) {
       traceFrames = std::atol(argv[++i]);
     } else if (std::string(argv[i]) == "--events") {
       printEvents = true;
+    } else if (std::string(argv[i]) == "--replay" && i + 1 < argc) {
+      replayPath = argv[++i];
     } else {
       args.emplace_back(argv[i]);
     }
+  }
+  if (!replayPath.empty()) {
+    engine::Log::SetConsoleEnabled(false);
+    return PlayReplay(replayPath, printEvents);
   }
   int matches = args.size() > 0 ? std::atoi(args[0].c_str()) : 50;
   const std::uint64_t seed = args.size() > 1 ? std::strtoull(args[1].c_str(), nullptr, 10) : 1;
