@@ -127,6 +127,7 @@ UiRenderer::~UiRenderer() {
 // Layout
 
 const std::vector<UiNode>& UiRenderer::Layout(const engine::Scene& scene, const CameraView& camera, glm::vec2 window) {
+  _drawn.held = false;
   _nodes.clear();
   _worldRoots.clear();
   _scrollMax.clear();
@@ -169,6 +170,21 @@ const std::vector<UiNode>& UiRenderer::Layout(const engine::Scene& scene, const 
     Visit(c->gameObject(), root, fit, windowBox, false, false, glm::vec2(0.0f), expand ? &root : nullptr);
   }
   return _nodes;
+}
+
+bool UiRenderer::DrawnLayoutHolds(const engine::Scene& scene, const CameraView& camera, glm::vec2 window) const {
+  const DrawnFor& d = _drawn;
+  return d.held && d.scene == &scene && d.window == window && d.camera.position == camera.position &&
+         d.camera.rotation == camera.rotation && d.camera.verticalFovDegrees == camera.verticalFovDegrees &&
+         d.camera.nearPlane == camera.nearPlane && d.camera.farPlane == camera.farPlane &&
+         d.frame == scene.time().frameCount() && d.realtime == scene.time().realtime();
+}
+
+const std::vector<UiNode>& UiRenderer::DrawnLayout(const engine::Scene& scene, const CameraView& camera,
+                                                   glm::vec2 window) {
+  const bool holds = DrawnLayoutHolds(scene, camera, window);
+  _drawn.held = false;
+  return holds ? _nodes : Layout(scene, camera, window);
 }
 
 void UiRenderer::SetImage(const std::string& imageId, std::uintptr_t texture) {
@@ -471,8 +487,10 @@ void UiRenderer::DrawText(ImDrawList& list, const std::string& text, const UiBox
 
 void UiRenderer::Draw(const engine::Scene& scene, const CameraView& camera, glm::vec2 window,
                       const std::vector<EdgeArrow>& arrows) {
+  _drawn.held = false;
   if (!ImGui::GetCurrentContext()) return;
   Layout(scene, camera, window);
+  _drawn = {true, &scene, camera, window, scene.time().frameCount(), scene.time().realtime()};
   ImDrawList& list = *ImGui::GetForegroundDrawList();
   const double now = scene.time().realtime();  // the caret blinks over a paused game too
   // Arrows go over the arena's bars and under the screen's panels, and keep off the panels.

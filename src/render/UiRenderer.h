@@ -88,6 +88,15 @@ class UiRenderer {
   /// Lays the widgets out in draw order (inactive objects left out) and returns them; the list
   /// is reused by the next call.
   const std::vector<UiNode>& Layout(const engine::Scene& scene, const CameraView& camera, glm::vec2 window);
+  /// The layout the last Draw drew, when it still holds for this scene, camera and window and no
+  /// frame of the scene ran since; otherwise laid out afresh. A press then hits what the player
+  /// saw where it landed, and the input pass does not lay the whole screen out a second time.
+  /// The drawn layout serves one call: a second one lays out again.
+  [[nodiscard]] bool DrawnLayoutHolds(const engine::Scene& scene, const CameraView& camera, glm::vec2 window) const;
+  const std::vector<UiNode>& DrawnLayout(const engine::Scene& scene, const CameraView& camera, glm::vec2 window);
+  /// Drops the drawn layout (widgets were shown, hidden or moved since it was drawn): the next
+  /// DrawnLayout lays out afresh.
+  void ForgetDrawnLayout() { _drawn.held = false; }
 
   /// The scroll views of the last Layout and which of their ends hide more content.
   [[nodiscard]] const std::vector<ScrollHint>& ScrollHints() const { return _scrollHints; }
@@ -208,6 +217,16 @@ class UiRenderer {
   std::vector<std::pair<const engine::ScrollView*, float>> _scrollMax;  // content overflow, canvas units
   std::vector<ScrollHint> _scrollHints;
   UiInteraction _interaction;
+  // What the last Draw laid out for: its layout holds while all of it stays the same.
+  struct DrawnFor {
+    bool held = false;
+    const engine::Scene* scene = nullptr;
+    CameraView camera;
+    glm::vec2 window{0.0f};
+    std::int64_t frame = 0;   // the scene's frame count (paused frames not counted)
+    double realtime = 0.0;    // and its real clock, which paused frames move
+  };
+  DrawnFor _drawn;
 };
 
 }  // namespace render
