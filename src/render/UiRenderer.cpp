@@ -142,10 +142,11 @@ const std::vector<UiNode>& UiRenderer::Layout(const engine::Scene& scene, const 
   std::stable_sort(screen.begin(), screen.end(),
                    [](const engine::Canvas* a, const engine::Canvas* b) { return a->sortingOrder < b->sortingOrder; });
 
+  const WorldView seen(camera, window);
   for (const engine::Canvas* c : world) {
     // Far bars first, so nearer ones cover them.
     std::vector<std::pair<float, const engine::GameObject*>> roots;
-    const glm::mat4 view = camera.View();
+    const glm::mat4& view = seen.view;
     for (const engine::Transform* child : c->transform().children()) {
       if (!child->gameObject().activeInHierarchy()) continue;
       roots.emplace_back((view * glm::vec4(child->position(), 1.0f)).z, &child->gameObject());
@@ -153,8 +154,8 @@ const std::vector<UiNode>& UiRenderer::Layout(const engine::Scene& scene, const 
     std::stable_sort(roots.begin(), roots.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     for (const auto& [depth, object] : roots) {
       const std::size_t first = _nodes.size();
-      VisitWorld(*object, camera, window, false);
-      KeepLegible(first, camera, window, object->transform().position());
+      VisitWorld(*object, seen, false);
+      KeepLegible(first, seen, object->transform().position());
       _worldRoots.push_back({first, _nodes.size(), object->CompareTag(engine::Canvas::kRiseClearTag)});
     }
   }
@@ -306,28 +307,29 @@ void UiRenderer::Visit(const engine::GameObject& object, const UiBox& parentCanv
   _zoom = outer;
 }
 
-void UiRenderer::VisitWorld(const engine::GameObject& object, const CameraView& camera, glm::vec2 window, bool disabled) {
+void UiRenderer::VisitWorld(const engine::GameObject& object, const WorldView& seen, bool disabled) {
   if (!object.activeInHierarchy()) return;
   if (const auto* rect = object.GetComponent<engine::UIRect>()) {
     const std::optional<WorldPlacement> placed = UiLayout::PlaceInWorld(
-        camera, window, object.transform().position(), rect->pivot, rect->anchoredPosition, rect->size);
+        seen, object.transform().position(), rect->pivot, rect->anchoredPosition, rect->size);
     if (!placed) return;  // behind the camera, and so is everything it holds
     UiNode node;
     node.object = const_cast<engine::GameObject*>(&object);
     node.box = placed->box;
-    node.clip = {glm::vec2(0.0f), window};
+    node.clip = {glm::vec2(0.0f), seen.viewport};
     node.scale = placed->pointsPerUnit;
     node.world = true;
     if (const auto* button = object.GetComponent<engine::Button>(); Enabled(button)) disabled = disabled || !button->interactable;
     node.disabled = disabled;
     _nodes.push_back(node);
   }
-  for (const engine::Transform* child : object.transform().children()) VisitWorld(child->gameObject(), camera, window, disabled);
+  for (const engine::Transform* child : object.transform().children()) VisitWorld(child->gameObject(), seen, disabled);
 }
 
-void UiRenderer::KeepLegible(std::size_t first, const CameraView& camera, glm::vec2 window, glm::vec3 anchor) {
+void UiRenderer::KeepLegible(std::size_t first, const WorldView& seen, glm::vec3 anchor) {
+  const glm::vec2 window = seen.viewport;
   if (first >= _nodes.size()) return;
-  const std::optional<glm::vec3> at = UiLayout::Project(camera, window, anchor);
+  const std::optional<glm::vec3> at = UiLayout::Project(seen, anchor);
   if (!at) return;
   // A bar seen from far away (a grown hero's camera, a wide window) would shrink below reading
   // size with the arena: below a floor it keeps its size on screen, growing away from its owner.
@@ -451,6 +453,59 @@ float UiRenderer::TextPoints(const UiNode& node) const {
   return FittedPixels(text->text, text->fontSize * node.scale, node.box.Size().x);
 }
 
+static_assert(sizeof(ImDrawIdx) == sizeof(unsigned short), "outline stamps keep Dear ImGui's 16-bit indices");
+
+void UiRenderer::DrawOutlinedLine(ImDrawList& list, const ImFont& font, float pixels, glm::vec2 at, float r,
+                                  glm::vec4 color, const char* a, const char* b) const {
+  // A drop shadow, eight copies round the line for the outline, then the line itself: the glyphs
+  // are laid out once and their quads stamped at each place, as far as the glyph loop would put
+  // them there (it starts each line on a whole pixel).
+  struct Stamp {
+    glm::vec2 offset;
+    ImU32 col;
+  };
+  Stamp stamps[10];
+  stamps[0] = {{0.0f, r * 1.6f}, Col(kInk, color.a * 0.55f)};
+  for (int k = 0; k < 8; ++k) {
+    const float ang = static_cast<float>(k) * kPi * 0.25f;
+    stamps[1 + k] = {{std::cos(ang) * r, std::sin(ang) * r}, Col(kInk, color.a * 0.92f)};
+  }
+  stamps[9] = {{0.0f, 0.0f}, Col(color)};
+
+  // Laid out against the clip widened by the stamps' reach, so a glyph one of them moves into
+  // view is there; the draw command still cuts everything to the real clip.
+  const ImVec2 lo = list.GetClipRectMin(), hi = list.GetClipRectMax();
+  const float reach = 2.0f * r + 2.0f;
+  const ImVec4 wide(lo.x - reach, lo.y - reach, hi.x + reach, hi.y + reach);
+  const int firstVertex = list.VtxBuffer.Size, firstIndex = list.IdxBuffer.Size;
+  const auto base = static_cast<unsigned>(list._VtxCurrentIdx);
+  font.RenderText(&list, pixels, ImVec2(at.x, at.y), IM_COL32_WHITE, wide, a, b);
+  const int vertices = list.VtxBuffer.Size - firstVertex, indices = list.IdxBuffer.Size - firstIndex;
+  if (vertices == 0) return;
+  _stampVertices.assign(list.VtxBuffer.Data + firstVertex, list.VtxBuffer.Data + firstVertex + vertices);
+  _stampIndices.resize(static_cast<std::size_t>(indices));
+  for (int i = 0; i < indices; ++i) _stampIndices[static_cast<std::size_t>(i)] = list.IdxBuffer.Data[firstIndex + i] - base;
+  list.VtxBuffer.shrink(firstVertex);
+  list.IdxBuffer.shrink(firstIndex);
+  list._VtxWritePtr = list.VtxBuffer.Data + firstVertex;
+  list._IdxWritePtr = list.IdxBuffer.Data + firstIndex;
+  list._VtxCurrentIdx = base;
+  list.CmdBuffer.back().ElemCount -= static_cast<unsigned>(indices);
+
+  const glm::vec2 pen(std::floor(at.x), std::floor(at.y));
+  for (const Stamp& st : stamps) {
+    if ((st.col & IM_COL32_A_MASK) == 0) continue;
+    const glm::vec2 moved = glm::floor(at + st.offset) - pen;
+    list.PrimReserve(indices, vertices);
+    const auto start = static_cast<ImDrawIdx>(list._VtxCurrentIdx);
+    for (const ImDrawVert& v : _stampVertices) {
+      *list._VtxWritePtr++ = {ImVec2(v.pos.x + moved.x, v.pos.y + moved.y), v.uv, st.col};
+    }
+    for (const ImDrawIdx i : _stampIndices) *list._IdxWritePtr++ = static_cast<ImDrawIdx>(start + i);
+    list._VtxCurrentIdx += static_cast<unsigned>(vertices);
+  }
+}
+
 void UiRenderer::DrawText(ImDrawList& list, const std::string& text, const UiBox& box, float pixels, glm::vec4 color,
                           int align, bool outline) const {
   if (text.empty() || pixels < 4.0f || color.a <= 0.0f) return;
@@ -474,13 +529,10 @@ void UiRenderer::DrawText(ImDrawList& list, const std::string& text, const UiBox
     if (align == static_cast<int>(engine::Text::Align::Left)) x = box.min.x;
     if (align == static_cast<int>(engine::Text::Align::Right)) x = box.max.x - w;
     if (outline) {
-      list.AddText(font, pixels, ImVec2(x, y + r * 1.6f), Col(kInk, color.a * 0.55f), a, b);
-      for (int k = 0; k < 8; ++k) {
-        const float ang = static_cast<float>(k) * kPi * 0.25f;
-        list.AddText(font, pixels, ImVec2(x + std::cos(ang) * r, y + std::sin(ang) * r), Col(kInk, color.a * 0.92f), a, b);
-      }
+      DrawOutlinedLine(list, *font, pixels, {x, y}, r, color, a, b);
+    } else {
+      list.AddText(font, pixels, ImVec2(x, y), Col(color), a, b);
     }
-    list.AddText(font, pixels, ImVec2(x, y), Col(color), a, b);
     y += lineHeight;
   }
 }

@@ -19,6 +19,7 @@
 
 struct ImFont;
 struct ImDrawList;
+struct ImDrawVert;
 
 namespace engine {
 class Button;
@@ -177,10 +178,10 @@ class UiRenderer {
 
   void Visit(const engine::GameObject& object, const UiBox& parentCanvasBox, const CanvasFit& fit, UiBox clip,
              bool disabled, bool pressed, glm::vec2 shift, const UiBox* forced);
-  void VisitWorld(const engine::GameObject& object, const CameraView& camera, glm::vec2 window, bool disabled);
+  void VisitWorld(const engine::GameObject& object, const WorldView& seen, bool disabled);
   /// Scales the world nodes from `first` on (one bar) up about its owner's point `anchor` when
   /// they would be drawn smaller than the floor.
-  void KeepLegible(std::size_t first, const CameraView& camera, glm::vec2 window, glm::vec3 anchor);
+  void KeepLegible(std::size_t first, const WorldView& seen, glm::vec3 anchor);
   /// Moves the world widgets tagged Canvas::kRiseClearTag (damage numbers) up clear of every
   /// other world widget that draws something (bars, names, level badges).
   void RiseClearOfBars(glm::vec2 window);
@@ -192,6 +193,9 @@ class UiRenderer {
   [[nodiscard]] float FittedPixels(const std::string& text, float pixels, float room) const;
   void DrawText(ImDrawList& list, const std::string& text, const UiBox& box, float pixels, glm::vec4 color,
                 int align, bool outline) const;
+  /// One line of outlined text (a drop shadow, the outline, the line) with its top-left at `at`.
+  void DrawOutlinedLine(ImDrawList& list, const ImFont& font, float pixels, glm::vec2 at, float r, glm::vec4 color,
+                        const char* a, const char* b) const;
   void DrawArrow(ImDrawList& list, const EdgeArrow& arrow) const;
   void DrawScrollHint(ImDrawList& list, const ScrollHint& hint) const;
 
@@ -227,6 +231,9 @@ class UiRenderer {
     double realtime = 0.0;    // and its real clock, which paused frames move
   };
   DrawnFor _drawn;
+  // Scratch for an outlined line's glyph quads, kept between lines.
+  mutable std::vector<ImDrawVert> _stampVertices;
+  mutable std::vector<unsigned short> _stampIndices;
 };
 
 }  // namespace render
