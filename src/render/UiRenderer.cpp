@@ -60,6 +60,16 @@ glm::vec4 Shade(glm::vec4 c, float k) { return {glm::vec3(c) * k, c.a}; }
 
 bool Enabled(const engine::Component* c) { return c && c->isActiveAndEnabled(); }
 
+// Looks up the widget parts `node` draws from, once a layout.
+void TakeWidgets(UiNode& node, const engine::GameObject& o) {
+  node.image = o.GetComponent<engine::Image>();
+  node.text = o.GetComponent<engine::Text>();
+  node.button = o.GetComponent<engine::Button>();
+  node.slider = o.GetComponent<engine::Slider>();
+  node.stick = o.GetComponent<engine::Joystick>();
+  node.field = o.GetComponent<engine::InputField>();
+}
+
 // The scroll view whose content is `object`: on the object itself or on its parent.
 const engine::ScrollView* ScrollContentOf(const engine::GameObject& object) {
   const auto owns = [&](const engine::GameObject& holder) -> const engine::ScrollView* {
@@ -202,9 +212,9 @@ std::vector<UiBox> UiRenderer::KeepClearBoxes(glm::vec2 window) const {
     const UiNode& n = _nodes[i];
     const engine::GameObject& o = *n.object;
     UiBox box;
-    if (const auto* stick = o.GetComponent<engine::Joystick>(); Enabled(stick)) {
+    if (const auto* stick = n.stick; Enabled(stick)) {
       box = StickBase(*stick, n, window);  // where its ring is drawn, resting or under the finger
-    } else if (o.CompareTag(engine::Canvas::kKeepClearTag) || Enabled(o.GetComponent<engine::Button>())) {
+    } else if (o.CompareTag(engine::Canvas::kKeepClearTag) || Enabled(n.button)) {
       box = n.box.Offset(n.shift).Intersect(n.clip);  // a panel, or a button such as the pause button
     } else {
       continue;
@@ -242,7 +252,8 @@ void UiRenderer::Visit(const engine::GameObject& object, const UiBox& parentCanv
   node.scale = fit.scale * _zoom.k;
   node.canvasOffset = fit.offset;
   glm::vec2 childShift = shift;
-  if (const auto* button = object.GetComponent<engine::Button>(); Enabled(button)) {
+  TakeWidgets(node, object);
+  if (const auto* button = node.button; Enabled(button)) {
     disabled = disabled || !button->interactable;
     const UiPress& press = _interaction.press;
     const bool held = press.active && !press.dragging && press.button.Get() == button && node.box.Contains(press.last);
@@ -319,7 +330,8 @@ void UiRenderer::VisitWorld(const engine::GameObject& object, const WorldView& s
     node.clip = {glm::vec2(0.0f), seen.viewport};
     node.scale = placed->pointsPerUnit;
     node.world = true;
-    if (const auto* button = object.GetComponent<engine::Button>(); Enabled(button)) disabled = disabled || !button->interactable;
+    TakeWidgets(node, object);
+    if (const auto* button = node.button; Enabled(button)) disabled = disabled || !button->interactable;
     node.disabled = disabled;
     _nodes.push_back(node);
   }
@@ -340,7 +352,7 @@ void UiRenderer::KeepLegible(std::size_t first, const WorldView& seen, glm::vec3
   float boost = floor / std::max(_nodes[first].scale, 1e-4f);
   // Whatever the shape of the window, none of its words is drawn smaller than a reading size.
   for (std::size_t i = first; i < _nodes.size(); ++i) {
-    const auto* text = _nodes[i].object->GetComponent<engine::Text>();
+    const auto* text = _nodes[i].text;
     if (!Enabled(text) || text->text.empty() || text->fontSize <= 0.0f) continue;
     const float drawn = TextPoints(_nodes[i]);
     if (drawn > 0.0f) boost = std::max(boost, kLeastTextPoints / drawn);
@@ -365,10 +377,9 @@ bool UiRenderer::ReachesClip(const UiNode& node) {
 }
 
 bool UiRenderer::Draws(const UiNode& node) {
-  const engine::GameObject& o = *node.object;
-  const auto* image = o.GetComponent<engine::Image>();
-  const auto* text = o.GetComponent<engine::Text>();
-  return (Enabled(image) && image->color.a > 0.0f) || Enabled(o.GetComponent<engine::Slider>()) ||
+  const auto* image = node.image;
+  const auto* text = node.text;
+  return (Enabled(image) && image->color.a > 0.0f) || Enabled(node.slider) ||
          (Enabled(text) && !text->text.empty());
 }
 
@@ -448,7 +459,7 @@ float UiRenderer::FittedPixels(const std::string& text, float pixels, float room
 }
 
 float UiRenderer::TextPoints(const UiNode& node) const {
-  const auto* text = node.object->GetComponent<engine::Text>();
+  const auto* text = node.text;
   if (!Enabled(text) || text->text.empty()) return 0.0f;
   return FittedPixels(text->text, text->fontSize * node.scale, node.box.Size().x);
 }
@@ -611,13 +622,13 @@ void UiRenderer::DrawNode(ImDrawList& list, const UiNode& node, glm::vec2 window
   const auto tint = [&](glm::vec4 c) { return node.disabled ? Greyed(c) : c; };
   UiBox box = node.box.Offset(node.shift);
 
-  const auto* stick = o.GetComponent<engine::Joystick>();
+  const auto* stick = node.stick;
   if (Enabled(stick)) box = StickBase(*stick, node, window);
 
   list.PushClipRect(V(node.clip.min), V(node.clip.max), true);
   const glm::vec2 size = box.Size();
 
-  const auto* picture = o.GetComponent<engine::Image>();
+  const auto* picture = node.image;
   const auto texture = picture && !picture->imageId.empty() ? _images.find(picture->imageId) : _images.end();
   if (texture != _images.end() && Enabled(picture) && picture->color.a > 0.0f) {
     // A picture: drawn whole, tinted (a dark tint leaves its silhouette).
@@ -630,7 +641,7 @@ void UiRenderer::DrawNode(ImDrawList& list, const UiNode& node, glm::vec2 window
     if (partial) {
       list.PushClipRect(V(box.min), ImVec2(box.min.x + size.x * std::clamp(img->fillAmount, 0.0f, 1.0f), box.max.y), true);
     }
-    const auto* button = o.GetComponent<engine::Button>();
+    const auto* button = node.button;
     if (Enabled(button) && img->shape != engine::Image::Shape::Circle && img->shape != engine::Image::Shape::Icon) {
       // A raised face on a darker lip; held down, the face sinks onto it.
       const float lip = std::clamp(size.y * 0.09f, 2.0f, 7.0f * unit);
@@ -729,7 +740,7 @@ void UiRenderer::DrawNode(ImDrawList& list, const UiNode& node, glm::vec2 window
     if (partial) list.PopClipRect();
   }
 
-  if (const auto* slider = o.GetComponent<engine::Slider>(); Enabled(slider)) {
+  if (const auto* slider = node.slider; Enabled(slider)) {
     const float rounding = size.y * 0.5f;
     const glm::vec4 back = tint(slider->backgroundColor);
     if (back.a > 0.0f) {
@@ -753,7 +764,7 @@ void UiRenderer::DrawNode(ImDrawList& list, const UiNode& node, glm::vec2 window
     }
   }
 
-  if (const auto* field = o.GetComponent<engine::InputField>(); Enabled(field)) {
+  if (const auto* field = node.field; Enabled(field)) {
     const engine::TextEdit& edit = _interaction.edit;
     const bool focused = _interaction.focus.Get() == field && _interaction.typing;
     const std::string& shown = focused ? edit.text() : field->text();
@@ -797,7 +808,7 @@ void UiRenderer::DrawNode(ImDrawList& list, const UiNode& node, glm::vec2 window
     }
   }
 
-  if (const auto* text = o.GetComponent<engine::Text>(); Enabled(text)) {
+  if (const auto* text = node.text; Enabled(text)) {
     DrawText(list, text->text, box, text->fontSize * node.scale, tint(text->color), static_cast<int>(text->alignment),
              text->outline);
   }

@@ -25,10 +25,13 @@ namespace engine {
 class Button;
 class Component;
 class GameObject;
+class Image;
 class InputField;
 class Joystick;
 class Scene;
 class ScrollView;
+class Slider;
+class Text;
 }  // namespace engine
 
 namespace render {
@@ -52,6 +55,14 @@ struct UiNode {
   bool pressed = false;      ///< On or under the button held down right now.
   glm::vec2 shift{0.0f};     ///< Drawn moved by this (a label rides on its button's face).
   glm::vec2 canvasOffset{0.0f};  ///< Window point of the screen canvas' top-left corner.
+  // The object's widget parts, looked up once by the layout for everything drawn from it (null
+  // when it has none).
+  const engine::Image* image = nullptr;
+  const engine::Text* text = nullptr;
+  const engine::Button* button = nullptr;
+  const engine::Slider* slider = nullptr;
+  const engine::Joystick* stick = nullptr;
+  const engine::InputField* field = nullptr;
 };
 
 /// A laid-out scroll view and which of its ends hide more of its content: those ends are shaded
