@@ -207,10 +207,6 @@ struct GpuMesh {
   std::uint64_t lastFrame = 0;
   std::uint32_t rank = 0;  // of its first item in the list being batched, which keeps batches in list order
   std::uint64_t rankStamp = 0;
-  // Where its vertex array's instance attributes read the instance buffer from: a mesh drawn at
-  // the same place as last time (most are, frame after frame) is not pointed there again.
-  std::size_t instanceBase = kNoInstanceBase;
-  static constexpr std::size_t kNoInstanceBase = ~std::size_t{0};
 };
 
 // What each instance carries, in attribute order 7..13.
@@ -254,7 +250,6 @@ void Upload(const engine::Mesh& mesh, GpuMesh& gpu) {
   gpu.reachLo = gpu.lo;
   gpu.reachHi = gpu.hi;
   glBindVertexArray(gpu.vao);
-  gpu.instanceBase = GpuMesh::kNoInstanceBase;
   glBindBuffer(GL_ARRAY_BUFFER, gpu.vertexBuffer);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(), usage);
   glEnableVertexAttribArray(0);
@@ -587,19 +582,12 @@ struct Renderer::Impl {
   }
 
   void DrawBatches(const std::vector<Batch>& batches, RenderStats& stats, bool scenePass) {
-    GLuint bound = 0;
     for (const Batch& b : batches) {
-      if (b.gpu->vao != bound) {
-        glBindVertexArray(b.gpu->vao);
-        bound = b.gpu->vao;
-      }
+      glBindVertexArray(b.gpu->vao);
       const std::size_t base = b.first * sizeof(Instance);
-      if (b.gpu->instanceBase != base) {
-        for (GLuint a = 0; a < kInstanceAttributes; ++a) {
-          glVertexAttribPointer(kFirstInstanceAttribute + a, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
-                                reinterpret_cast<void*>(base + sizeof(glm::vec4) * a));
-        }
-        b.gpu->instanceBase = base;
+      for (GLuint a = 0; a < kInstanceAttributes; ++a) {
+        glVertexAttribPointer(kFirstInstanceAttribute + a, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                              reinterpret_cast<void*>(base + sizeof(glm::vec4) * a));
       }
       glDrawElementsInstanced(GL_TRIANGLES, b.gpu->indexCount, GL_UNSIGNED_INT, nullptr,
                               static_cast<GLsizei>(b.count));
