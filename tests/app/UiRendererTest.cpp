@@ -768,6 +768,7 @@ class DrawnUiTest : public UiRendererTest {
  protected:
   DrawnUiTest() {
     ImGui::CreateContext();
+    ImGui::GetIO().IniFilename = nullptr;  // nothing of the test's frames kept on disk
     ImGui::GetIO().Fonts->Build();
   }
   ~DrawnUiTest() override { ImGui::DestroyContext(); }
