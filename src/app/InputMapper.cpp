@@ -187,7 +187,7 @@ void InputMapper::HandleKeys(engine::Scene& scene, const InputState& input) {
 }
 
 void InputMapper::HandleInput(engine::Scene& scene, const InputState& input, const CameraView& camera, glm::vec2 window) {
-  _ui.Layout(scene, camera, window);
+  _ui.DrawnLayout(scene, camera, window);
   const PointerInput& pointer = input.pointer;
   if (pointer.pressed) {
     S().nav.visible = false;  // a finger or the mouse is in charge: no keyboard highlight

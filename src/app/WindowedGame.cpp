@@ -152,7 +152,8 @@ bool WindowedGame::Frame(float dt) {
   if (engine::Scene* s = _engine.activeScene()) {
     // A replay steers alone: the player watches it (the stick still shows what it does).
     if (!(_tap && _tap->steers())) {
-      ForwardPauseInput(*s, _input, _ui->focused() != nullptr);
+      // A pause key shows or hides the pause panel at once: what was drawn no longer holds.
+      if (ForwardPauseInput(*s, _input, _ui->focused() != nullptr)) _ui->ForgetDrawnLayout();
       _inputMapper->HandleInput(*s, _input, _frame.camera, size);
     }
     MapStick(*s);
@@ -168,6 +169,7 @@ bool WindowedGame::Frame(float dt) {
   // where it was authored (on the ground) and its bars where they were made. The last picture
   // stays up until the new scene has placed everything once.
   if (_engine.loadCount() != loadsBefore) {
+    _ui->ForgetDrawnLayout();  // its widgets went with the old scene
     _bridge->Pump(_engine.loadCount());
     lap(_parts.sound);
     return !_engine.quitRequested();

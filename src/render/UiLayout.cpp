@@ -33,30 +33,47 @@ UiBox UiLayout::Place(const UiBox& parent, glm::vec2 anchor, glm::vec2 pivot, gl
   return {min, min + size};
 }
 
+WorldView::WorldView(const CameraView& camera, glm::vec2 viewport)
+    : viewport(viewport),
+      view(camera.View()),
+      right(camera.rotation * glm::vec3(1, 0, 0)),
+      up(camera.rotation * glm::vec3(0, 1, 0)),
+      nearPlane(camera.nearPlane),
+      tanHalfFov(std::tan(glm::radians(camera.verticalFovDegrees) * 0.5f)) {
+  if (viewport.x > 0.0f && viewport.y > 0.0f) projection = camera.Projection(viewport.x / viewport.y);
+}
+
 std::optional<glm::vec3> UiLayout::Project(const CameraView& camera, glm::vec2 viewport, glm::vec3 p) {
+  return Project(WorldView(camera, viewport), p);
+}
+
+std::optional<glm::vec3> UiLayout::Project(const WorldView& seen, glm::vec3 p) {
+  const glm::vec2 viewport = seen.viewport;
   if (viewport.x <= 0.0f || viewport.y <= 0.0f) return std::nullopt;
-  const glm::vec4 view = camera.View() * glm::vec4(p, 1.0f);
-  if (view.z < camera.nearPlane) return std::nullopt;
-  const glm::vec4 clip = camera.Projection(viewport.x / viewport.y) * view;
+  const glm::vec4 view = seen.view * glm::vec4(p, 1.0f);
+  if (view.z < seen.nearPlane) return std::nullopt;
+  const glm::vec4 clip = seen.projection * view;
   const glm::vec2 ndc = glm::vec2(clip) / clip.w;
   return glm::vec3((ndc.x * 0.5f + 0.5f) * viewport.x, (0.5f - ndc.y * 0.5f) * viewport.y, view.z);
 }
 
 std::optional<WorldPlacement> UiLayout::PlaceInWorld(const CameraView& camera, glm::vec2 viewport, glm::vec3 position,
                                                      glm::vec2 pivot, glm::vec2 anchoredPosition, glm::vec2 size) {
-  const glm::vec3 right = camera.rotation * glm::vec3(1, 0, 0);
-  const glm::vec3 up = camera.rotation * glm::vec3(0, 1, 0);
+  return PlaceInWorld(WorldView(camera, viewport), position, pivot, anchoredPosition, size);
+}
+
+std::optional<WorldPlacement> UiLayout::PlaceInWorld(const WorldView& seen, glm::vec3 position, glm::vec2 pivot,
+                                                     glm::vec2 anchoredPosition, glm::vec2 size) {
   // The rectangle's centre: the pivot point moved by the offset, then half a size per unit of
   // pivot away from the middle.
   const glm::vec2 shift = anchoredPosition + (glm::vec2(0.5f) - pivot) * size;
-  const glm::vec3 centre = position + right * shift.x + up * shift.y;
-  const std::optional<glm::vec3> screen = Project(camera, viewport, centre);
+  const glm::vec3 centre = position + seen.right * shift.x + seen.up * shift.y;
+  const std::optional<glm::vec3> screen = Project(seen, centre);
   if (!screen) return std::nullopt;
   WorldPlacement placed;
   placed.depth = screen->z;
   // A camera-facing rectangle at depth d spans size / (2 d tan(fov / 2)) of the viewport height.
-  const float halfFov = glm::radians(camera.verticalFovDegrees) * 0.5f;
-  placed.pointsPerUnit = viewport.y / (2.0f * placed.depth * std::tan(halfFov));
+  placed.pointsPerUnit = seen.viewport.y / (2.0f * placed.depth * seen.tanHalfFov);
   const glm::vec2 half = size * placed.pointsPerUnit * 0.5f;
   const glm::vec2 c(screen->x, screen->y);
   placed.box = {c - half, c + half};

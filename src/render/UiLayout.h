@@ -59,6 +59,19 @@ struct WorldPlacement {
   float depth = 0.0f;          ///< Distance along the camera's view, metres.
 };
 
+/// A camera seen through a viewport, its matrices worked out once for the many widgets placed
+/// through it in a frame.
+struct WorldView {
+  WorldView(const CameraView& camera, glm::vec2 viewport);
+  glm::vec2 viewport{0.0f};
+  glm::mat4 view{1.0f};
+  glm::mat4 projection{1.0f};
+  glm::vec3 right{1.0f, 0.0f, 0.0f};
+  glm::vec3 up{0.0f, 1.0f, 0.0f};
+  float nearPlane = 0.3f;
+  float tanHalfFov = 1.0f;
+};
+
 /// The rectangle maths of the UI, free of any scene or drawing.
 class UiLayout {
  public:
@@ -75,11 +88,14 @@ class UiLayout {
   /// Window point (y down) of world point `p` seen by `camera` in a `viewport` of window points,
   /// and its depth along the view; nullopt when the point is not in front of the near plane.
   static std::optional<glm::vec3> Project(const CameraView& camera, glm::vec2 viewport, glm::vec3 p);
+  static std::optional<glm::vec3> Project(const WorldView& seen, glm::vec3 p);
   /// A world-canvas widget: a rectangle of `size` world units facing the camera, its pivot at
   /// `position` moved by `anchoredPosition` along the camera's right and up. nullopt when behind
   /// the near plane.
   static std::optional<WorldPlacement> PlaceInWorld(const CameraView& camera, glm::vec2 viewport, glm::vec3 position,
                                                     glm::vec2 pivot, glm::vec2 anchoredPosition, glm::vec2 size);
+  static std::optional<WorldPlacement> PlaceInWorld(const WorldView& seen, glm::vec3 position, glm::vec2 pivot,
+                                                    glm::vec2 anchoredPosition, glm::vec2 size);
   /// Where an off-screen target's arrow goes: the point on the window's edge (inset by
   /// `margin` points) towards `target` (a projected window point, or for a target behind the
   /// camera the mirrored one), and the arrow's angle in radians (0 = right, growing clockwise

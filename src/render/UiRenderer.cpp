@@ -59,6 +59,16 @@ glm::vec4 Shade(glm::vec4 c, float k) { return {glm::vec3(c) * k, c.a}; }
 
 bool Enabled(const engine::Component* c) { return c && c->isActiveAndEnabled(); }
 
+// Looks up the widget parts `node` draws from, once a layout.
+void TakeWidgets(UiNode& node, const engine::GameObject& o) {
+  node.image = o.GetComponent<engine::Image>();
+  node.text = o.GetComponent<engine::Text>();
+  node.button = o.GetComponent<engine::Button>();
+  node.slider = o.GetComponent<engine::Slider>();
+  node.stick = o.GetComponent<engine::Joystick>();
+  node.field = o.GetComponent<engine::InputField>();
+}
+
 // The scroll view whose content is `object`: on the object itself or on its parent.
 const engine::ScrollView* ScrollContentOf(const engine::GameObject& object) {
   const auto owns = [&](const engine::GameObject& holder) -> const engine::ScrollView* {
@@ -126,6 +136,7 @@ UiRenderer::~UiRenderer() {
 // Layout
 
 const std::vector<UiNode>& UiRenderer::Layout(const engine::Scene& scene, const CameraView& camera, glm::vec2 window) {
+  _drawn.held = false;
   _nodes.clear();
   _worldRoots.clear();
   _scrollMax.clear();
@@ -140,10 +151,11 @@ const std::vector<UiNode>& UiRenderer::Layout(const engine::Scene& scene, const 
   std::stable_sort(screen.begin(), screen.end(),
                    [](const engine::Canvas* a, const engine::Canvas* b) { return a->sortingOrder < b->sortingOrder; });
 
+  const WorldView seen(camera, window);
   for (const engine::Canvas* c : world) {
     // Far bars first, so nearer ones cover them.
     std::vector<std::pair<float, const engine::GameObject*>> roots;
-    const glm::mat4 view = camera.View();
+    const glm::mat4& view = seen.view;
     for (const engine::Transform* child : c->transform().children()) {
       if (!child->gameObject().activeInHierarchy()) continue;
       roots.emplace_back((view * glm::vec4(child->position(), 1.0f)).z, &child->gameObject());
@@ -151,8 +163,8 @@ const std::vector<UiNode>& UiRenderer::Layout(const engine::Scene& scene, const 
     std::stable_sort(roots.begin(), roots.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     for (const auto& [depth, object] : roots) {
       const std::size_t first = _nodes.size();
-      VisitWorld(*object, camera, window, false);
-      KeepLegible(first, camera, window, object->transform().position());
+      VisitWorld(*object, seen, false);
+      KeepLegible(first, seen, object->transform().position());
       _worldRoots.push_back({first, _nodes.size(), object->CompareTag(engine::Canvas::kRiseClearTag)});
     }
   }
@@ -170,6 +182,21 @@ const std::vector<UiNode>& UiRenderer::Layout(const engine::Scene& scene, const 
   return _nodes;
 }
 
+bool UiRenderer::DrawnLayoutHolds(const engine::Scene& scene, const CameraView& camera, glm::vec2 window) const {
+  const DrawnFor& d = _drawn;
+  return d.held && d.scene == &scene && d.window == window && d.camera.position == camera.position &&
+         d.camera.rotation == camera.rotation && d.camera.verticalFovDegrees == camera.verticalFovDegrees &&
+         d.camera.nearPlane == camera.nearPlane && d.camera.farPlane == camera.farPlane &&
+         d.frame == scene.time().frameCount() && d.realtime == scene.time().realtime();
+}
+
+const std::vector<UiNode>& UiRenderer::DrawnLayout(const engine::Scene& scene, const CameraView& camera,
+                                                   glm::vec2 window) {
+  const bool holds = DrawnLayoutHolds(scene, camera, window);
+  _drawn.held = false;
+  return holds ? _nodes : Layout(scene, camera, window);
+}
+
 void UiRenderer::SetImage(const std::string& imageId, std::uintptr_t texture) {
   if (texture == 0) {
     _images.erase(imageId);
@@ -184,9 +211,9 @@ std::vector<UiBox> UiRenderer::KeepClearBoxes(glm::vec2 window) const {
     const UiNode& n = _nodes[i];
     const engine::GameObject& o = *n.object;
     UiBox box;
-    if (const auto* stick = o.GetComponent<engine::Joystick>(); Enabled(stick)) {
+    if (const auto* stick = n.stick; Enabled(stick)) {
       box = StickBase(*stick, n, window);  // where its ring is drawn, resting or under the finger
-    } else if (o.CompareTag(engine::Canvas::kKeepClearTag) || Enabled(o.GetComponent<engine::Button>())) {
+    } else if (o.CompareTag(engine::Canvas::kKeepClearTag) || Enabled(n.button)) {
       box = n.box.Offset(n.shift).Intersect(n.clip);  // a panel, or a button such as the pause button
     } else {
       continue;
@@ -224,7 +251,8 @@ void UiRenderer::Visit(const engine::GameObject& object, const UiBox& parentCanv
   node.scale = fit.scale * _zoom.k;
   node.canvasOffset = fit.offset;
   glm::vec2 childShift = shift;
-  if (const auto* button = object.GetComponent<engine::Button>(); Enabled(button)) {
+  TakeWidgets(node, object);
+  if (const auto* button = node.button; Enabled(button)) {
     disabled = disabled || !button->interactable;
     const UiPress& press = _interaction.press;
     const bool held = press.active && !press.dragging && press.button.Get() == button && node.box.Contains(press.last);
@@ -289,28 +317,30 @@ void UiRenderer::Visit(const engine::GameObject& object, const UiBox& parentCanv
   _zoom = outer;
 }
 
-void UiRenderer::VisitWorld(const engine::GameObject& object, const CameraView& camera, glm::vec2 window, bool disabled) {
+void UiRenderer::VisitWorld(const engine::GameObject& object, const WorldView& seen, bool disabled) {
   if (!object.activeInHierarchy()) return;
   if (const auto* rect = object.GetComponent<engine::UIRect>()) {
     const std::optional<WorldPlacement> placed = UiLayout::PlaceInWorld(
-        camera, window, object.transform().position(), rect->pivot, rect->anchoredPosition, rect->size);
+        seen, object.transform().position(), rect->pivot, rect->anchoredPosition, rect->size);
     if (!placed) return;  // behind the camera, and so is everything it holds
     UiNode node;
     node.object = const_cast<engine::GameObject*>(&object);
     node.box = placed->box;
-    node.clip = {glm::vec2(0.0f), window};
+    node.clip = {glm::vec2(0.0f), seen.viewport};
     node.scale = placed->pointsPerUnit;
     node.world = true;
-    if (const auto* button = object.GetComponent<engine::Button>(); Enabled(button)) disabled = disabled || !button->interactable;
+    TakeWidgets(node, object);
+    if (const auto* button = node.button; Enabled(button)) disabled = disabled || !button->interactable;
     node.disabled = disabled;
     _nodes.push_back(node);
   }
-  for (const engine::Transform* child : object.transform().children()) VisitWorld(child->gameObject(), camera, window, disabled);
+  for (const engine::Transform* child : object.transform().children()) VisitWorld(child->gameObject(), seen, disabled);
 }
 
-void UiRenderer::KeepLegible(std::size_t first, const CameraView& camera, glm::vec2 window, glm::vec3 anchor) {
+void UiRenderer::KeepLegible(std::size_t first, const WorldView& seen, glm::vec3 anchor) {
+  const glm::vec2 window = seen.viewport;
   if (first >= _nodes.size()) return;
-  const std::optional<glm::vec3> at = UiLayout::Project(camera, window, anchor);
+  const std::optional<glm::vec3> at = UiLayout::Project(seen, anchor);
   if (!at) return;
   // A bar seen from far away (a grown hero's camera, a wide window) would shrink below reading
   // size with the arena: below a floor it keeps its size on screen, growing away from its owner.
@@ -321,7 +351,7 @@ void UiRenderer::KeepLegible(std::size_t first, const CameraView& camera, glm::v
   float boost = floor / std::max(_nodes[first].scale, 1e-4f);
   // Whatever the shape of the window, none of its words is drawn smaller than a reading size.
   for (std::size_t i = first; i < _nodes.size(); ++i) {
-    const auto* text = _nodes[i].object->GetComponent<engine::Text>();
+    const auto* text = _nodes[i].text;
     if (!Enabled(text) || text->text.empty() || text->fontSize <= 0.0f) continue;
     const float drawn = TextPoints(_nodes[i]);
     if (drawn > 0.0f) boost = std::max(boost, kLeastTextPoints / drawn);
@@ -346,10 +376,9 @@ bool UiRenderer::ReachesClip(const UiNode& node) {
 }
 
 bool UiRenderer::Draws(const UiNode& node) {
-  const engine::GameObject& o = *node.object;
-  const auto* image = o.GetComponent<engine::Image>();
-  const auto* text = o.GetComponent<engine::Text>();
-  return (Enabled(image) && image->color.a > 0.0f) || Enabled(o.GetComponent<engine::Slider>()) ||
+  const auto* image = node.image;
+  const auto* text = node.text;
+  return (Enabled(image) && image->color.a > 0.0f) || Enabled(node.slider) ||
          (Enabled(text) && !text->text.empty());
 }
 
@@ -429,9 +458,62 @@ float UiRenderer::FittedPixels(const std::string& text, float pixels, float room
 }
 
 float UiRenderer::TextPoints(const UiNode& node) const {
-  const auto* text = node.object->GetComponent<engine::Text>();
+  const auto* text = node.text;
   if (!Enabled(text) || text->text.empty()) return 0.0f;
   return FittedPixels(text->text, text->fontSize * node.scale, node.box.Size().x);
+}
+
+static_assert(sizeof(ImDrawIdx) == sizeof(unsigned short), "outline stamps keep Dear ImGui's 16-bit indices");
+
+void UiRenderer::DrawOutlinedLine(ImDrawList& list, const ImFont& font, float pixels, glm::vec2 at, float r,
+                                  glm::vec4 color, const char* a, const char* b) const {
+  // A drop shadow, eight copies round the line for the outline, then the line itself: the glyphs
+  // are laid out once and their quads stamped at each place, as far as the glyph loop would put
+  // them there (it starts each line on a whole pixel).
+  struct Stamp {
+    glm::vec2 offset;
+    ImU32 col;
+  };
+  Stamp stamps[10];
+  stamps[0] = {{0.0f, r * 1.6f}, Col(kInk, color.a * 0.55f)};
+  for (int k = 0; k < 8; ++k) {
+    const float ang = static_cast<float>(k) * kPi * 0.25f;
+    stamps[1 + k] = {{std::cos(ang) * r, std::sin(ang) * r}, Col(kInk, color.a * 0.92f)};
+  }
+  stamps[9] = {{0.0f, 0.0f}, Col(color)};
+
+  // Laid out against the clip widened by the stamps' reach, so a glyph one of them moves into
+  // view is there; the draw command still cuts everything to the real clip.
+  const ImVec2 lo = list.GetClipRectMin(), hi = list.GetClipRectMax();
+  const float reach = 2.0f * r + 2.0f;
+  const ImVec4 wide(lo.x - reach, lo.y - reach, hi.x + reach, hi.y + reach);
+  const int firstVertex = list.VtxBuffer.Size, firstIndex = list.IdxBuffer.Size;
+  const auto base = static_cast<unsigned>(list._VtxCurrentIdx);
+  font.RenderText(&list, pixels, ImVec2(at.x, at.y), IM_COL32_WHITE, wide, a, b);
+  const int vertices = list.VtxBuffer.Size - firstVertex, indices = list.IdxBuffer.Size - firstIndex;
+  if (vertices == 0) return;
+  _stampVertices.assign(list.VtxBuffer.Data + firstVertex, list.VtxBuffer.Data + firstVertex + vertices);
+  _stampIndices.resize(static_cast<std::size_t>(indices));
+  for (int i = 0; i < indices; ++i) _stampIndices[static_cast<std::size_t>(i)] = list.IdxBuffer.Data[firstIndex + i] - base;
+  list.VtxBuffer.shrink(firstVertex);
+  list.IdxBuffer.shrink(firstIndex);
+  list._VtxWritePtr = list.VtxBuffer.Data + firstVertex;
+  list._IdxWritePtr = list.IdxBuffer.Data + firstIndex;
+  list._VtxCurrentIdx = base;
+  list.CmdBuffer.back().ElemCount -= static_cast<unsigned>(indices);
+
+  const glm::vec2 pen(std::floor(at.x), std::floor(at.y));
+  for (const Stamp& st : stamps) {
+    if ((st.col & IM_COL32_A_MASK) == 0) continue;
+    const glm::vec2 moved = glm::floor(at + st.offset) - pen;
+    list.PrimReserve(indices, vertices);
+    const auto start = static_cast<ImDrawIdx>(list._VtxCurrentIdx);
+    for (const ImDrawVert& v : _stampVertices) {
+      *list._VtxWritePtr++ = {ImVec2(v.pos.x + moved.x, v.pos.y + moved.y), v.uv, st.col};
+    }
+    for (const ImDrawIdx i : _stampIndices) *list._IdxWritePtr++ = static_cast<ImDrawIdx>(start + i);
+    list._VtxCurrentIdx += static_cast<unsigned>(vertices);
+  }
 }
 
 void UiRenderer::DrawText(ImDrawList& list, const std::string& text, const UiBox& box, float pixels, glm::vec4 color,
@@ -457,21 +539,20 @@ void UiRenderer::DrawText(ImDrawList& list, const std::string& text, const UiBox
     if (align == static_cast<int>(engine::Text::Align::Left)) x = box.min.x;
     if (align == static_cast<int>(engine::Text::Align::Right)) x = box.max.x - w;
     if (outline) {
-      list.AddText(font, pixels, ImVec2(x, y + r * 1.6f), Col(kInk, color.a * 0.55f), a, b);
-      for (int k = 0; k < 8; ++k) {
-        const float ang = static_cast<float>(k) * kPi * 0.25f;
-        list.AddText(font, pixels, ImVec2(x + std::cos(ang) * r, y + std::sin(ang) * r), Col(kInk, color.a * 0.92f), a, b);
-      }
+      DrawOutlinedLine(list, *font, pixels, {x, y}, r, color, a, b);
+    } else {
+      list.AddText(font, pixels, ImVec2(x, y), Col(color), a, b);
     }
-    list.AddText(font, pixels, ImVec2(x, y), Col(color), a, b);
     y += lineHeight;
   }
 }
 
 void UiRenderer::Draw(const engine::Scene& scene, const CameraView& camera, glm::vec2 window,
                       const std::vector<EdgeArrow>& arrows) {
+  _drawn.held = false;
   if (!ImGui::GetCurrentContext()) return;
   Layout(scene, camera, window);
+  _drawn = {true, &scene, camera, window, scene.time().frameCount(), scene.time().realtime()};
   ImDrawList& list = *ImGui::GetForegroundDrawList();
   const double now = scene.time().realtime();  // the caret blinks over a paused game too
   // Arrows go over the arena's bars and under the screen's panels, and keep off the panels.
@@ -540,13 +621,13 @@ void UiRenderer::DrawNode(ImDrawList& list, const UiNode& node, glm::vec2 window
   const auto tint = [&](glm::vec4 c) { return node.disabled ? Greyed(c) : c; };
   UiBox box = node.box.Offset(node.shift);
 
-  const auto* stick = o.GetComponent<engine::Joystick>();
+  const auto* stick = node.stick;
   if (Enabled(stick)) box = StickBase(*stick, node, window);
 
   list.PushClipRect(V(node.clip.min), V(node.clip.max), true);
   const glm::vec2 size = box.Size();
 
-  const auto* picture = o.GetComponent<engine::Image>();
+  const auto* picture = node.image;
   const auto texture = picture && !picture->imageId.empty() ? _images.find(picture->imageId) : _images.end();
   if (texture != _images.end() && Enabled(picture) && picture->color.a > 0.0f) {
     // A picture: drawn whole, tinted (a dark tint leaves its silhouette).
@@ -559,7 +640,7 @@ void UiRenderer::DrawNode(ImDrawList& list, const UiNode& node, glm::vec2 window
     if (partial) {
       list.PushClipRect(V(box.min), ImVec2(box.min.x + size.x * std::clamp(img->fillAmount, 0.0f, 1.0f), box.max.y), true);
     }
-    const auto* button = o.GetComponent<engine::Button>();
+    const auto* button = node.button;
     if (Enabled(button) && img->shape != engine::Image::Shape::Circle && img->shape != engine::Image::Shape::Icon) {
       // A raised face on a darker lip; held down, the face sinks onto it.
       const float lip = std::clamp(size.y * 0.09f, 2.0f, 7.0f * unit);
@@ -658,7 +739,7 @@ void UiRenderer::DrawNode(ImDrawList& list, const UiNode& node, glm::vec2 window
     if (partial) list.PopClipRect();
   }
 
-  if (const auto* slider = o.GetComponent<engine::Slider>(); Enabled(slider)) {
+  if (const auto* slider = node.slider; Enabled(slider)) {
     const float rounding = size.y * 0.5f;
     const glm::vec4 back = tint(slider->backgroundColor);
     if (back.a > 0.0f) {
@@ -682,7 +763,7 @@ void UiRenderer::DrawNode(ImDrawList& list, const UiNode& node, glm::vec2 window
     }
   }
 
-  if (const auto* field = o.GetComponent<engine::InputField>(); Enabled(field)) {
+  if (const auto* field = node.field; Enabled(field)) {
     const engine::TextEdit& edit = _interaction.edit;
     const bool focused = _interaction.focus.Get() == field && _interaction.typing;
     const std::string& shown = focused ? edit.text() : field->text();
@@ -726,7 +807,7 @@ void UiRenderer::DrawNode(ImDrawList& list, const UiNode& node, glm::vec2 window
     }
   }
 
-  if (const auto* text = o.GetComponent<engine::Text>(); Enabled(text)) {
+  if (const auto* text = node.text; Enabled(text)) {
     DrawText(list, text->text, box, text->fontSize * node.scale, tint(text->color), static_cast<int>(text->alignment),
              text->outline);
   }

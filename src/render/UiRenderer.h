@@ -19,15 +19,19 @@
 
 struct ImFont;
 struct ImDrawList;
+struct ImDrawVert;
 
 namespace engine {
 class Button;
 class Component;
 class GameObject;
+class Image;
 class InputField;
 class Joystick;
 class Scene;
 class ScrollView;
+class Slider;
+class Text;
 }  // namespace engine
 
 namespace render {
@@ -51,6 +55,14 @@ struct UiNode {
   bool pressed = false;      ///< On or under the button held down right now.
   glm::vec2 shift{0.0f};     ///< Drawn moved by this (a label rides on its button's face).
   glm::vec2 canvasOffset{0.0f};  ///< Window point of the screen canvas' top-left corner.
+  // The object's widget parts, looked up once by the layout for everything drawn from it (null
+  // when it has none).
+  const engine::Image* image = nullptr;
+  const engine::Text* text = nullptr;
+  const engine::Button* button = nullptr;
+  const engine::Slider* slider = nullptr;
+  const engine::Joystick* stick = nullptr;
+  const engine::InputField* field = nullptr;
 };
 
 /// A laid-out scroll view and which of its ends hide more of its content: those ends are shaded
@@ -88,6 +100,15 @@ class UiRenderer {
   /// Lays the widgets out in draw order (inactive objects left out) and returns them; the list
   /// is reused by the next call.
   const std::vector<UiNode>& Layout(const engine::Scene& scene, const CameraView& camera, glm::vec2 window);
+  /// The layout the last Draw drew, when it still holds for this scene, camera and window and no
+  /// frame of the scene ran since; otherwise laid out afresh. A press then hits what the player
+  /// saw where it landed, and the input pass does not lay the whole screen out a second time.
+  /// The drawn layout serves one call: a second one lays out again.
+  [[nodiscard]] bool DrawnLayoutHolds(const engine::Scene& scene, const CameraView& camera, glm::vec2 window) const;
+  const std::vector<UiNode>& DrawnLayout(const engine::Scene& scene, const CameraView& camera, glm::vec2 window);
+  /// Drops the drawn layout (widgets were shown, hidden or moved since it was drawn): the next
+  /// DrawnLayout lays out afresh.
+  void ForgetDrawnLayout() { _drawn.held = false; }
 
   /// The scroll views of the last Layout and which of their ends hide more content.
   [[nodiscard]] const std::vector<ScrollHint>& ScrollHints() const { return _scrollHints; }
@@ -168,10 +189,10 @@ class UiRenderer {
 
   void Visit(const engine::GameObject& object, const UiBox& parentCanvasBox, const CanvasFit& fit, UiBox clip,
              bool disabled, bool pressed, glm::vec2 shift, const UiBox* forced);
-  void VisitWorld(const engine::GameObject& object, const CameraView& camera, glm::vec2 window, bool disabled);
+  void VisitWorld(const engine::GameObject& object, const WorldView& seen, bool disabled);
   /// Scales the world nodes from `first` on (one bar) up about its owner's point `anchor` when
   /// they would be drawn smaller than the floor.
-  void KeepLegible(std::size_t first, const CameraView& camera, glm::vec2 window, glm::vec3 anchor);
+  void KeepLegible(std::size_t first, const WorldView& seen, glm::vec3 anchor);
   /// Moves the world widgets tagged Canvas::kRiseClearTag (damage numbers) up clear of every
   /// other world widget that draws something (bars, names, level badges).
   void RiseClearOfBars(glm::vec2 window);
@@ -183,6 +204,9 @@ class UiRenderer {
   [[nodiscard]] float FittedPixels(const std::string& text, float pixels, float room) const;
   void DrawText(ImDrawList& list, const std::string& text, const UiBox& box, float pixels, glm::vec4 color,
                 int align, bool outline) const;
+  /// One line of outlined text (a drop shadow, the outline, the line) with its top-left at `at`.
+  void DrawOutlinedLine(ImDrawList& list, const ImFont& font, float pixels, glm::vec2 at, float r, glm::vec4 color,
+                        const char* a, const char* b) const;
   void DrawArrow(ImDrawList& list, const EdgeArrow& arrow) const;
   void DrawScrollHint(ImDrawList& list, const ScrollHint& hint) const;
 
@@ -208,6 +232,19 @@ class UiRenderer {
   std::vector<std::pair<const engine::ScrollView*, float>> _scrollMax;  // content overflow, canvas units
   std::vector<ScrollHint> _scrollHints;
   UiInteraction _interaction;
+  // What the last Draw laid out for: its layout holds while all of it stays the same.
+  struct DrawnFor {
+    bool held = false;
+    const engine::Scene* scene = nullptr;
+    CameraView camera;
+    glm::vec2 window{0.0f};
+    std::int64_t frame = 0;   // the scene's frame count (paused frames not counted)
+    double realtime = 0.0;    // and its real clock, which paused frames move
+  };
+  DrawnFor _drawn;
+  // Scratch for an outlined line's glyph quads, kept between lines.
+  mutable std::vector<ImDrawVert> _stampVertices;
+  mutable std::vector<unsigned short> _stampIndices;
 };
 
 }  // namespace render

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -760,3 +761,67 @@ TEST_F(UiRendererTest, NameEntryEditsAtTheCaretAndSaysWhenItIsFull) {
 }
 
 }  // namespace
+
+// The same menu drawn in a Dear ImGui frame, as the window draws it: the next input pass hits the
+// layout that frame drew, and lays out afresh once anything it was drawn for has moved on.
+class DrawnUiTest : public UiRendererTest {
+ protected:
+  DrawnUiTest() {
+    ImGui::CreateContext();
+    ImGui::GetIO().IniFilename = nullptr;  // nothing of the test's frames kept on disk
+    ImGui::GetIO().Fonts->Build();
+  }
+  ~DrawnUiTest() override { ImGui::DestroyContext(); }
+  void DrawFrame(glm::vec2 window = {720, 1280}) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(window.x, window.y);
+    io.DeltaTime = 1.0f / 60.0f;
+    ImGui::NewFrame();
+    ui_.Draw(*scene_, camera_, window);
+    ImGui::EndFrame();
+  }
+  // The centre of `go` as the last frame drew it (window points).
+  glm::vec2 DrawnCentre(const GameObject& go) const {
+    for (const UiNode& n : ui_.nodes()) {
+      if (n.object == &go) return n.box.Center();
+    }
+    ADD_FAILURE() << go.name() << " was not drawn";
+    return glm::vec2(-1.0f);
+  }
+};
+
+TEST_F(DrawnUiTest, APressLandsOnWhatWasDrawnWhereItLands) {
+  auto* playRect = play_->gameObject().GetComponent<engine::UIRect>();
+  const glm::vec2 home = playRect->anchoredPosition;
+  struct Case {
+    const char* what;
+    glm::vec2 drawnIn;  // the window the frame was drawn in
+    glm::vec2 tappedIn;  // the window the tap came in
+    bool moveAndStep;   // play moves up and the scene runs a frame between the drawing and the tap
+    int atDrawn, atNow;  // clicks for a tap where play was drawn, and where it is laid out now
+  };
+  const Case cases[] = {
+      {"tapped where it was drawn", {720, 1280}, {720, 1280}, false, 1, 1},
+      {"moved by a frame after it was drawn", {720, 1280}, {720, 1280}, true, 0, 1},
+      {"the window changed size after the drawing", {720, 1280}, {1920, 1080}, false, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    playRect->anchoredPosition = home;
+    for (const bool tapWhereDrawn : {true, false}) {
+      NextFrame();
+      DrawFrame(c.drawnIn);
+      const glm::vec2 drawn = DrawnCentre(play_->gameObject());
+      if (c.moveAndStep) {
+        playRect->anchoredPosition = home + glm::vec2(0, 400);
+        NextFrame();
+      }
+      const glm::vec2 now = render::UiLayout::Fit({720, 1280}, c.tappedIn).ToWindow(glm::vec2(360, 0) + playRect->anchoredPosition);
+      playClicks_ = 0;
+      Tap(tapWhereDrawn ? drawn : now, c.tappedIn);
+      NextFrame();
+      EXPECT_EQ(playClicks_, tapWhereDrawn ? c.atDrawn : c.atNow) << (tapWhereDrawn ? "where drawn" : "where it is now");
+      playRect->anchoredPosition = home;
+    }
+  }
+}

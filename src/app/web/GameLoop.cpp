@@ -172,7 +172,11 @@ void PlaceNameBox() {
   if (field || play || unlock) {
     app::WindowedGame& w = *gGame->window;
     const glm::vec2 size(w.input().windowSize);
-    for (const render::UiNode& node : w.ui().Layout(*scene, w.frame().camera, size)) {
+    render::UiRenderer& ui = w.ui();
+    // The frame just drawn is what the page's box must cover: its layout, unless none was drawn.
+    const std::vector<render::UiNode>& nodes =
+        ui.DrawnLayoutHolds(*scene, w.frame().camera, size) ? ui.nodes() : ui.Layout(*scene, w.frame().camera, size);
+    for (const render::UiNode& node : nodes) {
       if (field && node.object == &field->gameObject()) {
         box = node.box;
         shown = true;
