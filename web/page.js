@@ -52,6 +52,8 @@
     errors: [],
     notices: [],           // every notice the page showed
     log: [],               // the game's console lines
+    events: '',            // with ?events=N: the event log of N seeded autopilot matches
+    eventsDone: false,
   };
 
   function showNotice(text, ms = 6000) {
@@ -284,6 +286,11 @@
     },
     whirlPlaceNameBox: placeNameBox,
     whirlSync: sync,
+    whirlEvents(text, done) {
+      whirl.events += text;
+      whirl.eventsDone = done;
+      loadingText.textContent = done ? 'Event log ready (window.whirl.events)' : 'Playing seeded matches…';
+    },
     whirlFatal(text) {
       whirl.errors.push(text);
       loadingText.textContent = text;

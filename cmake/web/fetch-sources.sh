@@ -3,10 +3,11 @@
 # SHA-256 there and against the archive's own Sources index. apt does the fetching, with its own
 # lists of the machine's archives as deb-src (nothing on the system changes). A file the archive
 # cannot serve is taken from $WHIRL_SOURCE_CACHE when a copy with the same checksum is there.
-#   fetch-sources.sh DIR
+#   fetch-sources.sh DIR [PACKAGE...]     (only the files of these packages; default all)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-dest="$1"
+dest="$1"; shift
+wanted=" $* "
 mkdir -p "$dest"
 
 sha_ok() { [ -f "$1" ] && [ "$(sha256sum "$1" | cut -d' ' -f1)" = "$2" ]; }
@@ -14,6 +15,7 @@ sha_ok() { [ -f "$1" ] && [ "$(sha256sum "$1" | cut -d' ' -f1)" = "$2" ]; }
 missing=()
 while read -r pkg version file sha; do
   case "$pkg" in ''|'#'*) continue ;; esac
+  [ "$wanted" = "  " ] || [[ "$wanted" == *" $pkg "* ]] || continue
   sha_ok "$dest/$file" "$sha" || missing+=("$pkg $version $file $sha")
 done <"$here/sources.txt"
 [ ${#missing[@]} -eq 0 ] && exit 0

@@ -10,7 +10,9 @@ here="$(cd "$(dirname "$0")" && pwd)"
 
 # Physics and navigation run every frame and keep -O2; the rest is built for size (-Os), as it
 # runs little per frame (SDL's events, Dear ImGui's few widgets) or seldom (SQLite's flushes).
-cflags=(-O2)
+# No multiply-adds fused, as in the game's own code and the desktop build of the same libraries
+# (cmake/native/libs.sh): the same seed plays the same match on both.
+cflags=(-O2 -ffp-contract=off)
 small=(-Os)
 # SQLite without the SQL the game never speaks (it uses one table with CHECKs, upserts, prepared
 # statements, WAL, a schema check through pragma_table_info and integrity_check). The parser and
@@ -29,7 +31,7 @@ sqlite_omit=(-DSQLITE_OMIT_ALTERTABLE -DSQLITE_OMIT_ANALYZE -DSQLITE_OMIT_AUTHOR
   -DSQLITE_OMIT_UTF16 -DSQLITE_OMIT_VIEW -DSQLITE_OMIT_WINDOWFUNC -DSQLITE_OMIT_XFER_OPT)
 flags="${cflags[*]} ${small[*]} ${sqlite_omit[*]}"  # part of the cache key
 
-key="$( { cat "$here/sources.txt" "$here/libs.sh" "$here/fetch-sources.sh"; echo "$flags";
+key="$( { cat "$here/sources.txt" "$here/libs.sh" "$here/fetch-sources.sh" "$here/../debian-source.sh"; echo "$flags";
           emcc --version 2>/dev/null | head -1; } | sha256sum | cut -c1-16)"
 prefix="$whirl_cache/libs-$key"
 if [ -f "$prefix/.complete" ]; then
@@ -47,49 +49,8 @@ work="$whirl_cache/work-$key"
 rm -rf "$work" "$prefix"
 mkdir -p "$work" "$prefix/include" "$prefix/lib"
 
-# Unpacks a source package (orig tarball plus Debian's patches, as dpkg-source would).
-unpack() {
-  local pkg="$1" dir="$work/$1"
-  mkdir -p "$dir"
-  local orig debian
-  orig="$(awk -v p="$pkg" '$1 == p && $3 ~ /\.orig\.tar\./ {print $3}' "$here/sources.txt")"
-  debian="$(awk -v p="$pkg" '$1 == p && $3 ~ /\.debian\.tar\./ {print $3}' "$here/sources.txt")"
-  tar xf "$whirl_cache/sources/$orig" -C "$dir" --strip-components=1
-  tar xf "$whirl_cache/sources/$debian" -C "$dir"
-  if [ -f "$dir/debian/patches/series" ]; then
-    local p
-    for p in $(sed -e 's/#.*//' "$dir/debian/patches/series"); do
-      patch -d "$dir" -p1 -N -s --no-backup-if-mismatch <"$dir/debian/patches/$p" >/dev/null
-    done
-  fi
-  echo "$dir"
-}
-
-# Compiles the given sources in parallel (with ninja) into lib/lib$name.a:
-#   compile NAME CC FLAGS... -- FILES...
-compile() {
-  local name="$1" cc="$2"; shift 2
-  local opts=()
-  while [ "$1" != -- ]; do opts+=("$1"); shift; done
-  shift
-  local dir="$work/obj-$name" n=0 objs=() src
-  mkdir -p "$dir"
-  {
-    echo "rule cc"
-    echo "  command = $cc ${opts[*]} -c \$in -o \$out"
-    echo "  description = $name \$in"
-    for src in "$@"; do
-      n=$((n + 1))
-      echo "build $n.o: cc $src"
-      objs+=("$n.o")
-    done
-    echo "rule ar"
-    echo "  command = rm -f \$out && emar rcs \$out \$in"
-    echo "build $prefix/lib/lib$name.a: ar ${objs[*]}"
-  } >"$dir/build.ninja"
-  ninja -C "$dir" -j "$jobs" >"$work/$name.log" 2>&1 ||
-    { tail -40 "$work/$name.log" >&2; echo "web libraries: $name failed to compile" >&2; exit 1; }
-}
+sources="$whirl_cache/sources" ar=emar
+. "$here/../debian-source.sh"
 
 # SDL2: its own emscripten configuration header stands in for the configure step (which would
 # spend minutes running emcc once per check), with the emscripten video, audio and joystick

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The web build's tests, after scripts/web has built it: a seeded match of the headless game
 # under node with the soak checks after every frame, then the phone page in headless chromium
-# (tests/web/page-test.mjs), and the download checked against its 1.5 MB budget. Screenshots
-# and figures land in build/web-test/.
+# (tests/web/page-test.mjs), three seeded matches played in the page in chromium with their event
+# logs compared byte for byte with the native ones (tests/web/same-match.sh), and the download
+# checked against its 1.5 MB budget. Screenshots and figures land in build/web-test/.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . cmake/web/env.sh
@@ -25,6 +26,10 @@ phase "node test" node --no-experimental-fetch build/web-cmake/tools/whirl_soak.
 
 echo "web test: the page in headless chromium, portrait and landscape, touch driven"
 phase "browser test" node --experimental-websocket tests/web/page-test.mjs build/web "$out"
+
+echo "web test: three seeds played natively, under node and in chromium, their event logs compared"
+scripts/build dev whirl_soak >/dev/null
+phase "same matches in chromium" tests/web/same-match.sh --chromium 3 1 1
 
 # Figures for the notes: the download, the time from navigation to the menu, and the frame
 # during play (the game's step alone, and the whole frame under software WebGL).

@@ -1,25 +1,79 @@
 // whirl_soak: plays many seeded matches in a row, checking the game's invariants after every
 // frame and every match. Exit status 0 only when nothing was violated.
+//   whirl_soak [--events] [--trace FRAMES] [MATCHES [SEED [ARENA]]]
+// --events prints the event log's lines to stdout as they are written (between the matches), so
+// the node build's log can be compared with the native one (tests/web/same-match.sh).
+// --trace prints, for the first FRAMES frames, every object's position and rotation and every
+// body's velocity as the bits of their floats: where two builds part, to the frame and object.
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "engine/core/EventLog.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/nav/NavigationSystem.h"
+#include "engine/physics/Rigidbody.h"
 #include "game/arena/ArenaLoader.h"
 #include "game/core/GameManager.h"
 #include "game/sim/GameSession.h"
 #include "game/sim/SoakChecker.h"
 
+namespace {
+std::string Bits(std::initializer_list<float> values) {
+  std::string out;
+  for (float v : values) {
+    std::uint32_t b;
+    std::memcpy(&b, &v, sizeof b);
+    out += fmt::format(" {:08x}", b);
+  }
+  return out;
+}
+
+void Trace(engine::Engine& e) {
+  engine::Scene* scene = e.activeScene();
+  if (!scene) return;
+  const auto frame = e.time().frameCount();
+  if (const auto* nav = scene->FindSystem<engine::NavigationSystem>(); nav && nav->mesh().IsBaked()) {
+    for (const glm::vec3& p : nav->mesh().SurfaceTriangles()) std::cout << fmt::format("N {}{}\n", frame, Bits({p.x, p.y, p.z}));
+  }
+  for (const auto& o : scene->objects()) {
+    const glm::vec3 p = o->transform().position();
+    const glm::quat q = o->transform().rotation();
+    std::cout << fmt::format("T {} {}{}{}\n", frame, o->name(), Bits({p.x, p.y, p.z}), Bits({q.w, q.x, q.y, q.z}));
+  }
+  for (engine::Rigidbody* body : scene->FindObjectsOfType<engine::Rigidbody>()) {
+    const glm::vec3 v = body->velocity();
+    std::cout << fmt::format("V {} {}{}\n", frame, body->gameObject().name(), Bits({v.x, v.y, v.z}));
+  }
+}
+}  // namespace
+
 int main(int argc, char** argv) {
-  int matches = argc > 1 ? std::atoi(argv[1]) : 50;
-  const std::uint64_t seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1;
+  bool printEvents = false;
+  long traceFrames = 0;
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--trace" && i + 1 < argc) {
+      traceFrames = std::atol(argv[++i]);
+    } else if (std::string(argv[i]) == "--events") {
+      printEvents = true;
+    } else {
+      args.emplace_back(argv[i]);
+    }
+  }
+  int matches = args.size() > 0 ? std::atoi(args[0].c_str()) : 50;
+  const std::uint64_t seed = args.size() > 1 ? std::strtoull(args[1].c_str(), nullptr, 10) : 1;
   if (matches < 1) matches = 1;
   engine::Log::SetConsoleEnabled(false);
-  auto arena = game::ArenaLoader::LoadFile(argc > 3 ? argv[3] : game::ArenaLoader::DefaultArenaPath().string());
+  auto arena = game::ArenaLoader::LoadFile(args.size() > 2 ? args[2] : game::ArenaLoader::DefaultArenaPath().string());
   if (!arena.ok()) {
     std::cerr << arena.error << "\n";
     return 2;
@@ -32,7 +86,10 @@ int main(int argc, char** argv) {
   options.loadingTime = 1;
   game::GameSession session(options);
   game::SoakChecker checker;
-  session.afterFrame = [&checker](engine::Engine& e) { checker.AfterFrame(e); };
+  session.afterFrame = [&checker, traceFrames](engine::Engine& e) {
+    checker.AfterFrame(e);
+    if (e.time().frameCount() <= traceFrames) Trace(e);
+  };
   const auto started = std::chrono::steady_clock::now();
   session.Boot();
   if (!session.RunUntilArena()) {
@@ -41,11 +98,17 @@ int main(int argc, char** argv) {
   }
   double simulated = 0.0;
   int wins = 0;
+  auto printCaptured = [&session, printEvents] {
+    if (!printEvents) return;
+    for (const auto& line : session.engine().events().lines()) std::cout << line << "\n";
+    std::cout.flush();
+  };
   for (int m = 0; m < matches; ++m) {
     if (m > 0 && !session.NextMatch()) {
       std::cerr << "soak: match " << m + 1 << " did not open\n";
       return 1;
     }
+    printCaptured();
     session.engine().events().ClearCapture();
     checker.BeginMatch(session.engine());
     game::GameManager& gm = game::GameManager::In(*session.engine().activeScene());
@@ -57,6 +120,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     checker.AfterMatch(session.engine(), coins, counter);
+    printCaptured();
+    session.engine().events().ClearCapture();
     simulated += result->gameSeconds;
     wins += result->won ? 1 : 0;
   }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "engine/core/Engine.h"
+#include "engine/core/EventLog.h"
 #include "engine/core/Scene.h"
 #include "engine/prefs/Preferences.h"
 #include "engine/ui/Button.h"
@@ -72,6 +73,7 @@ EM_JS(void, PlaceNameBoxJs, (int shown, float x, float y, float w, float h, cons
   Module.whirlPlaceNameBox(!!shown, x, y, w, h, UTF8ToString(text), limit);
 });
 EM_JS(void, SyncJs, (), { Module.whirlSync(); });
+EM_JS(void, EventLinesJs, (const char* lines, int done), { Module.whirlEvents(UTF8ToString(lines), !!done); });
 EM_JS(void, FatalJs, (const char* text), { Module.whirlFatal(UTF8ToString(text)); });
 
 // Lives as long as the page: the browser keeps calling Step after RunGameLoop has returned.
@@ -194,9 +196,59 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* event, void*) {
   return EM_FALSE;
 }
 
+// ?events=MATCHES: the page plays MATCHES seeded matches with the autopilot as whirl_soak --events
+// does (the same steps of 1/60 s, nothing drawn, progress in memory) and hands their event log to
+// the page (window.whirl.events), which tests/web compares with the native one byte for byte.
+struct EventsRun {
+  std::unique_ptr<game::GameSession> session;
+  int matches = 0;
+  int played = 0;
+};
+
+void HandOutEvents(EventsRun& run, bool done) {
+  std::string text;
+  for (const auto& line : run.session->engine().events().lines()) (text += line) += '\n';
+  run.session->engine().events().ClearCapture();
+  EventLinesJs(text.c_str(), done ? 1 : 0);
+}
+
+// One match a browser frame: a match takes the page a second or two.
+void StepEventsRun(void* arg) {
+  auto& run = *static_cast<EventsRun*>(arg);
+  bool failed = run.played > 0 && !run.session->NextMatch();
+  if (!failed) {
+    HandOutEvents(run, false);
+    failed = !run.session->PlayMatch();
+  }
+  ++run.played;
+  const bool done = failed || run.played >= run.matches;
+  HandOutEvents(run, done);
+  if (failed) FatalJs(("events: match " + std::to_string(run.played) + " ended without an outcome").c_str());
+  if (done) emscripten_cancel_main_loop();
+}
+
+int RunEventsLoop(game::SessionOptions session, int matches) {
+  session.autopilot = true;
+  session.captureEvents = true;
+  session.loadingTime = 1;
+  session.preferencesPath.clear();
+  session.eventsPath.clear();
+  auto* run = new EventsRun();  // lives as long as the page
+  run->matches = matches;
+  run->session = std::make_unique<game::GameSession>(std::move(session));
+  run->session->Boot();
+  if (!run->session->RunUntilArena()) {
+    FatalJs("events: the arena never opened");
+    return 1;
+  }
+  emscripten_set_main_loop_arg(StepEventsRun, run, 0, EM_FALSE);
+  return 0;
+}
+
 }  // namespace
 
 int RunGameLoop(game::SessionOptions session, render::WindowOptions window) {
+  if (const int matches = PageInt("events", 0); matches > 0) return RunEventsLoop(std::move(session), matches);
   if (PageOption("autopilot") == "1") session.autopilot = true;
   session.arena.countdownSeconds = PageInt("countdown", session.arena.countdownSeconds);
   // Each flush of the progress file is copied to lasting storage straight away, the file alone:

@@ -45,16 +45,24 @@ float Random::value() {
 
 float Random::Range(float min, float max) { return min + (max - min) * value(); }
 
+// The draws are separate statements: the order a compiler evaluates a call's arguments in is its
+// own (gcc took the last first, clang takes the first first), and the same seed must give the
+// same point in every build. The order is gcc's, so the native matches stay what they were.
 glm::vec3 Random::insideUnitSphere() {
   for (;;) {
-    glm::vec3 p(Range(-1.0f, 1.0f), Range(-1.0f, 1.0f), Range(-1.0f, 1.0f));
+    const float z = Range(-1.0f, 1.0f);
+    const float y = Range(-1.0f, 1.0f);
+    const float x = Range(-1.0f, 1.0f);
+    const glm::vec3 p(x, y, z);
     if (glm::dot(p, p) <= 1.0f) return p;
   }
 }
 
 glm::vec2 Random::insideUnitCircle() {
   for (;;) {
-    glm::vec2 p(Range(-1.0f, 1.0f), Range(-1.0f, 1.0f));
+    const float y = Range(-1.0f, 1.0f);
+    const float x = Range(-1.0f, 1.0f);
+    const glm::vec2 p(x, y);
     if (glm::dot(p, p) <= 1.0f) return p;
   }
 }
