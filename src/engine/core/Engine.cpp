@@ -24,14 +24,17 @@ std::uint64_t MixSeed(std::uint64_t seed, std::uint64_t salt) {
 Engine::Engine(EngineSettings settings) : _settings(std::move(settings)), _events(std::make_unique<EventLog>()) {
   _events->SetClock(&_time);
   _logListener = Log::AddListener([this](Log::Level level, std::string_view text) {
+    // With two engines side by side (a replay watched beside the game) a line is the one
+    // running's: the other's log holds what its own match said.
+    if (gCurrent && gCurrent != this) return;
     _events->Emit("log", EventLog::Fields{{"level", Log::LevelName(level)}, {"text", text}});
   });
+  gCurrent = this;  // what its store says while it opens is its own
   // What the store says while it opens (a damaged file moved aside, a disk that is full) comes
   // before anyone could open the event log: keep it for the log that opens next.
   _events->HoldUntilOpen(true);
   _preferences = std::make_unique<Preferences>(_settings.preferencesPath);
   _events->HoldUntilOpen(false);
-  gCurrent = this;
 }
 
 Engine::~Engine() {
