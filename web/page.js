@@ -54,6 +54,9 @@
     log: [],               // the game's console lines
     events: '',            // with ?events=N: the event log of N seeded autopilot matches
     eventsDone: false,
+    // The replay in the window: { playing, ended, frames, total }, and as each one ends its
+    // event log and whether it played to its last frame.
+    replay: { playing: false, ended: 0, frames: 0, total: 0, events: '', playedOut: false },
   };
 
   function showNotice(text, ms = 6000) {
@@ -247,6 +250,121 @@
   // A tap on the game ends the typing, as it does on the desktop.
   canvas.addEventListener('pointerdown', () => { if (document.activeElement === nameBox) nameBox.blur(); });
 
+  // ---- replays: save the last match, share it, open one from a file, a drop or a link -------
+  // A link names a replay file on this site (?replay=replays/best.whirlreplay) or carries a small
+  // one itself (#replay=<base64url of the file>); either plays once the menu is up.
+  const replays = document.getElementById('replays');
+  const saveButton = document.getElementById('replay-save');
+  const shareButton = document.getElementById('replay-share');
+  const openButton = document.getElementById('replay-open');
+  const replayFile = document.getElementById('replay-file');
+
+  // The last match as a file: its bytes and its name (whirl-replay-<date>-<seed>.whirlreplay).
+  function lastReplay() {
+    const text = Module.ccall('whirl_replay_take', 'string', [], []);
+    if (!text) return null;
+    const seed = Module.ccall('whirl_replay_seed', 'number', [], []);
+    const d = new Date();
+    const two = (n) => String(n).padStart(2, '0');
+    const date = `${d.getFullYear()}${two(d.getMonth() + 1)}${two(d.getDate())}-${two(d.getHours())}${two(d.getMinutes())}`;
+    const name = `whirl-replay-${date}-${seed}.whirlreplay`;
+    return new File([fromBase64(text)], name, { type: 'application/octet-stream' });
+  }
+
+  // Plays replay bytes in the game, or shows why not in the game's own words.
+  function openReplay(bytes) {
+    const text = toBase64(bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes));
+    const ptr = Module.allocateUTF8(text);
+    let refusal;
+    try { refusal = Module.ccall('whirl_replay_open', 'string', ['number'], [ptr]); } finally { Module._free(ptr); }
+    if (refusal) showNotice('This replay cannot be played: ' + refusal, 8000);
+    return refusal;
+  }
+  whirl.openReplay = openReplay;
+
+  function openReplayFile(file) {
+    if (!file) return;
+    file.arrayBuffer().then(openReplay, (err) => showNotice('The replay file could not be read: ' + err, 8000));
+  }
+
+  saveButton.addEventListener('click', () => {
+    const file = lastReplay();
+    if (!file) { showNotice('No match to save yet.'); return; }
+    const a = document.createElement('a');
+    a.href = URL.createObjectURL(file);
+    a.download = file.name;
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(a.href), 10000);
+  });
+  shareButton.addEventListener('click', () => {
+    const file = lastReplay();
+    if (!file || !navigator.canShare || !navigator.canShare({ files: [file] })) return;
+    navigator.share({ files: [file], title: 'Whirl Arena replay' }).catch(() => {});  // a share taken back is no error
+  });
+  openButton.addEventListener('click', () => replayFile.click());
+  replayFile.addEventListener('change', () => {
+    openReplayFile(replayFile.files[0]);
+    replayFile.value = '';
+  });
+  document.addEventListener('dragover', (e) => { e.preventDefault(); });
+  document.addEventListener('drop', (e) => {
+    e.preventDefault();
+    if (e.dataTransfer && e.dataTransfer.files.length) openReplayFile(e.dataTransfer.files[0]);
+  });
+
+  // Web Share with files (phones mostly); without it the button stays away.
+  const canShareFiles = (() => {
+    try { return !!navigator.canShare && navigator.canShare({ files: [new File([''], 'x.whirlreplay')] }); } catch (err) { return false; }
+  })();
+
+  // Shown on the outcome screen (all three) and the menu (open), never over a replay or a match.
+  let linkTaken = false;
+  function placeReplayControls() {
+    const s = whirl.status;
+    const outcome = s && s.outcome !== null && !whirl.replay.playing;
+    const menu = s && s.state === 'menu' && s.outcome === null && !whirl.replay.playing;
+    replays.style.display = outcome || menu ? 'flex' : 'none';
+    saveButton.style.display = outcome ? '' : 'none';
+    shareButton.style.display = outcome && canShareFiles ? '' : 'none';
+    if (menu && !linkTaken) {
+      linkTaken = true;
+      openReplayLink();
+    }
+  }
+
+  function openReplayLink() {
+    const fragment = /^#replay=([A-Za-z0-9_-]+={0,2})$/.exec(location.hash);
+    if (fragment) {
+      let bytes = null;
+      try { bytes = fromBase64(fragment[1].replace(/-/g, '+').replace(/_/g, '/')); } catch (err) { /* refused below */ }
+      if (bytes) openReplay(bytes); else showNotice('This replay cannot be played: the link is not a replay', 8000);
+      return;
+    }
+    const link = params.get('replay');
+    if (!link) return;
+    let url = null;
+    try { url = new URL(link, location.href); } catch (err) { /* refused below */ }
+    if (!url || url.origin !== location.origin) {
+      showNotice('This replay cannot be played: a replay link must point to a file on this site', 8000);
+      return;
+    }
+    fetch(url).then((r) => {
+      if (!r.ok) throw new Error(`${r.status} ${r.statusText}`);
+      return r.arrayBuffer();
+    }).then(openReplay, (err) => showNotice('The replay could not be fetched: ' + err.message, 8000));
+  }
+
+  function replayState(state) {
+    Object.assign(whirl.replay, state);
+    placeReplayControls();
+  }
+  function replayEnded(events, playedOut) {
+    whirl.replay.events = events;
+    whirl.replay.playedOut = playedOut;
+  }
+
   // Emscripten reports the data download as "Downloading data... (done/total)".
   function setStatus(text) {
     const m = /\((\d+(?:\.\d+)?)\/(\d+(?:\.\d+)?)\)/.exec(text || '');
@@ -285,6 +403,8 @@
       }
     },
     whirlPlaceNameBox: placeNameBox,
+    whirlReplayState: replayState,
+    whirlReplayEnded: replayEnded,
     whirlSync: sync,
     whirlEvents(text, done) {
       whirl.events += text;

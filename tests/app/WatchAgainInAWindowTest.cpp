@@ -218,7 +218,10 @@ TEST_F(WatchAgainInAWindowTest, WatchAgainPlaysTheMatchAgainAndComesBackToTheOut
   EXPECT_TRUE(p.game->frame().items.size() > 0);
   EXPECT_EQ(FileBytes(prefs), storedBefore);
 
-  // Once more, left half way with the back key: the player is back at once.
+  // Turned to landscape, and once more, left half way with the back key: the player is back at once.
+  SDL_SetWindowSize(p.game->window().sdlWindow(), 844, 390);
+  p.Step(6);
+  Shot(*p.game, "watch_again_outcome_landscape");
   app::test::PushTap(p.Centre(WatchButton(p)));
   p.Step(2);
   ASSERT_TRUE(p.watch->playing());
