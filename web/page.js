@@ -271,20 +271,22 @@
     return new File([fromBase64(text)], name, { type: 'application/octet-stream' });
   }
 
-  // Plays replay bytes in the game, or shows why not in the game's own words.
-  function openReplay(bytes) {
+  // Plays replay bytes in the game, or shows why not in the game's own words, after the name of
+  // the file (or "the linked replay"), as the desktop game says it.
+  function openReplay(bytes, name = 'the replay') {
     const text = toBase64(bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes));
     const ptr = Module.allocateUTF8(text);
     let refusal;
     try { refusal = Module.ccall('whirl_replay_open', 'string', ['number'], [ptr]); } finally { Module._free(ptr); }
-    if (refusal) showNotice('This replay cannot be played: ' + refusal, 8000);
+    if (refusal) showNotice(`${name}: ${refusal}`, 10000);
     return refusal;
   }
   whirl.openReplay = openReplay;
 
   function openReplayFile(file) {
     if (!file) return;
-    file.arrayBuffer().then(openReplay, (err) => showNotice('The replay file could not be read: ' + err, 8000));
+    file.arrayBuffer().then((bytes) => openReplay(bytes, file.name),
+      (err) => showNotice(`${file.name}: could not be read (${err.message})`, 10000));
   }
 
   saveButton.addEventListener('click', () => {
@@ -339,7 +341,7 @@
     if (fragment) {
       let bytes = null;
       try { bytes = fromBase64(fragment[1].replace(/-/g, '+').replace(/_/g, '/')); } catch (err) { /* refused below */ }
-      if (bytes) openReplay(bytes); else showNotice('This replay cannot be played: the link is not a replay', 8000);
+      if (bytes) openReplay(bytes, 'the linked replay'); else showNotice('the linked replay: is not a replay (its text is not base64url)', 10000);
       return;
     }
     const link = params.get('replay');
@@ -347,13 +349,13 @@
     let url = null;
     try { url = new URL(link, location.href); } catch (err) { /* refused below */ }
     if (!url || url.origin !== location.origin) {
-      showNotice('This replay cannot be played: a replay link must point to a file on this site', 8000);
+      showNotice(`${link}: a replay link names a file on this site; this one is elsewhere`, 10000);
       return;
     }
     fetch(url).then((r) => {
       if (!r.ok) throw new Error(`${r.status} ${r.statusText}`);
       return r.arrayBuffer();
-    }).then(openReplay, (err) => showNotice('The replay could not be fetched: ' + err.message, 8000));
+    }).then((bytes) => openReplay(bytes, link), (err) => showNotice(`${link}: could not be fetched (${err.message})`, 10000));
   }
 
   function replayState(state) {

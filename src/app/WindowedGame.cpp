@@ -231,12 +231,13 @@ void WindowedGame::DrawReplayBadge(glm::vec2 window) {
 }
 
 std::pair<glm::vec2, glm::vec2> WindowedGame::BackPill(glm::vec2 window) {
-  // Top left, level with the clock and clear of the leaderboard; at least 48 points high.
+  // Top right under the coins, where the match draws nothing of its own; a thumb's height at
+  // least however small the window.
   const float unit = std::min(window.x, window.y);
-  const float h = std::max(48.0f, unit * 0.075f);
-  const float w = h * 2.6f;
-  const glm::vec2 lo(unit * 0.04f, std::max(4.0f, unit * 0.08f - h * 0.5f));
-  return {lo, lo + glm::vec2(w, h)};
+  const float h = std::max(48.0f, unit * 0.11f);
+  const float w = h * 2.5f;
+  const glm::vec2 hi(window.x - unit * 0.03f, unit * 0.15f + h);
+  return {hi - glm::vec2(w, h), hi};
 }
 
 void WindowedGame::Present() {

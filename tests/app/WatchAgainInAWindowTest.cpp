@@ -34,7 +34,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class WatchAgainInAWindowTest : public ::testing::Test {
+// Portrait and landscape phones, window points.
+class WatchAgainInAWindowTest : public ::testing::TestWithParam<glm::ivec2> {
  protected:
   static void SetUpTestSuite() { render::test::UseOffscreenVideo(); }
   void SetUp() override {
@@ -60,7 +61,7 @@ std::string FileBytes(const fs::path& path) {
 
 // The player's game in a portrait window, kept for WATCH AGAIN as the window keeps it.
 struct Played {
-  explicit Played(const fs::path& prefs) {
+  Played(const fs::path& prefs, glm::ivec2 size) {
     game::SessionOptions o;
     o.seed = 12;
     const game::ArenaLoadResult arena = game::ArenaLoader::LoadFile(game::ArenaLoader::DefaultArenaPath());
@@ -74,8 +75,8 @@ struct Played {
     live = std::make_unique<game::GameSession>(std::move(o));
     render::WindowOptions window;
     window.vsync = false;
-    window.width = 390;
-    window.height = 844;
+    window.width = size.x;
+    window.height = size.y;
     render::AudioOptions audio;
     audio.enabled = false;
     game = app::WindowedGame::Create(live->engine(), window, audio, &error);
@@ -146,14 +147,16 @@ void Shot(app::WindowedGame& game, const std::string& name) {
   EXPECT_TRUE(game.SaveScreenshot(folder + "/" + name + ".png"));
 }
 
-TEST_F(WatchAgainInAWindowTest, WatchAgainPlaysTheMatchAgainAndComesBackToTheOutcome) {
+TEST_P(WatchAgainInAWindowTest, WatchAgainPlaysTheMatchAgainAndComesBackToTheOutcome) {
   const fs::path prefs = dir_ / "prefs.sqlite3";
-  Played p(prefs);
+  const glm::ivec2 size = GetParam();
+  const std::string shape = size.x < size.y ? "portrait" : "landscape";
+  Played p(prefs, size);
   if (!p.game) GTEST_SKIP() << "no OpenGL ES 3 window: " << p.error;
   PlayToTheOutcomeScreen(p);
   if (HasFatalFailure()) return;
   const game::OutcomeRecord liveOutcome = *game::GameManager::In(p.Scene()).outcome();
-  Shot(*p.game, "watch_again_outcome_portrait");
+  Shot(*p.game, "watch_again_outcome_" + shape);
   p.live->engine().preferences().Save();
   const std::string storedBefore = FileBytes(prefs);
   ASSERT_GT(storedBefore.size(), 2u);
@@ -183,13 +186,13 @@ TEST_F(WatchAgainInAWindowTest, WatchAgainPlaysTheMatchAgainAndComesBackToTheOut
   bool shotTaken = false;
   for (int i = 0; p.watch->playing() && i < 60 * 60; ++i) {
     if (i % 20 == 0) app::test::PushKeyState(keys[(i / 20) % 4], (i / 20) % 2 == 0);
-    if (i % 33 == 0) app::test::PushTap({195.0f, 700.0f});
+    if (i % 33 == 0) app::test::PushTap(glm::vec2(size) * glm::vec2(0.5f, 0.8f));
     game::GameSession* r = p.watch->replay();
     if (r->engine().activeScene() && game::GameManager::HasIn(*r->engine().activeScene())) {
       replayedOutcome = game::GameManager::In(*r->engine().activeScene()).outcome();
     }
     if (!shotTaken && i == 200) {
-      Shot(*p.game, "watch_again_replaying");
+      Shot(*p.game, "watch_again_replaying_" + shape);
       shotTaken = true;
     }
     p.Step();
@@ -218,15 +221,12 @@ TEST_F(WatchAgainInAWindowTest, WatchAgainPlaysTheMatchAgainAndComesBackToTheOut
   EXPECT_TRUE(p.game->frame().items.size() > 0);
   EXPECT_EQ(FileBytes(prefs), storedBefore);
 
-  // Turned to landscape, and once more, left half way with the back key: the player is back at once.
-  SDL_SetWindowSize(p.game->window().sdlWindow(), 844, 390);
-  p.Step(6);
-  Shot(*p.game, "watch_again_outcome_landscape");
+  // Once more, left half way with the back key: the player is back at once.
   app::test::PushTap(p.Centre(WatchButton(p)));
   p.Step(2);
   ASSERT_TRUE(p.watch->playing());
   p.Step(30);
-  Shot(*p.game, "watch_again_replaying_early");
+  Shot(*p.game, "watch_again_replaying_early_" + shape);
   app::test::PushKey(SDL_SCANCODE_ESCAPE);
   p.Step(2);
   EXPECT_FALSE(p.watch->playing()) << "the back key did not leave the replay";
@@ -248,5 +248,8 @@ TEST_F(WatchAgainInAWindowTest, WatchAgainPlaysTheMatchAgainAndComesBackToTheOut
   EXPECT_FALSE(game::GameManager::In(p.Scene()).outcome()) << "NEXT MATCH did not open the next match";
   EXPECT_EQ(p.live->engine().loadCount(), loads + 1) << "the next match is a fresh arena";
 }
+
+INSTANTIATE_TEST_SUITE_P(Phones, WatchAgainInAWindowTest, ::testing::Values(glm::ivec2(390, 844), glm::ivec2(844, 390)),
+                         [](const auto& info) { return info.param.x < info.param.y ? "Portrait" : "Landscape"; });
 
 }  // namespace

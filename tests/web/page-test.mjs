@@ -4,8 +4,8 @@
 // few frames a second here. Writes screenshots and figures to OUT_DIR.
 //   node --experimental-websocket page-test.mjs BUILD_DIR OUT_DIR
 import { spawn } from 'node:child_process';
-import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { join, resolve } from 'node:path';
 import { launchChromium, Page } from './cdp.mjs';
 import { decodePng } from './png.mjs';
 
@@ -556,7 +556,8 @@ async function waitReplayEnded(page, ended, what) {
 }
 
 async function replayFiles(browser, port, portrait, landscape) {
-  const downloads = join(outDir, 'downloads');
+  const downloads = resolve(outDir, 'downloads');  // the browser reads picked files by absolute path
+  rmSync(downloads, { recursive: true, force: true });
   mkdirSync(downloads, { recursive: true });
   const page = await Page.open(browser);
   try {
@@ -585,28 +586,39 @@ async function replayFiles(browser, port, portrait, landscape) {
     await screenshot(page, 'replay-outcome-portrait');
     const save = await control(page, 'replay-save');
     check(save !== null, 'replays: the outcome screen offers SAVE REPLAY');
-    const live = matchLines(splitLines(await page.eval("Module.ccall('whirl_event_lines', 'string', [], [])")), 1);
-    const handed = Buffer.from(await page.eval("Module.ccall('whirl_replay_take', 'string', [], [])"), 'base64');
-
-    // SAVE REPLAY, tapped: the download is the game's replay of the match, byte for byte.
+    // SAVE REPLAY, tapped: a download named for the day and the seed.
+    const savedNames = () => readdirSync(downloads).filter((f) => /^whirl-replay-\d{8}-\d{4}-5( \(\d+\))?\.whirlreplay$/.test(f));
+    const waitSaved = async (count) => {
+      for (let i = 0; i < 300 && savedNames().length < count; i++) await sleep(100);
+      await sleep(300);  // written whole
+      return savedNames().sort((a, b) => a.length - b.length || a.localeCompare(b))[count - 1] || null;
+    };
     await tap(page, save.x, save.y);
-    let saved = null;
-    for (let i = 0; i < 300 && !saved; i++) {
-      saved = readdirSync(downloads).find((f) => /^whirl-replay-\d{8}-\d{4}-5\.whirlreplay$/.test(f)) || null;
-      if (!saved) await sleep(100);
-    }
+    const saved = await waitSaved(1);
     check(saved !== null, `replays: SAVE REPLAY downloads whirl-replay-<date>-<seed>.whirlreplay (${readdirSync(downloads)})`);
     if (!saved) return;
-    const savedPath = join(downloads, saved);
-    await sleep(300);
+    // The match goes on being kept while its outcome shows: a press and the game's hand-out in
+    // one go, with no frame between them, give the same bytes.
+    const took = await page.eval(`(() => { document.getElementById('replay-save').click();
+      return { bytes: Module.ccall('whirl_replay_take', 'string', [], []),
+               lines: Module.ccall('whirl_event_lines', 'string', [], []) }; })()`);
+    const handed = Buffer.from(took.bytes, 'base64');
+    const live = matchLines(splitLines(took.lines), 1);
+    const second = await waitSaved(2);
+    const savedPath = join(downloads, second || saved);
     const bytes = readFileSync(savedPath);
-    check(handed.length > 0 && bytes.equals(handed), `replays: the saved file is the game's replay (${bytes.length} bytes)`);
+    check(handed.length > 0 && bytes.equals(handed), `replays: the saved file is the game's replay (${bytes.length} bytes, ${handed.length} handed out)`);
 
-    // Opened from that file: the same match plays, writing the same event lines.
-    await pickFile(page, savedPath);
+    // Opened from that file (a copy of it: the browser may still touch its own download, which
+    // a file picked before then cannot be read after): the same match plays, writing the same
+    // event lines.
+    const picked = join(downloads, 'picked.whirlreplay');
+    writeFileSync(picked, bytes);
+    await pickFile(page, picked);
     await waitFor(page, 'replays: the opened file plays', () => true, 5);
     for (let i = 0; i < 100 && !(await page.eval('window.whirl.replay.playing')); i++) await sleep(100);
-    check(await page.eval('window.whirl.replay.playing'), 'replays: a saved file opened from the picker plays');
+    check(await page.eval('window.whirl.replay.playing'),
+      `replays: a saved file opened from the picker plays (${await page.eval('window.whirl.notices')})`);
     check((await control(page, 'replay-save')) === null, 'replays: the controls stand aside while it plays');
     await waitFrames(page, 120);
     await screenshot(page, 'replay-playing-portrait');
@@ -621,8 +633,8 @@ async function replayFiles(browser, port, portrait, landscape) {
     // Files that are no replay of this game: refused with the game's own words, never played.
     const hostile = [
       { name: 'cut-short.whirlreplay', bytes: Buffer.from('WHRLRPLY'), says: 'cut short' },
-      { name: 'not-a-replay.whirlreplay', bytes: Buffer.from('<html>not a replay</html>'), says: 'cannot be played' },
-      { name: 'tampered.whirlreplay', bytes: Buffer.concat([bytes.subarray(0, 40), Buffer.alloc(64, 0xff)]), says: 'cannot be played' },
+      { name: 'not-a-replay.whirlreplay', bytes: Buffer.from('<html>not a replay</html>'), says: 'is not a Whirl Arena replay' },
+      { name: 'tampered.whirlreplay', bytes: Buffer.concat([bytes.subarray(0, 40), Buffer.alloc(64, 0xff)]), says: '' },
     ];
     for (const h of hostile) {
       const path = join(downloads, h.name);
@@ -635,7 +647,8 @@ async function replayFiles(browser, port, portrait, landscape) {
         said = notices.length > before ? notices[notices.length - 1] : null;
         if (!said) await sleep(100);
       }
-      check(said && said.startsWith('This replay cannot be played: ') && said.includes(h.says) &&
+      // The game's refusal after the file's name, as the desktop game prints it.
+      check(said && said.startsWith(`${h.name}: `) && said.length > h.name.length + 8 && said.includes(h.says) &&
         !(await page.eval('window.whirl.replay.playing')), `replays: ${h.name} is refused (${said})`);
     }
     await waitFrames(page, 2);
