@@ -96,6 +96,7 @@ std::unique_ptr<WindowedGame> WindowedGame::Create(engine::Engine& engine, const
   UiRendererOptions uiOptions;
   uiOptions.pixelDensity = g->_window->PixelDensity();
   g->_ui = std::make_unique<UiRenderer>(uiOptions);
+  g->_inputMapper = std::make_unique<InputMapper>(*g->_ui);
   g->_scene = std::make_unique<SceneRenderer>();
   // The hero cards' portraits, drawn once by the same renderers before the first frame.
   const std::vector<render::Image> portraits =
@@ -129,6 +130,7 @@ WindowedGame::~WindowedGame() {
   _settings.reset();
   _bridge.reset();
   _audio.reset();
+  _inputMapper.reset();
   _ui.reset();
   if (_renderer) {
     for (const unsigned t : _textures) _renderer->DeleteTexture(t);
@@ -166,7 +168,7 @@ bool WindowedGame::Frame(float dt) {
       if (_input.backPressed || (_input.pointer.pressed && onPill)) _leaveAsked = true;
     } else {
       ForwardPauseInput(*s, _input, _ui->focused() != nullptr);
-      _ui->HandleInput(*s, _input, _frame.camera, size);
+      _inputMapper->HandleInput(*s, _input, _frame.camera, size);
     }
     MapStick(*s);
   }

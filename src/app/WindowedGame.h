@@ -27,6 +27,8 @@ class UiRenderer;
 
 namespace app {
 
+class InputMapper;
+
 class SettingsApplier;
 
 /// Quick probe: SDL video comes up and a hidden window gets an OpenGL ES 3 context.
@@ -102,6 +104,7 @@ class WindowedGame {
   std::unique_ptr<render::AudioBridge> _bridge;
   std::unique_ptr<SettingsApplier> _settings;
   std::unique_ptr<render::UiRenderer> _ui;
+  std::unique_ptr<InputMapper> _inputMapper;  ///< What the window heard, done to the widgets and the commands.
   std::unique_ptr<render::SceneRenderer> _scene;
   render::RenderFrame _frame;
   render::InputState _input;

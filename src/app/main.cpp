@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iostream>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -285,22 +286,12 @@ int RunReplay(const Options& o, game::SessionOptions session) {
   return 0;
 }
 
-int RunHeadless(const Options& o, game::SessionOptions session) {
+int RunHeadless(const Options& o, game::SessionOptions session, const std::shared_ptr<bool>& failed) {
   session.autopilot = true;
   // The result lines are the output; the game's own lines go to the event log (and with
   // --verbose to stderr too).
   if (!o.verbose) engine::Log::SetConsoleEnabled(false);
-  bool replayFailed = false;
-  if (session.record) {
-    session.onReplayKept = [&o, &replayFailed](const game::Replay& replay, int match) {
-      if (replayFailed) return;
-      const std::filesystem::path path = ReplayPath(o.record, match);
-      if (std::string error = game::ReplayCodec::WriteFile(path, replay); !error.empty()) {
-        std::cerr << "whirl: --record " << path.string() << ": " << error << "\n";
-        replayFailed = true;
-      }
-    };
-  }
+  bool& replayFailed = *failed;
   game::GameSession game(std::move(session));
   if (EventsFailed(o, game.engine().events())) return 1;
   engine::Preferences& prefs = game.engine().preferences();
@@ -511,7 +502,21 @@ int main(int argc, char** argv) {
   session.record = !o.record.empty();
   session.replay = std::move(replay);
 
-  if (o.headless) return session.replay ? RunReplay(o, std::move(session)) : RunHeadless(o, std::move(session));
+  // Each match kept goes to its file as it closes; the first that cannot be written fails the run.
+  auto replayFailed = std::make_shared<bool>(false);
+  if (session.record) {
+    session.onReplayKept = [file = o.record, replayFailed](const game::Replay& kept, int match) {
+      if (*replayFailed) return;
+      const std::filesystem::path path = ReplayPath(file, match);
+      if (std::string error = game::ReplayCodec::WriteFile(path, kept); !error.empty()) {
+        std::cerr << "whirl: --record " << path.string() << ": " << error << "\n";
+        *replayFailed = true;
+      }
+    };
+  }
+  if (o.headless) {
+    return session.replay ? RunReplay(o, std::move(session)) : RunHeadless(o, std::move(session), replayFailed);
+  }
 #ifdef WHIRL_HAS_RENDER
   render::WindowOptions window;
   window.screenshot = o.screenshot;
@@ -525,8 +530,9 @@ int main(int argc, char** argv) {
   window.quality = o.quality;
   if (const char* env = std::getenv("WHIRL_QUALITY"); window.quality.empty() && env) window.quality = env;
   // The card-row screenshot drives the desktop loop itself.
-  if (o.pressUnlock) return app::RunWindowed(std::move(session), window, true);
-  return app::RunGameLoop(std::move(session), window);
+  const int status = o.pressUnlock ? app::RunWindowed(std::move(session), window, true)
+                                   : app::RunGameLoop(std::move(session), window);
+  return status == 0 && *replayFailed ? 1 : status;
 #else
   std::cerr << "whirl: built without the window layer; use --headless\n";
   return 1;

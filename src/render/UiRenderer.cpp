@@ -115,8 +115,16 @@ void UiRenderer::SetPixelDensity(float density) {
   LoadFonts();
 }
 
+void SetTextInput(bool on) {
+  if (on) {
+    SDL_StartTextInput();
+  } else {
+    SDL_StopTextInput();
+  }
+}
+
 UiRenderer::~UiRenderer() {
-  if (_typing) SDL_StopTextInput();
+  if (_interaction.typing) SDL_StopTextInput();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -223,8 +231,8 @@ void UiRenderer::Visit(const engine::GameObject& object, const UiBox& parentCanv
   glm::vec2 childShift = shift;
   if (const auto* button = object.GetComponent<engine::Button>(); Enabled(button)) {
     disabled = disabled || !button->interactable;
-    const bool held = _press.active && !_press.dragging && _press.button.Get() == button &&
-                      node.box.Contains(_press.last);
+    const UiPress& press = _interaction.press;
+    const bool held = press.active && !press.dragging && press.button.Get() == button && node.box.Contains(press.last);
     pressed = pressed || held;
     // Labels sit on the raised face, and sink with it while held.
     const float lip = std::clamp(node.box.Size().y * 0.09f, 2.0f, 7.0f * fit.scale);
@@ -371,247 +379,20 @@ const UiNode* UiRenderer::Find(const engine::GameObject* object) const {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Input
+// Hit tests
 
-void UiRenderer::Focus(engine::Scene& scene, engine::InputField* field) {
-  if (_focus.Get() == field && _typing == (field != nullptr)) return;
-  if (engine::InputField* old = _focus.Get()) {
-    engine::Ref<engine::InputField> ref(old);
-    scene.InvokeRealtime(0.0f, [ref] { if (ref) ref->EndEdit(); }, old->lifeToken(), true);
+float UiRenderer::ScrollMax(const engine::ScrollView* view) const {
+  for (const auto& [v, max] : _scrollMax) {
+    if (v == view) return max;
   }
-  if (_typing) SDL_StopTextInput();
-  _focus = engine::Ref<engine::InputField>(field);
-  _typing = field != nullptr;
-  _edit = field ? engine::TextEdit(field->text(), field->characterLimit) : engine::TextEdit();
-  if (field) _nav.Focus(field);  // keys go on from the field being typed into
-  if (field) SDL_StartTextInput();  // brings up the on-screen keyboard on phones
+  return 0.0f;
 }
 
-void UiRenderer::BeginPress(engine::Scene& scene, const InputState& input, glm::vec2 window) {
-  const glm::vec2 pos = input.pointer.position;
-  _press = {};
-  _press.active = true;
-  _press.start = _press.last = pos;
-  bool blocked = false;
-  for (auto it = _nodes.rbegin(); it != _nodes.rend(); ++it) {
-    if (!it->box.Contains(pos) || !it->clip.Contains(pos)) continue;
-    const engine::GameObject& o = *it->object;
-    if (!_press.button && !_press.field && !blocked) {
-      if (auto* b = o.GetComponent<engine::Button>(); Enabled(b)) {
-        _press.button = engine::Ref<engine::Button>(b);
-      } else if (auto* f = o.GetComponent<engine::InputField>(); Enabled(f)) {
-        _press.field = engine::Ref<engine::InputField>(f);
-      } else if (const auto* img = o.GetComponent<engine::Image>(); Enabled(img) && img->raycastTarget) {
-        blocked = true;
-      }
-    }
-    if (!_press.scroll) {
-      if (auto* sv = o.GetComponent<engine::ScrollView>(); Enabled(sv)) {
-        _press.scroll = engine::Ref<engine::ScrollView>(sv);
-        _press.scrollScale = it->scale;
-        for (const auto& [view, max] : _scrollMax) {
-          if (view == sv) _press.scrollMax = max;
-        }
-      }
-    }
-  }
-  // Tapping anywhere but the field being typed into ends the typing.
-  if (_focus && _press.field.Get() != _focus.Get()) Focus(scene, nullptr);
-  engine::Component* pressed = _press.button.Get();
-  if (!pressed) pressed = _press.field.Get();
-  AnnouncePress(scene, pressed);
-  if (_press.button || _press.field || _press.scroll || blocked) return;
-
-  // Anything else on the lower half of the screen (on the stick's side of it) grabs the floating stick.
-  auto* stick = scene.FindObjectOfType<engine::Joystick>();
-  if (!stick || pos.y < window.y * 0.5f || window.x <= 0.0f || !stick->AcceptsPressAt(pos.x / window.x)) return;
-  if (!Find(&stick->gameObject())) return;  // not on screen
-  _press.stick = engine::Ref<engine::Joystick>(stick);
-  _press.stickOrigin = pos;
-  DragStick(*stick, pos);
-  _keysSteer = false;
-}
-
-void UiRenderer::DragStick(engine::Joystick& stick, glm::vec2 finger) {
-  // The stick counts in its canvas' units; the finger and the base are kept in window points,
-  // converted through the canvas exactly as it is laid out (and drawn) this frame.
-  const UiNode* n = Find(&stick.gameObject());
-  if (!n || n->scale <= 0.0f) return;
-  const auto toCanvas = [n](glm::vec2 p) { return (p - n->canvasOffset) / n->scale; };
-  stick.Drag(toCanvas(_press.stickOrigin), toCanvas(finger));
-  _press.stickOrigin = n->canvasOffset + stick.dragOrigin() * n->scale;  // it may have followed the finger
-}
-
-void UiRenderer::AnnouncePress(engine::Scene& scene, engine::Component* widget) {
-  if (!scene.FindSystem<engine::UiPresses>()) return;  // nobody listens
-  // Heard in the scene's next frame like the click it comes before; a widget gone by then is
-  // not reported as a press on nothing.
-  engine::Ref<engine::Component> ref(widget);
-  const bool onWidget = widget != nullptr;
-  engine::Scene* owner = &scene;
-  scene.InvokeRealtime(0.0f, [owner, ref, onWidget] {
-    if (onWidget && !ref) return;
-    if (auto* presses = owner->FindSystem<engine::UiPresses>()) presses->OnPress.Invoke(ref.Get());
-  }, nullptr, true);
-}
-
-// The scroll view holding `object` somewhere above it, or null.
-static const engine::ScrollView* UiRendererScrollAbove(const engine::GameObject& object) {
+const engine::ScrollView* UiRenderer::ScrollAbove(const engine::GameObject& object) {
   for (const engine::Transform* t = object.transform().parent(); t; t = t->parent()) {
     if (const engine::ScrollView* sv = ScrollContentOf(t->gameObject())) return sv;
   }
   return nullptr;
-}
-
-void UiRenderer::CollectFocusTargets() {
-  const auto under = [](const engine::GameObject* object, const engine::GameObject* root) {
-    for (const engine::Transform* t = &object->transform(); t; t = t->parent()) {
-      if (&t->gameObject() == root) return true;
-    }
-    return false;
-  };
-  std::vector<engine::FocusNavigator::Target> targets;
-  for (std::size_t i = _worldNodes; i < _nodes.size(); ++i) {
-    const UiNode& n = _nodes[i];
-    if (n.disabled) continue;
-    engine::Component* widget = nullptr;
-    if (auto* b = n.object->GetComponent<engine::Button>(); Enabled(b) && b->interactable) {
-      widget = b;
-    } else if (auto* f = n.object->GetComponent<engine::InputField>(); Enabled(f)) {
-      widget = f;
-    }
-    if (!widget) continue;
-    const engine::ScrollView* strip = UiRendererScrollAbove(*n.object);  // may be scrolled into view
-    if (!strip && !n.clip.Contains(n.box.Center())) continue;
-    // A strip's item scrolled out of sight is as covered as the strip where it would come in.
-    const glm::vec2 c = glm::clamp(n.box.Center(), n.clip.min, n.clip.max);
-    // Something drawn over its middle (a panel, another button) takes the taps there: skip it.
-    bool covered = false;
-    for (std::size_t j = i + 1; j < _nodes.size() && !covered; ++j) {
-      const UiNode& above = _nodes[j];
-      if (under(above.object, n.object) || !above.box.Contains(c) || !above.clip.Contains(c)) continue;
-      if (strip && UiRendererScrollAbove(*above.object) == strip) continue;  // its neighbours in the strip
-      const auto* img = above.object->GetComponent<engine::Image>();
-      covered = Enabled(above.object->GetComponent<engine::Button>()) ||
-                (Enabled(img) && img->raycastTarget);
-    }
-    if (!covered) targets.push_back({widget, n.box.min, n.box.max});
-  }
-  _nav.SetTargets(std::move(targets));
-}
-
-void UiRenderer::RevealFocused() {
-  const engine::Component* widget = _nav.focused();
-  const UiNode* n = widget ? Find(&widget->gameObject()) : nullptr;
-  if (!n) return;
-  const engine::ScrollView* sv = UiRendererScrollAbove(*n->object);
-  if (!sv) return;
-  auto* view = const_cast<engine::ScrollView*>(sv);  // the layout only reads them; the scroll is ours to move
-  const float margin = 12.0f * n->scale;
-  float shift = 0.0f;  // window points the content must move back (positive: scroll on)
-  const float lo = view->horizontal ? n->box.min.x - n->clip.min.x : n->box.min.y - n->clip.min.y;
-  const float hi = view->horizontal ? n->box.max.x - n->clip.max.x : n->box.max.y - n->clip.max.y;
-  if (lo < 0.0f) shift = lo - margin;
-  if (hi > 0.0f) shift = hi + margin;
-  if (shift == 0.0f) return;
-  float max = 0.0f;
-  for (const auto& [v, m] : _scrollMax) {
-    if (v == sv) max = m;
-  }
-  view->scroll = std::clamp(view->scroll + shift / std::max(n->scale, 1e-3f), 0.0f, max);
-}
-
-void UiRenderer::HandleKeys(engine::Scene& scene, const InputState& input) {
-  if (_typing) return;  // while a field is typed into, the keys are its own
-  // In a running match the arrows and the stick steer the hero; elsewhere (a paused match too)
-  // they walk the buttons.
-  const bool steering = scene.FindObjectOfType<engine::Joystick>() != nullptr && !scene.time().paused();
-  if (input.navigate != glm::ivec2(0) && !steering && _nav.Move(input.navigate)) RevealFocused();
-  if (input.confirmPressed) {
-    engine::Component* target = _nav.ConfirmTarget();
-    AnnouncePress(scene, target);
-    if (auto* b = dynamic_cast<engine::Button*>(target); b && b->interactable) {
-      engine::Ref<engine::Button> ref(b);
-      scene.InvokeRealtime(0.0f, [ref] { if (ref) ref->Click(); }, b->lifeToken(), true);  // keys work a pause menu too
-    } else if (auto* f = dynamic_cast<engine::InputField*>(target)) {
-      Focus(scene, f);
-    }
-  }
-}
-
-void UiRenderer::HandleInput(engine::Scene& scene, const InputState& input, const CameraView& camera, glm::vec2 window) {
-  Layout(scene, camera, window);
-  const PointerInput& pointer = input.pointer;
-  if (pointer.pressed) {
-    _nav.visible = false;  // a finger or the mouse is in charge: no keyboard highlight
-    BeginPress(scene, input, window);
-  }
-  CollectFocusTargets();
-  const bool wasTyping = _typing;
-  HandleKeys(scene, input);
-  const bool keyOpenedField = !wasTyping && _typing;  // Return or A opened it: that key is not typed in
-
-  if (_press.active) {
-    const glm::vec2 pos = pointer.position;
-    if (engine::Joystick* stick = _press.stick.Get()) {
-      DragStick(*stick, pos);
-    } else {
-      if (!_press.dragging && glm::distance(pos, _press.start) > kDragSlop) _press.dragging = _press.scroll.Get() != nullptr;
-      if (engine::ScrollView* sv = _press.scroll.Get(); sv && _press.dragging) {
-        const glm::vec2 d = pos - _press.last;
-        const float along = sv->horizontal ? -d.x : -d.y;
-        sv->scroll = std::clamp(sv->scroll + along / std::max(_press.scrollScale, 1e-3f), 0.0f, _press.scrollMax);
-      }
-    }
-    _press.last = pos;
-    if (pointer.released) {
-      if (engine::Joystick* stick = _press.stick.Get()) {
-        stick->Release();
-      } else if (!_press.dragging) {
-        if (engine::Button* b = _press.button.Get()) {
-          const UiNode* n = Find(&b->gameObject());
-          if (n && n->box.Contains(pos) && b->interactable) {
-            engine::Ref<engine::Button> ref(b);
-            scene.InvokeRealtime(0.0f, [ref] { if (ref) ref->Click(); }, b->lifeToken(), true);
-          }
-        } else if (engine::InputField* f = _press.field.Get()) {
-          const UiNode* n = Find(&f->gameObject());
-          if (n && n->box.Contains(pos)) Focus(scene, f);
-        }
-      }
-      _press = {};
-    }
-  }
-
-  // Typing into the focused field.
-  if (engine::InputField* field = _focus.Get()) {
-    if (!field->isActiveAndEnabled()) {
-      Focus(scene, nullptr);  // the field was hidden: that ends the edit too
-    } else if (!keyOpenedField) {
-      const std::string before = _edit.text();
-      _edit.Apply(input.text);
-      if (_edit.text() != before) {
-        engine::Ref<engine::InputField> ref(field);
-        scene.InvokeRealtime(0.0f, [ref, next = _edit.text()] { if (ref) ref->SetText(next); }, field->lifeToken(), true);
-      }
-      if (input.returnPressed || input.backPressed) Focus(scene, nullptr);  // Return or Escape: done
-    }
-  } else if (_typing) {
-    Focus(scene, nullptr);  // the field went away with its scene
-  }
-
-  // Keys and the gamepad stick steer when no finger does, and not while the game is paused.
-  if (engine::Joystick* stick = scene.FindObjectOfType<engine::Joystick>(); stick && !_press.stick && !scene.time().paused()) {
-    glm::vec2 v = input.leftStick;
-    if (!_focus) v += input.move;
-    if (glm::dot(v, v) > 1e-6f) {
-      stick->SetInput(v);
-      _keysSteer = true;
-    } else if (_keysSteer) {
-      stick->SetInput(glm::vec2(0.0f));
-      _keysSteer = false;
-    }
-  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -895,14 +676,15 @@ void UiRenderer::DrawNode(ImDrawList& list, const UiNode& node, glm::vec2 window
   }
 
   if (const auto* field = o.GetComponent<engine::InputField>(); Enabled(field)) {
-    const bool focused = _focus.Get() == field && _typing;
-    const std::string& shown = focused ? _edit.text() : field->text();
+    const engine::TextEdit& edit = _interaction.edit;
+    const bool focused = _interaction.focus.Get() == field && _interaction.typing;
+    const std::string& shown = focused ? edit.text() : field->text();
     const float px = size.y * 0.5f;
     const float pad = size.y * 0.25f;
     const UiBox inner{box.min + glm::vec2(pad, 0), box.max - glm::vec2(pad, 0)};
     const int left = static_cast<int>(engine::Text::Align::Left);
     ImFont* font = FontFor(px, shown);
-    if (focused && _edit.allSelected()) {
+    if (focused && edit.allSelected()) {
       // Select-all shows as a highlight behind the text: typing replaces it.
       const float w = std::min(font->CalcTextSizeA(px, FLT_MAX, 0.0f, shown.c_str()).x, inner.Size().x);
       list.AddRectFilled(ImVec2(inner.min.x - 2.0f, box.min.y + size.y * 0.2f),
@@ -917,20 +699,20 @@ void UiRenderer::DrawNode(ImDrawList& list, const UiNode& node, glm::vec2 window
     if (focused) {
       list.AddRect(V(box.min), V(box.max), Col({1.0f, 0.8f, 0.2f, 1.0f}), std::min(size.y * 0.3f, 20.0f * unit), 0,
                    std::max(2.0f, 3.0f * unit));
-      if (std::fmod(now, 1.0) < 0.6 && !_edit.allSelected()) {
-        const std::size_t caret = std::min(_edit.caret(), shown.size());
+      if (std::fmod(now, 1.0) < 0.6 && !edit.allSelected()) {
+        const std::size_t caret = std::min(edit.caret(), shown.size());
         const char* text = shown.c_str();
         const float w = std::min(font->CalcTextSizeA(px, FLT_MAX, 0.0f, text, text + caret).x, inner.Size().x);
         const float x = inner.min.x + w + 1.0f;
         list.AddLine(ImVec2(x, box.min.y + size.y * 0.22f), ImVec2(x, box.max.y - size.y * 0.22f),
                      Col({0.12f, 0.1f, 0.2f, 1.0f}), std::max(1.5f, 2.0f * unit));
       }
-      if (_edit.atLimit()) {
+      if (edit.atLimit()) {
         // Under the field: why the letters stopped coming.
-        const std::string note = std::to_string(_edit.limit()) + " letters at most";
+        const std::string note = std::to_string(edit.limit()) + " letters at most";
         const float notePx = std::max(12.0f, size.y * 0.36f);
         const UiBox noteBox{{box.min.x, box.max.y + 4.0f * unit}, {box.max.x, box.max.y + 4.0f * unit + notePx * 1.1f}};
-        DrawText(list, note, noteBox, notePx, _edit.refused() ? glm::vec4(1.0f, 0.55f, 0.35f, 1.0f)
+        DrawText(list, note, noteBox, notePx, edit.refused() ? glm::vec4(1.0f, 0.55f, 0.35f, 1.0f)
                                                               : glm::vec4(1.0f, 0.85f, 0.4f, 1.0f),
                  left, true);
       }
@@ -954,7 +736,8 @@ void UiRenderer::DrawNode(ImDrawList& list, const UiNode& node, glm::vec2 window
   }
 
   // The keyboard and gamepad focus: a bright, gently pulsing ring around the widget.
-  if (const engine::Component* f = _nav.focused(); _nav.visible && f && &f->gameObject() == &o && !_typing) {
+  if (const engine::Component* f = _interaction.nav.focused(); _interaction.nav.visible && f && &f->gameObject() == &o &&
+                                                                 !_interaction.typing) {
     const float grow = 6.0f * unit;
     const UiBox ring{box.min - glm::vec2(grow), box.max + glm::vec2(grow)};
     const float rounding = std::min(ring.Size().y * 0.35f, 28.0f * unit);

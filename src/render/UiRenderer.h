@@ -13,6 +13,7 @@
 #include "engine/ui/TextEdit.h"
 #include "render/RenderFrame.h"
 #include "render/SceneRenderer.h"
+#include "render/UiInteraction.h"
 #include "render/UiLayout.h"
 #include "render/Window.h"
 
@@ -64,10 +65,12 @@ struct ScrollHint {
   std::size_t lastNode = 0;  ///< Drawn right after this node (the view's last item), under later panels.
 };
 
-/// The game's retained UI (Canvas, UIRect and the widgets) drawn with Dear ImGui's foreground
-/// draw list, and the pointer, keyboard and gamepad turned into taps, typing, scrolling and
-/// joystick input. Screen canvases fit their reference resolution into the window keeping its
-/// aspect; world canvases put each widget at its object, facing the camera, sized in world units.
+/// The game's retained UI (Canvas, UIRect and the widgets) laid out and drawn with Dear ImGui's
+/// foreground draw list, and the hit tests the input mapping asks of the layout (which widget
+/// lies where, how far a row scrolls). It writes nothing into the scene: what a tap, a key or
+/// typing does is the window layer's (app/InputMapper), which keeps the UiInteraction drawn
+/// here. Screen canvases fit their reference resolution into the window keeping its aspect;
+/// world canvases put each widget at its object, facing the camera, sized in world units.
 class UiRenderer {
  public:
   /// Loads the font at a few sizes into the current Dear ImGui context; without a context (or
@@ -77,12 +80,6 @@ class UiRenderer {
   UiRenderer(const UiRenderer&) = delete;
   UiRenderer& operator=(const UiRenderer&) = delete;
 
-  /// Runs one poll's input against the widgets as laid out now. What widgets do in reply (clicks,
-  /// text changes, end of editing) is handed to the scene and runs during its next frame, the
-  /// way the game's own code runs (a paused frame too, so a pause menu answers); the joystick
-  /// and scrolling change at once. `window` is the
-  /// window size in points, `camera` the view the world canvases are seen through.
-  void HandleInput(engine::Scene& scene, const InputState& input, const CameraView& camera, glm::vec2 window);
   /// Draws every active canvas: world ones first, then the waypoint `arrows` (pulled in off the
   /// panels tagged Canvas::kKeepClearTag), then screen ones by sorting order. Call between
   /// Renderer::BeginUi and Renderer::EndUi.
@@ -127,12 +124,27 @@ class UiRenderer {
   /// Lets Image widgets with `imageId` show `texture` (a Dear ImGui texture id); 0 forgets it.
   void SetImage(const std::string& imageId, std::uintptr_t texture);
 
+  /// What the player is doing with the widgets (held button, typing, keyboard highlight), kept
+  /// by the input mapping and drawn here.
+  [[nodiscard]] UiInteraction& interaction() { return _interaction; }
+  [[nodiscard]] const UiInteraction& interaction() const { return _interaction; }
   /// The input field being typed into, or null.
-  [[nodiscard]] engine::InputField* focused() const { return _focus.Get(); }
+  [[nodiscard]] engine::InputField* focused() const { return _interaction.focus.Get(); }
   /// Keyboard and gamepad focus over the buttons and fields on screen.
-  [[nodiscard]] const engine::FocusNavigator& navigator() const { return _nav; }
+  [[nodiscard]] const engine::FocusNavigator& navigator() const { return _interaction.nav; }
   /// The text being typed, with its caret.
-  [[nodiscard]] const engine::TextEdit& editing() const { return _edit; }
+  [[nodiscard]] const engine::TextEdit& editing() const { return _interaction.edit; }
+
+  // Hit tests on the last Layout.
+  /// The nodes of the last Layout, in draw order; the first worldNodeCount() are on world canvases.
+  [[nodiscard]] const std::vector<UiNode>& nodes() const { return _nodes; }
+  [[nodiscard]] std::size_t worldNodeCount() const { return _worldNodes; }
+  /// The laid-out node of `object`, or null when it is not on screen.
+  [[nodiscard]] const UiNode* Find(const engine::GameObject* object) const;
+  /// How far (canvas units) the scroll view's content overflows it in the last Layout.
+  [[nodiscard]] float ScrollMax(const engine::ScrollView* view) const;
+  /// The scroll view holding `object` somewhere above it, or null.
+  [[nodiscard]] static const engine::ScrollView* ScrollAbove(const engine::GameObject& object);
   /// True when the font loaded (text is drawn).
   [[nodiscard]] bool fontsLoaded() const { return !_fonts.empty(); }
   /// Rasterises the fonts again for `density` pixels per point when it changed (the window
@@ -145,19 +157,6 @@ class UiRenderer {
   [[nodiscard]] ImFont* FontFor(float pixels, std::string_view text = {}) const;
 
  private:
-  struct Press {
-    bool active = false;
-    bool dragging = false;
-    glm::vec2 start{0.0f};
-    glm::vec2 last{0.0f};
-    engine::Ref<engine::Button> button;
-    engine::Ref<engine::InputField> field;
-    engine::Ref<engine::ScrollView> scroll;
-    float scrollScale = 1.0f;
-    float scrollMax = 0.0f;
-    engine::Ref<engine::Joystick> stick;
-    glm::vec2 stickOrigin{0.0f};  // where the stick's base sits, window points
-  };
   struct Font {
     ImFont* font;
     float size;
@@ -166,8 +165,6 @@ class UiRenderer {
 
   void Visit(const engine::GameObject& object, const UiBox& parentCanvasBox, const CanvasFit& fit, UiBox clip,
              bool disabled, bool pressed, glm::vec2 shift, const UiBox* forced);
-  /// Moves the pressed stick for a finger at `finger` (window points).
-  void DragStick(engine::Joystick& stick, glm::vec2 finger);
   void VisitWorld(const engine::GameObject& object, const CameraView& camera, glm::vec2 window, bool disabled);
   /// Scales the world nodes from `first` on (one bar) up about its owner's point `anchor` when
   /// they would be drawn smaller than the floor.
@@ -177,14 +174,6 @@ class UiRenderer {
   void RiseClearOfBars(glm::vec2 window);
   /// True when `node` puts something on the screen (a visible image, a slider, some text).
   static bool Draws(const UiNode& node);
-  void Focus(engine::Scene& scene, engine::InputField* field);
-  void BeginPress(engine::Scene& scene, const InputState& input, glm::vec2 window);
-  /// Tells the scene's UiPresses (when anyone listens) that `widget` (or nothing) was pressed.
-  void AnnouncePress(engine::Scene& scene, engine::Component* widget);
-  void CollectFocusTargets();
-  void RevealFocused();
-  void HandleKeys(engine::Scene& scene, const InputState& input);
-  const UiNode* Find(const engine::GameObject* object) const;
   void LoadFonts();
   void DrawNode(ImDrawList& list, const UiNode& node, glm::vec2 window, double now);
   /// `pixels`, shrunk as far as a line of `text` too wide for `room` points needs.
@@ -215,12 +204,7 @@ class UiRenderer {
   std::vector<WorldRoot> _worldRoots;  // each world widget tree of the last Layout
   std::vector<std::pair<const engine::ScrollView*, float>> _scrollMax;  // content overflow, canvas units
   std::vector<ScrollHint> _scrollHints;
-  Press _press;
-  engine::Ref<engine::InputField> _focus;
-  engine::TextEdit _edit;  // the focused field's text as typed, with its caret
-  engine::FocusNavigator _nav;
-  bool _typing = false;  // SDL text input is on for a field
-  bool _keysSteer = false;  // the keyboard or gamepad moved the stick last poll
+  UiInteraction _interaction;
 };
 
 }  // namespace render

@@ -23,6 +23,7 @@
 #include "engine/prefs/Preferences.h"
 #include "game/support/GameTestSupport.h"
 #include "game/support/MatchLines.h"
+#include "game/sim/ReplayCodec.h"
 
 namespace {
 
@@ -444,11 +445,10 @@ TEST(CommandLine, RecordedMatchesReplayToTheSameResultAndEventLog) {
     EXPECT_EQ(Lines(replay.out).front(), "seed 104");
     EXPECT_EQ(ResultOf(replay.out, "replay"), ResultOf(live.out, "match " + std::to_string(match)));
     EXPECT_TRUE(Contains(replay.out, "(a replay: progress not kept)")) << replay.out;
-    std::vector<std::string> replayed = Lines(ReadAll(events));
+    const std::vector<std::string> replayed = Lines(ReadAll(events));
     const std::vector<std::string> matchLines = game::test::MatchLines(liveLines, match);
     ASSERT_FALSE(replayed.empty());
-    ASSERT_LE(replayed.size(), matchLines.size());
-    EXPECT_TRUE(std::equal(replayed.begin(), replayed.end(), matchLines.begin())) << "the replayed log strays from the match's";
+    EXPECT_TRUE(replayed == matchLines) << "the replayed log strays from the match's";
   }
 }
 
@@ -508,6 +508,30 @@ TEST(CommandLine, AReplayBringsItsOwnSeedProgressAndMatch) {
   EXPECT_EQ(folder.exit, 2);
   EXPECT_EQ(folder.err.rfind("whirl: --record " + dir.path().string() + " is a folder", 0), 0u) << folder.err;
   EXPECT_EQ(folder.out, "");
+  const std::string nowhere = dir.File("missing").string() + "/kept.replay";
+  const Outcome lost = Whirl(dir, {"--headless", "--record", nowhere});
+  EXPECT_EQ(lost.exit, 2);
+  EXPECT_EQ(lost.err, "whirl: --record " + nowhere + ": there is no folder " + dir.File("missing").string() + "\n");
+  EXPECT_EQ(lost.out, "");
+}
+
+TEST(CommandLine, AReplayThatPlaysOutOtherwiseThanRecordedFailsTheRun) {
+  game::test::TempDir dir;
+  const fs::path kept = dir.File("kept.replay");
+  ASSERT_EQ(Whirl(dir, {"--headless", "--seed", "10", "--record", kept.string()}).exit, 0);
+  game::ReplayReadResult read = game::ReplayCodec::ReadFile(kept);
+  ASSERT_TRUE(read.ok()) << read.error;
+  // A file that claims another ending than its frames reach (as a changed build of the same
+  // version would play it): the match plays, and the run says it is not the one recorded.
+  game::Replay claimed = *read.replay;
+  ASSERT_TRUE(claimed.outcome);
+  claimed.outcome->won = !claimed.outcome->won;
+  claimed.outcome->coinsAfter += 1000;
+  ASSERT_EQ(game::ReplayCodec::WriteFile(dir.File("claimed.replay"), claimed), "");
+  const Outcome run = Whirl(dir, {"--headless", "--replay", dir.File("claimed.replay").string()});
+  EXPECT_EQ(run.exit, 1);
+  EXPECT_EQ(run.err.rfind("whirl: the replay played out otherwise than it was recorded: recorded ", 0), 0u) << run.err;
+  EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
 }
 
 }  // namespace

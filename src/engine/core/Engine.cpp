@@ -22,22 +22,24 @@ std::uint64_t MixSeed(std::uint64_t seed, std::uint64_t salt) {
 }  // namespace
 
 Engine::Engine(EngineSettings settings) : _settings(std::move(settings)), _events(std::make_unique<EventLog>()) {
+  gCurrent = this;  // what the store says while it opens is this engine's
   _events->SetClock(&_time);
+  // A line belongs to the engine whose frame or scene load is running: with two engines in one
+  // process, each log keeps its own game's lines.
   _logListener = Log::AddListener([this](Log::Level level, std::string_view text) {
-    // With two engines side by side (a replay watched beside the game) a line is the one
-    // running's: the other's log holds what its own match said.
-    if (gCurrent && gCurrent != this) return;
+    if (gCurrent != this) return;
     _events->Emit("log", EventLog::Fields{{"level", Log::LevelName(level)}, {"text", text}});
   });
-  gCurrent = this;  // what its store says while it opens is its own
   // What the store says while it opens (a damaged file moved aside, a disk that is full) comes
   // before anyone could open the event log: keep it for the log that opens next.
   _events->HoldUntilOpen(true);
   _preferences = std::make_unique<Preferences>(_settings.preferencesPath);
   _events->HoldUntilOpen(false);
+  gCurrent = this;
 }
 
 Engine::~Engine() {
+  gCurrent = this;  // what its scene says on the way out is this engine's
   if (_scene) _scene->DestroyEverything();
   _scene.reset();
   _preferences->Save();
@@ -126,6 +128,7 @@ void Engine::SetApplicationPaused(bool paused) {
 
 void Engine::Quit() {
   if (_quit) return;
+  gCurrent = this;
   _quit = true;
   if (_scene) _scene->BroadcastApplicationQuit();
   _preferences->Save();

@@ -13,6 +13,9 @@ void CommandRecord::SetSource(CommandSource s) {
 }
 
 const PlayerCommands& CommandRecord::Take() {
+  // A stick that is no number (a broken source, a damaged replay) reads as centred; a finite
+  // one is taken exactly as written.
+  if (!std::isfinite(_next.stick.x) || !std::isfinite(_next.stick.y)) _next.stick = glm::vec2(0.0f);
   _taken = _next;
   // A held stick stays held until its source moves it; a press acts in one frame only.
   const glm::vec2 stick = _next.stick;

@@ -43,8 +43,9 @@ class CommandRecord : public engine::SceneSystem {
   void SetSource(CommandSource s);
   [[nodiscard]] CommandSource source() const { return _source; }
 
-  /// The rules' side: moves `next` into `taken`, clears the one-shot commands of `next`,
-  /// raises OnTaken and returns what was taken. Called once per frame by the rules.
+  /// The rules' side: moves `next` into `taken` (a stick that is no number as centred), clears
+  /// the one-shot commands of `next`, raises OnTaken and returns what was taken. Called once
+  /// per frame by the rules.
   const PlayerCommands& Take();
 
  private:

@@ -8,7 +8,8 @@ namespace game {
 
 void HapticManager::Awake() {
   HapticManager* live = _instance.Get();
-  if (live && live != this) {
+  // Only a manager of this scene is a second one: another engine's scene keeps its own.
+  if (live && live != this && &live->scene() == &scene()) {
     scene().Destroy(*this);
     return;
   }

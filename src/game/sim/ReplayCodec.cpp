@@ -253,6 +253,7 @@ ReplayWriteResult ReplayCodec::Encode(const Replay& replay) {
   // Whatever reading would refuse is not written: a kept replay always plays.
   ReplayReadResult check = Decode(bytes);
   if (!check.ok()) return {{}, check.error};
+  if (!(*check.replay == replay)) return {{}, "would not read back as it was kept (a field past its limit)"};
   return {std::move(bytes), {}};
 }
 
@@ -286,7 +287,6 @@ std::string ReplayCodec::EncodeUnchecked(const Replay& replay) {
   }
   w.U32(static_cast<std::uint32_t>(replay.frames.size() > 0xFFFFFFFFu ? 0xFFFFFFFFu : replay.frames.size()));
   ReplayFrame before;  // the first frame is told against a 1/60 s step and a centred stick
-  before.commands = {};
   for (std::size_t i = 0; i < replay.frames.size();) {
     std::size_t j = i + 1;
     while (j < replay.frames.size() && SameBits(replay.frames[j], replay.frames[i])) ++j;

@@ -12,7 +12,7 @@
 namespace game {
 
 /// What a replay must agree with to be played here. An unset arena hash or game version is not
-/// checked (a file inspected without an arena at hand).
+/// checked (a file read without an arena at hand).
 struct ReplayExpectations {
   std::optional<std::string> gameVersion;
   std::optional<std::uint64_t> arenaHash;

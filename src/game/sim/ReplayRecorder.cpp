@@ -93,7 +93,8 @@ void ReplayRecorder::AfterFrame(engine::Engine& engine) {
   // One frame past the limit is enough for writing to say the match was too long.
   if (_current->frames.size() <= ReplayCodec::kMaxFrames) _current->frames.push_back(_frame);
   if (!_current->outcome && scene) {
-    const GameManager* gm = scene->FindObjectOfType<GameManager>(true);
+    // Asked only of a manager that is there: a recorder creates nothing in the scene.
+    const GameManager* gm = GameManager::HasIn(*scene) ? &GameManager::In(*scene) : nullptr;
     if (gm && gm->outcome()) {
       const OutcomeRecord& o = *gm->outcome();
       _current->outcome = ReplayOutcome{o.won, OutcomeReasonName(o.reason), o.coinsDelta, o.coinsAfter};

@@ -4,19 +4,14 @@
 #include <cmath>
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include "engine/core/Engine.h"
-#include "engine/core/EventLog.h"
-#include "engine/core/Log.h"
 #include "engine/core/Time.h"
-#include "engine/prefs/Preferences.h"
 #include "engine/tween/TweenManager.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/Joystick.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiPresses.h"
 #include "game/characters/Character.h"

@@ -1,5 +1,7 @@
 #include "render/UiRenderer.h"
 
+#include "app/InputMapper.h"
+
 #include <string>
 #include <vector>
 
@@ -24,7 +26,7 @@ using engine::GameObject;
 using render::InputState;
 using render::UiNode;
 
-// A menu like the game's: a play button at the bottom, a locked button, a name field, a strip of
+// The UI's layout and the window layer's input mapping on it. A menu like the game's: a play button at the bottom, a locked button, a name field, a strip of
 // cards, and a match HUD (hidden until the match) holding the joystick.
 class UiRendererTest : public ::testing::Test {
  protected:
@@ -96,7 +98,7 @@ class UiRendererTest : public ::testing::Test {
   }
   void Poll(InputState in, glm::vec2 window = {720, 1280}) {
     in.windowSize = glm::ivec2(window);
-    ui_.HandleInput(*scene_, in, camera_, window);
+    input_.HandleInput(*scene_, in, camera_, window);
   }
   void Tap(glm::vec2 p, glm::vec2 window = {720, 1280}) {
     InputState in;
@@ -153,7 +155,8 @@ class UiRendererTest : public ::testing::Test {
   std::vector<int> cardClicks_;
   std::vector<std::string> ended_;
   render::CameraView camera_;
-  render::UiRenderer ui_;  // no Dear ImGui context here: layout and input only
+  render::UiRenderer ui_;  // no Dear ImGui context here: layout and hit tests only
+  app::InputMapper input_{ui_};  // the window layer's input on that layout
 };
 
 TEST_F(UiRendererTest, LayoutFollowsTheTreeInSiblingOrderAndSkipsHiddenObjects) {
