@@ -26,7 +26,10 @@ void WatchAgain::Listen() {
 }
 
 void WatchAgain::Update() {
-  _retired.reset();
+  if (_retired) {
+    _retired.reset();
+    _live.engine().MakeCurrent();  // the retired engine's farewell left none current
+  }
   if (!_replay) {
     Listen();
     if (!_asked) return;

@@ -143,6 +143,7 @@ bool WindowedGame::Frame(float dt) {
   _frameStart = FrameStats::WallSeconds();
   _cpuStart = FrameStats::ProcessCpuSeconds();
   _drawn = false;
+  _engine->MakeCurrent();  // the input below is this engine's, whichever ran last
   _input = _window->PollEvents();
   if (_input.quitRequested) _engine->Quit();
   if (_input.enteredBackground) {
