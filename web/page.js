@@ -59,6 +59,9 @@
     // Every frame moves the game on by 1/hz of a second instead of the clock's time (0: the clock
     // again): the page's test measures a 60 Hz phone's frame where software WebGL draws a few.
     pace: (hz) => Module.ccall('whirl_pace', null, ['number'], [hz]),
+    // The replay in the window: { playing, ended, frames, total }, and as each one ends its
+    // event log and whether it played to its last frame.
+    replay: { playing: false, ended: 0, frames: 0, total: 0, events: '', playedOut: false },
   };
 
   function showNotice(text, ms = 6000) {
@@ -252,6 +255,123 @@
   // A tap on the game ends the typing, as it does on the desktop.
   canvas.addEventListener('pointerdown', () => { if (document.activeElement === nameBox) nameBox.blur(); });
 
+  // ---- replays: save the last match, share it, open one from a file, a drop or a link -------
+  // A link names a replay file on this site (?replay=replays/best.whirlreplay) or carries a small
+  // one itself (#replay=<base64url of the file>); either plays once the menu is up.
+  const replays = document.getElementById('replays');
+  const saveButton = document.getElementById('replay-save');
+  const shareButton = document.getElementById('replay-share');
+  const openButton = document.getElementById('replay-open');
+  const replayFile = document.getElementById('replay-file');
+
+  // The last match as a file: its bytes and its name (whirl-replay-<date>-<seed>.whirlreplay).
+  function lastReplay() {
+    const text = Module.ccall('whirl_replay_take', 'string', [], []);
+    if (!text) return null;
+    const seed = Module.ccall('whirl_replay_seed', 'number', [], []);
+    const d = new Date();
+    const two = (n) => String(n).padStart(2, '0');
+    const date = `${d.getFullYear()}${two(d.getMonth() + 1)}${two(d.getDate())}-${two(d.getHours())}${two(d.getMinutes())}`;
+    const name = `whirl-replay-${date}-${seed}.whirlreplay`;
+    return new File([fromBase64(text)], name, { type: 'application/octet-stream' });
+  }
+
+  // Plays replay bytes in the game, or shows why not in the game's own words, after the name of
+  // the file (or "the linked replay"), as the desktop game says it.
+  function openReplay(bytes, name = 'the replay') {
+    const text = toBase64(bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes));
+    const ptr = Module.allocateUTF8(text);
+    let refusal;
+    try { refusal = Module.ccall('whirl_replay_open', 'string', ['number'], [ptr]); } finally { Module._free(ptr); }
+    if (refusal) showNotice(`${name}: ${refusal}`, 10000);
+    return refusal;
+  }
+  whirl.openReplay = openReplay;
+
+  function openReplayFile(file) {
+    if (!file) return;
+    file.arrayBuffer().then((bytes) => openReplay(bytes, file.name),
+      (err) => showNotice(`${file.name}: could not be read (${err.message})`, 10000));
+  }
+
+  saveButton.addEventListener('click', () => {
+    const file = lastReplay();
+    if (!file) { showNotice('No match to save yet.'); return; }
+    const a = document.createElement('a');
+    a.href = URL.createObjectURL(file);
+    a.download = file.name;
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(a.href), 10000);
+  });
+  shareButton.addEventListener('click', () => {
+    const file = lastReplay();
+    if (!file || !navigator.canShare || !navigator.canShare({ files: [file] })) return;
+    navigator.share({ files: [file], title: 'Whirl Arena replay' }).catch(() => {});  // a share taken back is no error
+  });
+  openButton.addEventListener('click', () => replayFile.click());
+  replayFile.addEventListener('change', () => {
+    openReplayFile(replayFile.files[0]);
+    replayFile.value = '';
+  });
+  document.addEventListener('dragover', (e) => { e.preventDefault(); });
+  document.addEventListener('drop', (e) => {
+    e.preventDefault();
+    if (e.dataTransfer && e.dataTransfer.files.length) openReplayFile(e.dataTransfer.files[0]);
+  });
+
+  // Web Share with files (phones mostly); without it the button stays away.
+  const canShareFiles = (() => {
+    try { return !!navigator.canShare && navigator.canShare({ files: [new File([''], 'x.whirlreplay')] }); } catch (err) { return false; }
+  })();
+
+  // Shown on the outcome screen (all three) and the menu (open), never over a replay or a match.
+  let linkTaken = false;
+  function placeReplayControls() {
+    const s = whirl.status;
+    const outcome = s && s.outcome !== null && !whirl.replay.playing;
+    const menu = s && s.state === 'menu' && s.outcome === null && !whirl.replay.playing;
+    replays.style.display = outcome || menu ? 'flex' : 'none';
+    saveButton.style.display = outcome ? '' : 'none';
+    shareButton.style.display = outcome && canShareFiles ? '' : 'none';
+    if (menu && !linkTaken) {
+      linkTaken = true;
+      openReplayLink();
+    }
+  }
+
+  function openReplayLink() {
+    const fragment = /^#replay=([A-Za-z0-9_-]+={0,2})$/.exec(location.hash);
+    if (fragment) {
+      let bytes = null;
+      try { bytes = fromBase64(fragment[1].replace(/-/g, '+').replace(/_/g, '/')); } catch (err) { /* refused below */ }
+      if (bytes) openReplay(bytes, 'the linked replay'); else showNotice('the linked replay: is not a replay (its text is not base64url)', 10000);
+      return;
+    }
+    const link = params.get('replay');
+    if (!link) return;
+    let url = null;
+    try { url = new URL(link, location.href); } catch (err) { /* refused below */ }
+    if (!url || url.origin !== location.origin) {
+      showNotice(`${link}: a replay link names a file on this site; this one is elsewhere`, 10000);
+      return;
+    }
+    fetch(url).then((r) => {
+      if (!r.ok) throw new Error(`${r.status} ${r.statusText}`);
+      return r.arrayBuffer();
+    }).then((bytes) => openReplay(bytes, link), (err) => showNotice(`${link}: could not be fetched (${err.message})`, 10000));
+  }
+
+  function replayState(state) {
+    Object.assign(whirl.replay, state);
+    placeReplayControls();
+  }
+  function replayEnded(events, playedOut) {
+    whirl.replay.events = events;
+    whirl.replay.playedOut = playedOut;
+  }
+
   // The download, drawn by the page from its first moment: the game (whirl.wasm), its script
   // (whirl.js) and its data (whirl.data) are fetched here, side by side, each byte counted as it
   // arrives; the game compiles while it downloads and starts once all three are in.
@@ -367,6 +487,8 @@
       }
     },
     whirlPlaceNameBox: placeNameBox,
+    whirlReplayState: replayState,
+    whirlReplayEnded: replayEnded,
     whirlSync: sync,
     whirlEvents(text, done) {
       whirl.events += text;

@@ -18,7 +18,7 @@ if(TARGET whirl)
   target_link_options(whirl PRIVATE
     -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728
     -lidbfs.js
-    "SHELL:-sEXPORTED_FUNCTIONS=_main,_malloc,_free,_whirl_name_typed,_whirl_name_done,_whirl_pace"
+    "SHELL:-sEXPORTED_FUNCTIONS=_main,_malloc,_free,_whirl_name_typed,_whirl_name_done,_whirl_pace,_whirl_replay_take,_whirl_replay_seed,_whirl_replay_open,_whirl_replay_leave,_whirl_event_lines"
     "SHELL:-sEXPORTED_RUNTIME_METHODS=FS,IDBFS,ccall,UTF8ToString,allocateUTF8"
     "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
     "SHELL:--preload-file ${_font_subset}@${_font}")

@@ -12,6 +12,7 @@
 #include "app/InputMapper.h"
 #include "app/PauseKeys.h"
 #include "app/SettingsApplier.h"
+#include "app/WatchAgain.h"
 #include "engine/core/Engine.h"
 #include "engine/core/EventLog.h"
 #include "engine/core/Log.h"
@@ -108,7 +109,15 @@ std::unique_ptr<WindowedGame> WindowedGame::Create(engine::Engine& engine, const
   return g;
 }
 
-WindowedGame::WindowedGame(engine::Engine& engine) : _engine(engine) {}
+WindowedGame::WindowedGame(engine::Engine& engine) : _engine(&engine) {}
+
+void WindowedGame::Drive(engine::Engine& engine, game::FrameTap* tap) {
+  _engine = &engine;
+  _tap = tap;
+  _leaveAsked = false;
+  _bridge->StopAll();  // the other engine's loops can no longer ask to stop
+  _settings->Apply(engine);
+}
 
 WindowedGame::~WindowedGame() {
   if (_window) engine::HapticBackend::Install(nullptr);  // the controller goes away with SDL
@@ -134,24 +143,31 @@ bool WindowedGame::Frame(float dt) {
     mark = now;
   };
   _drawn = false;
+  _engine->MakeCurrent();  // the input below is this engine's, whichever ran last
   _input = _window->PollEvents();
-  if (_input.quitRequested) _engine.Quit();
+  if (_input.quitRequested) _engine->Quit();
   if (_input.enteredBackground) {
-    _engine.SetApplicationPaused(true);
+    _engine->SetApplicationPaused(true);
     _audio->SetPaused(true);
   }
   if (_input.enteredForeground) {
-    _engine.SetApplicationPaused(false);
+    _engine->SetApplicationPaused(false);
     _audio->SetPaused(false);
   }
-  if (_engine.quitRequested()) return false;
+  if (_engine->quitRequested()) return false;
   if (_input.inBackground) return true;  // nothing to show, nothing to run
   if (_input.resized) _ui->SetPixelDensity(_window->PixelDensity());  // dragged onto another screen
 
   const glm::vec2 size(_input.windowSize);
-  if (engine::Scene* s = _engine.activeScene()) {
-    // A replay steers alone: the player watches it (the stick still shows what it does).
-    if (!(_tap && _tap->steers())) {
+  if (engine::Scene* s = _engine->activeScene()) {
+    // A replay steers alone: the player watches it (the stick still shows what it does), and
+    // may only leave it.
+    if (_tap && _tap->steers()) {
+      const auto [lo, hi] = BackPill(size);
+      const glm::vec2 at = _input.pointer.position;
+      const bool onPill = at.x >= lo.x && at.x <= hi.x && at.y >= lo.y && at.y <= hi.y;
+      if (_input.backPressed || (_input.pointer.pressed && onPill)) _leaveAsked = true;
+    } else {
       // A pause key shows or hides the pause panel at once: what was drawn no longer holds.
       if (ForwardPauseInput(*s, _input, _ui->focused() != nullptr)) _ui->ForgetDrawnLayout();
       _inputMapper->HandleInput(*s, _input, _frame.camera, size);
@@ -159,23 +175,23 @@ bool WindowedGame::Frame(float dt) {
     MapStick(*s);
   }
   lap(_parts.input);
-  const int loadsBefore = _engine.loadCount();
-  if (_tap) _tap->BeforeFrame(_engine, dt);
-  _engine.Frame(dt);
-  if (_tap) _tap->AfterFrame(_engine);
-  _settings->Apply(_engine);
+  const int loadsBefore = _engine->loadCount();
+  if (_tap) _tap->BeforeFrame(*_engine, dt);
+  _engine->Frame(dt);
+  if (_tap) _tap->AfterFrame(*_engine);
+  _settings->Apply(*_engine);
   lap(_parts.simulation);
   // A scene opened at the end of this frame has not run a frame yet: its camera still stands
   // where it was authored (on the ground) and its bars where they were made. The last picture
   // stays up until the new scene has placed everything once.
-  if (_engine.loadCount() != loadsBefore) {
+  if (_engine->loadCount() != loadsBefore) {
     _ui->ForgetDrawnLayout();  // its widgets went with the old scene
-    _bridge->Pump(_engine.loadCount());
+    _bridge->Pump(_engine->loadCount());
     lap(_parts.sound);
-    return !_engine.quitRequested();
+    return !_engine->quitRequested();
   }
 
-  engine::Scene* scene = _engine.activeScene();
+  engine::Scene* scene = _engine->activeScene();
   if (scene) {
     _scene->Build(*scene, size, _frame);
   } else {
@@ -196,9 +212,9 @@ bool WindowedGame::Frame(float dt) {
   if (_tap && _tap->steers()) DrawReplayBadge(size);
   _renderer->EndUi();
   lap(_parts.ui);
-  _bridge->Pump(_engine.loadCount());
+  _bridge->Pump(_engine->loadCount());
   lap(_parts.sound);
-  return !_engine.quitRequested();
+  return !_engine->quitRequested();
 }
 
 void WindowedGame::DrawReplayBadge(glm::vec2 window) {
@@ -215,6 +231,26 @@ void WindowedGame::DrawReplayBadge(glm::vec2 window) {
   const ImVec2 hi(centre.x + extent.x * 0.5f + pad.x, centre.y + extent.y * 0.5f + pad.y);
   list.AddRectFilled(lo, hi, IM_COL32(200, 40, 40, 220), (hi.y - lo.y) * 0.5f);
   list.AddText(font, pixels, ImVec2(lo.x + pad.x, lo.y + pad.y), IM_COL32(255, 255, 255, 255), text);
+
+  // The way out, big enough for a thumb.
+  const auto [backLo, backHi] = BackPill(window);
+  list.AddRectFilled(ImVec2(backLo.x, backLo.y), ImVec2(backHi.x, backHi.y), IM_COL32(20, 23, 41, 210),
+                     (backHi.y - backLo.y) * 0.5f);
+  const char* back = "< BACK";
+  const ImVec2 backExtent = font->CalcTextSizeA(pixels, 1e9f, 0.0f, back);
+  list.AddText(font, pixels,
+               ImVec2((backLo.x + backHi.x - backExtent.x) * 0.5f, (backLo.y + backHi.y - backExtent.y) * 0.5f),
+               IM_COL32(255, 255, 255, 255), back);
+}
+
+std::pair<glm::vec2, glm::vec2> WindowedGame::BackPill(glm::vec2 window) {
+  // Top right under the coins, where the match draws nothing of its own; a thumb's height at
+  // least however small the window.
+  const float unit = std::min(window.x, window.y);
+  const float h = std::max(48.0f, unit * 0.11f);
+  const float w = h * 2.5f;
+  const glm::vec2 hi(window.x - unit * 0.03f, unit * 0.15f + h);
+  return {hi - glm::vec2(w, h), hi};
 }
 
 void WindowedGame::DrawPortraits(const engine::Scene* scene) {
@@ -254,6 +290,7 @@ int WindowedGame::Run() {
     last = start;
     if (!Frame(dt)) break;
     Present();
+    if (afterFrame) afterFrame();
     // Without vsync (or while hidden) hold the pace at about 60 frames a second.
     if (!_window->vsync() || _input.inBackground) {
       std::this_thread::sleep_until(start + std::chrono::microseconds(16667));
@@ -286,6 +323,8 @@ int RunWindowed(game::SessionOptions session, WindowOptions window, bool pressUn
     tier = engine::GraphicsQuality::defaultTier();
   }
   engine::GraphicsQuality::SetTier(tier);
+  // The match just played is kept for WATCH AGAIN (in memory; --record also writes it out).
+  if (!session.replay) session.record = true;
   game::GameSession gameSession(std::move(session));
   const bool remember = window.remember && !shot;
   if (!shot) window.fitToDisplay = true;  // a screenshot's picture may be any size; a real window must fit
@@ -313,7 +352,10 @@ int RunWindowed(game::SessionOptions session, WindowOptions window, bool pressUn
   if (eventsFailed()) return 1;
   gameSession.Boot();
   if (!shot) {
+    WatchAgain watch(gameSession, *game);
+    game->afterFrame = [&watch] { watch.Update(); };
     const int result = game->Run();
+    game->afterFrame = nullptr;
     if (remember) StoreWindowGeometry(gameSession.engine().preferences(), game->window().Geometry());
     printStats();
     return eventsFailed() ? 1 : result;

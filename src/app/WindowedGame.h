@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/graphics/GraphicsQuality.h"
@@ -71,11 +72,20 @@ class WindowedGame {
   bool Frame(float dt);
   /// Shows the frame drawn by the last Frame (nothing when it drew nothing).
   void Present();
-  /// Runs in real time until quit: Frame with the measured frame time, then Present. Returns 0.
+  /// Runs in real time until quit: Frame with the measured frame time, then Present, then
+  /// `afterFrame` (when set). Returns 0.
   int Run();
+  std::function<void()> afterFrame;
   /// What hears (a recorder) or plays (a replay) every engine frame; null for none. A tap that
   /// steers keeps the player's input away from the game.
   void SetTap(game::FrameTap* tap) { _tap = tap; }
+  /// Runs the frames of `engine` (which must outlive its use) with `tap` from the next Frame on:
+  /// a replay played in this window, then the player's own game again. The sounds of the other
+  /// engine stop; the back control's press is forgotten.
+  void Drive(engine::Engine& engine, game::FrameTap* tap);
+  /// While a steering tap plays: the player asked to leave it (the back key, Android back,
+  /// gamepad B, or a press on the BACK pill drawn beside the badge) since the last Drive.
+  [[nodiscard]] bool leaveAsked() const { return _leaveAsked; }
   /// Writes the last frame drawn as a PNG; false when it cannot be written.
   bool SaveScreenshot(const std::string& path) const;
 
@@ -101,7 +111,9 @@ class WindowedGame {
   explicit WindowedGame(engine::Engine& engine);
   /// The sign that what shows is a replay, not the player's own match.
   void DrawReplayBadge(glm::vec2 window);
-  engine::Engine& _engine;
+  /// Where the BACK pill of a replay sits, window points (min, max).
+  [[nodiscard]] static std::pair<glm::vec2, glm::vec2> BackPill(glm::vec2 window);
+  engine::Engine* _engine;
   std::unique_ptr<render::Window> _window;
   std::unique_ptr<render::Renderer> _renderer;
   std::unique_ptr<render::Audio> _audio;
@@ -128,6 +140,7 @@ class WindowedGame {
   std::unique_ptr<render::SceneRenderer> _portraitScenes;
   void DrawPortraits(const engine::Scene* scene);
   FrameParts _parts;
+  bool _leaveAsked = false;
 };
 
 /// The whole game in a window: a game session on its first scene, then the real-time loop until

@@ -176,7 +176,7 @@ TEST_P(FocusOrderInAWindow, ArrowsWalkEveryPanelInReadingOrder) {
          for (int i = 0; i < 600 && !(outcome && outcome->entered()); ++i) w.Step(1);
          ASSERT_TRUE(outcome && outcome->entered());
        },
-       {{"LosePanel/Next"}}},
+       {{"LosePanel/WatchAgain"}, {"LosePanel/Next"}}},
   };
   const std::filesystem::path screens = std::filesystem::path(WHIRL_BINARY_DIR) / "screens";
   std::filesystem::create_directories(screens);

@@ -4,8 +4,8 @@
 // few frames a second here. Writes screenshots and figures to OUT_DIR.
 //   node --experimental-websocket page-test.mjs BUILD_DIR OUT_DIR
 import { spawn } from 'node:child_process';
-import { mkdirSync, statSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { join, resolve } from 'node:path';
 import { launchChromium, Page } from './cdp.mjs';
 import { decodePng } from './png.mjs';
 
@@ -250,6 +250,17 @@ async function main() {
   const server = await startServer();
   const { browser, close } = await launchChromium();
   let serverUp = true;
+  // WHIRL_PAGE_TEST=replays plays the replay part alone (while working on it).
+  if (process.env.WHIRL_PAGE_TEST === 'replays') {
+    try {
+      await replayFiles(browser, server.port, { width: 390, height: 844, landscape: false }, { width: 844, height: 390, landscape: true });
+    } finally {
+      await close();
+      await server.stop();
+    }
+    if (failures.length) process.exit(1);
+    return;
+  }
   try {
     let page = await Page.open(browser);
     const url = `http://127.0.0.1:${server.port}/index.html?countdown=25&dpr=1`;
@@ -340,6 +351,10 @@ async function main() {
     // Storage refused outright, and storage that takes no more: the page says so and plays on,
     // and the progress kept before is still there afterwards.
     page = await refusedStorage(browser, page, landscape, url, stored2);
+
+    // A match's replay saved from the page, opened again from that file and from a link, and a
+    // file that is no replay of this game refused.
+    await replayFiles(browser, server.port, portrait, landscape);
 
     // Offline: the service worker has every file, so the page comes up with the server gone.
     const controlled = await page.eval('navigator.serviceWorker.ready.then(() => navigator.serviceWorker.controller !== null)');
@@ -658,6 +673,167 @@ async function waitForNameBox(page) {
     await sleep(100);
   }
   throw new Error('the name box never showed over the name field');
+}
+
+// ---- replays: save, open, refuse ----------------------------------------------------------------
+
+// The lines of the `arena`-th arena scene of a log (1 for the first), as a replay of it writes
+// them: from its build's first line (stamped frame 0) to the line before the next scene's build.
+function matchLines(lines, arena) {
+  const isLoad = (i) => lines[i].startsWith('{"ev":"scene_loaded"');
+  const loads = lines.map((_, i) => i).filter(isLoad);
+  const buildStart = (load) => {
+    while (load > 0 && lines[load - 1].includes('"frame":0,"t":0.0,') && !isLoad(load - 1)) load--;
+    return load;
+  };
+  if (arena >= loads.length) return [];
+  return lines.slice(buildStart(loads[arena]), arena + 1 < loads.length ? buildStart(loads[arena + 1]) : lines.length);
+}
+const splitLines = (text) => text.split('\n').filter((l) => l.length > 0);
+
+const control = (page, id) => page.eval(`(() => { const b = document.getElementById('${id}');
+  if (!b || b.offsetParent === null) return null; const r = b.getBoundingClientRect();
+  return { x: r.left + r.width / 2, y: r.top + r.height / 2, w: r.width, h: r.height }; })()`);
+
+async function pickFile(page, path) {
+  const { root } = await page.send('DOM.getDocument', {});
+  const { nodeId } = await page.send('DOM.querySelector', { nodeId: root.nodeId, selector: '#replay-file' });
+  await page.send('DOM.setFileInputFiles', { nodeId, files: [path] });
+}
+
+async function waitReplayEnded(page, ended, what) {
+  for (let i = 0; i < 3000; i++) {
+    const r = await page.eval('window.whirl.replay');
+    if (r.ended >= ended && !r.playing) return r;
+    await sleep(200);
+  }
+  throw new Error(`${what}: the replay never ended`);
+}
+
+async function replayFiles(browser, port, portrait, landscape) {
+  const downloads = resolve(outDir, 'downloads');  // the browser reads picked files by absolute path
+  rmSync(downloads, { recursive: true, force: true });
+  mkdirSync(downloads, { recursive: true });
+  const page = await Page.open(browser);
+  try {
+    await browser.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+    await setPhone(page, portrait);
+    const base = `http://127.0.0.1:${port}/index.html?countdown=8&seed=5&capture=1&offline=0&dpr=1`;
+    let s = await load(page, base);
+    const open = await control(page, 'replay-open');
+    check(open !== null && (await control(page, 'replay-save')) === null,
+      'replays: the menu offers OPEN REPLAY, and nothing to save yet');
+    check(open && open.h >= 44, `replays: the controls are a thumb high (${open && open.h} px)`);
+    await screenshot(page, 'replay-menu-portrait');
+    await tap(page, s.play[0], s.play[1]);
+    await waitFor(page, 'replays: the match starts', (st) => st.state === 'gameplay', 60);
+    // A finger steers a while, so the replay has a stick to follow.
+    const x0 = portrait.width / 2, y0 = portrait.height * 0.8;
+    await touch(page, 'touchStart', [[x0, y0, 1]]);
+    for (let i = 1; i <= 6; i++) {
+      await touch(page, 'touchMove', [[x0 + 12 * i, y0 - 8 * i, 1]]);
+      await waitFrames(page, 4);
+    }
+    await touch(page, 'touchEnd', []);
+    await waitFor(page, 'replays: the match', (st) => st.outcome !== null, 3000);
+    await sleep(2500);
+    await waitFrames(page, 3);
+    await screenshot(page, 'replay-outcome-portrait');
+    const save = await control(page, 'replay-save');
+    check(save !== null, 'replays: the outcome screen offers SAVE REPLAY');
+    // SAVE REPLAY, tapped: a download named for the day and the seed.
+    const savedNames = () => readdirSync(downloads).filter((f) => /^whirl-replay-\d{8}-\d{4}-5( \(\d+\))?\.whirlreplay$/.test(f));
+    const waitSaved = async (count) => {
+      for (let i = 0; i < 300 && savedNames().length < count; i++) await sleep(100);
+      await sleep(300);  // written whole
+      return savedNames().sort((a, b) => a.length - b.length || a.localeCompare(b))[count - 1] || null;
+    };
+    await tap(page, save.x, save.y);
+    const saved = await waitSaved(1);
+    check(saved !== null, `replays: SAVE REPLAY downloads whirl-replay-<date>-<seed>.whirlreplay (${readdirSync(downloads)})`);
+    if (!saved) return;
+    // The match goes on being kept while its outcome shows: a press and the game's hand-out in
+    // one go, with no frame between them, give the same bytes.
+    const took = await page.eval(`(() => { document.getElementById('replay-save').click();
+      return { bytes: Module.ccall('whirl_replay_take', 'string', [], []),
+               lines: Module.ccall('whirl_event_lines', 'string', [], []) }; })()`);
+    const handed = Buffer.from(took.bytes, 'base64');
+    const live = matchLines(splitLines(took.lines), 1);
+    const second = await waitSaved(2);
+    const savedPath = join(downloads, second || saved);
+    const bytes = readFileSync(savedPath);
+    check(handed.length > 0 && bytes.equals(handed), `replays: the saved file is the game's replay (${bytes.length} bytes, ${handed.length} handed out)`);
+
+    // Opened from that file (a copy of it: the browser may still touch its own download, which
+    // a file picked before then cannot be read after): the same match plays, writing the same
+    // event lines.
+    const picked = join(downloads, 'picked.whirlreplay');
+    writeFileSync(picked, bytes);
+    await pickFile(page, picked);
+    await waitFor(page, 'replays: the opened file plays', () => true, 5);
+    for (let i = 0; i < 100 && !(await page.eval('window.whirl.replay.playing')); i++) await sleep(100);
+    check(await page.eval('window.whirl.replay.playing'),
+      `replays: a saved file opened from the picker plays (${await page.eval('window.whirl.notices')})`);
+    check((await control(page, 'replay-save')) === null, 'replays: the controls stand aside while it plays');
+    await waitFrames(page, 120);
+    await screenshot(page, 'replay-playing-portrait');
+    const r = await waitReplayEnded(page, 1, 'replays: the opened file');
+    const again = splitLines(r.events);
+    check(r.playedOut && again.length === live.length && again.every((l, i) => l === live[i]),
+      `replays: the opened file played the same match (${again.length} of ${live.length} lines alike up to ` +
+      `${again.findIndex((l, i) => l !== live[i])})`);
+    s = await waitFrames(page, 3);
+    check(s.outcome !== null, 'replays: at its end the player is back on the outcome screen');
+
+    // Files that are no replay of this game: refused with the game's own words, never played.
+    const hostile = [
+      { name: 'cut-short.whirlreplay', bytes: Buffer.from('WHRLRPLY'), says: 'cut short' },
+      { name: 'not-a-replay.whirlreplay', bytes: Buffer.from('<html>not a replay</html>'), says: 'is not a Whirl Arena replay' },
+      { name: 'tampered.whirlreplay', bytes: Buffer.concat([bytes.subarray(0, 40), Buffer.alloc(64, 0xff)]), says: '' },
+    ];
+    for (const h of hostile) {
+      const path = join(downloads, h.name);
+      writeFileSync(path, h.bytes);
+      const before = (await page.eval('window.whirl.notices')).length;
+      await pickFile(page, path);
+      let said = null;
+      for (let i = 0; i < 100 && !said; i++) {
+        const notices = await page.eval('window.whirl.notices');
+        said = notices.length > before ? notices[notices.length - 1] : null;
+        if (!said) await sleep(100);
+      }
+      // The game's refusal after the file's name, as the desktop game prints it.
+      check(said && said.startsWith(`${h.name}: `) && said.length > h.name.length + 8 && said.includes(h.says) &&
+        !(await page.eval('window.whirl.replay.playing')), `replays: ${h.name} is refused (${said})`);
+    }
+    await waitFrames(page, 2);
+    await screenshot(page, 'replay-refused-portrait');
+
+    await setPhone(page, landscape);
+    await waitFrames(page, 6);
+    await screenshot(page, 'replay-outcome-landscape');
+    const saveL = await control(page, 'replay-save');
+    check(saveL !== null && saveL.h >= 44, 'replays: SAVE REPLAY is there in landscape too');
+
+    // A link carrying the file plays it once the menu is up.
+    const link = await Page.open(browser);
+    try {
+      await setPhone(link, landscape);
+      const fragment = bytes.toString('base64').replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+      await load(link, `http://127.0.0.1:${port}/index.html?offline=0&dpr=1#replay=${fragment}`);
+      for (let i = 0; i < 100 && !(await link.eval('window.whirl.replay.playing')); i++) await sleep(100);
+      check(await link.eval('window.whirl.replay.playing'), `replays: a #replay= link of ${fragment.length} characters plays`);
+      await waitFrames(link, 60);
+      await screenshot(link, 'replay-playing-landscape');
+    } finally {
+      await link.close().catch(() => {});
+    }
+  } catch (err) {
+    failures.push(String(err.stack || err));
+    log('FAIL', err.stack || err);
+  } finally {
+    await page.close().catch(() => {});
+  }
 }
 
 await main();

@@ -11,8 +11,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/core/Engine.h"
 #include "engine/core/EventLog.h"
@@ -28,7 +32,9 @@
 #include "game/ui/UIManager.h"
 #include "render/Renderer.h"
 #include "render/UiRenderer.h"
+#include "app/WatchAgain.h"
 #include "app/WindowedGame.h"
+#include "game/sim/ReplayPlayer.h"
 
 namespace app {
 namespace {
@@ -47,6 +53,7 @@ struct BrowserGame {
   engine::InputField* nameField = nullptr;  // the field the page's text box stands over, if shown
   glm::vec2 playButton{-1.0f};              // centre of the menu's play button, window points
   glm::vec2 unlockButton{-1.0f};            // and of its card unlock button, while it can be pressed
+  std::unique_ptr<app::WatchAgain> watch;   // WATCH AGAIN and the replays the page opens
 };
 
 // The page's side of the bridge (web/whirl.js defines the Module functions called here).
@@ -190,6 +197,71 @@ void PlaceNameBox() {
                  shown ? field->text().c_str() : "", shown ? field->characterLimit : 0);
 }
 
+// ---- replays: WATCH AGAIN, and the files the page saves, shares and opens ------------------
+
+EM_JS(void, ReplayStateJs, (int playing, int ended, int frames, int total), {
+  Module.whirlReplayState({ playing : !!playing, ended : ended, frames : frames, total : total });
+});
+EM_JS(void, ReplayEndedJs, (const char* lines, int playedOut), { Module.whirlReplayEnded(UTF8ToString(lines), !!playedOut); });
+
+constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string ToBase64(std::string_view bytes) {
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+    std::uint32_t v = 0;
+    for (std::size_t k = 0; k < 3; ++k) v = v << 8 | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
+    for (std::size_t k = 0; k < 4; ++k) out += k <= n ? kBase64[(v >> (18 - 6 * k)) & 63] : '=';
+  }
+  return out;
+}
+
+// Standard or URL-safe base64 (padding optional); none when a character is neither.
+std::optional<std::string> FromBase64(std::string_view text) {
+  std::string out;
+  std::uint32_t v = 0;
+  int bits = 0;
+  for (const char c : text) {
+    int d = -1;
+    if (c >= 'A' && c <= 'Z') d = c - 'A';
+    else if (c >= 'a' && c <= 'z') d = c - 'a' + 26;
+    else if (c >= '0' && c <= '9') d = c - '0' + 52;
+    else if (c == '+' || c == '-') d = 62;
+    else if (c == '/' || c == '_') d = 63;
+    else if (c == '=') break;
+    if (d < 0) return std::nullopt;
+    v = v << 6 | static_cast<std::uint32_t>(d);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += static_cast<char>((v >> bits) & 0xff);
+    }
+  }
+  return out;
+}
+
+// After each frame: WATCH AGAIN heard, a replay ended; the page hears what plays.
+void StepReplays() {
+  WatchAgain& watch = *gGame->watch;
+  watch.Update();
+  const game::ReplayPlayer* player = watch.replay() ? watch.replay()->player() : nullptr;
+  ReplayStateJs(watch.playing(), watch.ended(), player ? static_cast<int>(player->framesPlayed()) : 0,
+                player ? static_cast<int>(player->replay().frames.size()) : 0);
+}
+
+void StartReplays() {
+  gGame->watch = std::make_unique<WatchAgain>(*gGame->session, *gGame->window);
+  // The replay's event log goes to the page as it ends (window.whirl.replay.events).
+  gGame->watch->onEnded = [](game::GameSession& replay) {
+    std::string text;
+    for (const auto& line : replay.engine().events().lines()) (text += line) += '\n';
+    const game::ReplayPlayer* player = replay.player();
+    ReplayEndedJs(text.c_str(), player && player->finished() && player->problem().empty());
+  };
+}
+
 void Step(void*) {
   const double now = emscripten_get_now();
   float dt = gGame->lastMs > 0.0 ? static_cast<float>((now - gGame->lastMs) / 1000.0) : 1.0f / 60.0f;
@@ -204,6 +276,7 @@ void Step(void*) {
   ++gGame->frames;
   const double shown = emscripten_get_now();
   PlaceNameBox();
+  StepReplays();
   PublishStatus();
   const double end = emscripten_get_now();
   gGame->pageMs += end - shown;
@@ -293,6 +366,8 @@ int RunGameLoop(game::SessionOptions session, render::WindowOptions window) {
 
   // Every match is kept (the last one only) for the page to save, share or watch again.
   session.record = true;
+  // ?capture=1: the game's event log is kept in memory too, for whirl_event_lines (the page's test).
+  if (PageOption("capture") == "1") session.captureEvents = true;
   gGame = new BrowserGame();
   gGame->session = std::make_unique<game::GameSession>(std::move(session));
   std::string error;
@@ -302,6 +377,7 @@ int RunGameLoop(game::SessionOptions session, render::WindowOptions window) {
     return 1;
   }
   gGame->window->SetTap(gGame->session->tap());
+  StartReplays();
   gGame->session->Boot();
   // The page showed its own loading bar while the game downloaded and started: the game's bar,
   // up from the next frame, takes only what is left of its time (none after a first visit's
@@ -342,5 +418,45 @@ EMSCRIPTEN_KEEPALIVE void whirl_name_done() {
   if (!scene || !gGame->nameField) return;
   engine::Ref<engine::InputField> ref(gGame->nameField);
   scene->InvokeRealtime(0.0f, [ref] { if (ref) ref->EndEdit(); }, gGame->nameField->lifeToken());
+}
+}
+
+// The page's replay controls (web/page.js): the last match's replay as base64 (empty when none
+// was kept) and its seed, for the file saved or shared; a file or link opened (the game's own
+// refusal comes back, or "" when it plays); and leaving the replay that plays.
+extern "C" {
+EMSCRIPTEN_KEEPALIVE const char* whirl_replay_take() {
+  static std::string text;
+  text = app::gGame ? app::ToBase64(app::gGame->session->LastReplayBytes()) : std::string();
+  return text.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE double whirl_replay_seed() {
+  if (!app::gGame) return 0.0;
+  const std::string bytes = app::gGame->session->LastReplayBytes();
+  const game::ReplayReadResult read = app::gGame->session->ReadReplay(bytes);
+  return read.ok() ? static_cast<double>(read.replay->seed) : 0.0;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* whirl_replay_open(const char* base64) {
+  static std::string refusal;
+  if (!app::gGame) return "the game has not started";
+  const std::optional<std::string> bytes = app::FromBase64(base64 ? base64 : "");
+  refusal = bytes ? app::gGame->watch->Play(*bytes) : "not a replay file: its text is not base64";
+  return refusal.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE void whirl_replay_leave() {
+  if (app::gGame) app::gGame->watch->Stop();
+}
+
+// With ?capture=1, the player's game's event log so far (the test compares a replay with it).
+EMSCRIPTEN_KEEPALIVE const char* whirl_event_lines() {
+  static std::string text;
+  text.clear();
+  if (app::gGame) {
+    for (const auto& line : app::gGame->session->engine().events().lines()) (text += line) += '\n';
+  }
+  return text.c_str();
 }
 }

@@ -50,6 +50,8 @@ Engine::~Engine() {
 
 Engine* Engine::Current() { return gCurrent; }
 
+void Engine::MakeCurrent() { gCurrent = this; }
+
 Scene* ActiveScene() { return gCurrent ? gCurrent->activeScene() : nullptr; }
 
 int Engine::AddScene(SceneDefinition definition) {

@@ -79,6 +79,9 @@ class Engine {
 
   /// The engine whose scene is current (managers look themselves up through it).
   static Engine* Current();
+  /// Makes this the current engine now, before its next frame: a window that runs one engine,
+  /// then another, hands the input of a frame to the right one.
+  void MakeCurrent();
 
  private:
   void DoLoadScene(int buildIndex);

@@ -23,6 +23,9 @@
 namespace game {
 namespace {
 
+// The pause menu's blue: a second choice beside the green way on.
+constexpr glm::vec4 kWatchColor{0.35f, 0.45f, 0.95f, 1.0f};
+
 engine::Text& AddLine(engine::Scene& scene, engine::Transform& parent, const char* name, float y, float size,
                       glm::vec4 color, engine::Text::Align align = engine::Text::Align::Center, float x = 0.0f,
                       float width = 540.0f) {
@@ -65,7 +68,7 @@ OutcomePanel& OutcomePanel::Build(engine::Scene& scene, UIManager& ui) {
     Content& c = screen.panels[i];
     c.panel = engine::Ref<engine::GameObject>(panel);
     // Taller than the bare verdict: the result table sits between the title and the button.
-    if (auto* rect = panel->GetComponent<engine::UIRect>()) rect->size = {620.0f, 780.0f};
+    if (auto* rect = panel->GetComponent<engine::UIRect>()) rect->size = {620.0f, 880.0f};
     engine::Transform& p = panel->transform();
     if (engine::Text* title = FindText(*panel, "Title")) c.title = engine::Ref<engine::Text>(title);
     const bool won = i == 1;
@@ -74,6 +77,12 @@ OutcomePanel& OutcomePanel::Build(engine::Scene& scene, UIManager& ui) {
     c.kills = engine::Ref<engine::Text>(&AddRow(scene, p, "Kills", "Kills", -355.0f, 36.0f, Palette::Text));
     c.xp = engine::Ref<engine::Text>(&AddRow(scene, p, "Experience", "Experience", -420.0f, 36.0f, Palette::Xp));
     c.coins = engine::Ref<engine::Text>(&AddRow(scene, p, "Coins", "Coins", -500.0f, 44.0f, Palette::Accent));
+    // Above NEXT MATCH, smaller and quieter: the way on stays the obvious press.
+    engine::Button& watch = HudFactory::AddTextButton(scene, p, "WatchAgain", "WATCH AGAIN", {0.5f, 0.0f},
+                                                      {0, 235.0f}, {330.0f, 86.0f}, kWatchColor, 36.0f);
+    c.watchAgain = engine::Ref<engine::Button>(&watch);
+    OutcomePanel* self = &screen;
+    watch.onClick.Subscribe([self] { self->OnWatchAgain.Invoke(); }, screen.lifeToken());
     std::vector<engine::Button*> buttons;
     panel->GetComponentsInChildren<engine::Button>(buttons, true);
     for (engine::Button* b : buttons) c.buttons.emplace_back(b);

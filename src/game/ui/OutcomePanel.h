@@ -6,6 +6,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/Component.h"
+#include "engine/core/Event.h"
 #include "engine/core/Object.h"
 #include "game/core/MatchOutcome.h"
 
@@ -59,8 +60,13 @@ class OutcomePanel : public engine::Component {
     engine::Ref<engine::GameObject> panel;
     engine::Ref<engine::Text> title, reason, rank, kills, xp, coins;
     std::vector<engine::Ref<engine::Button>> buttons;  ///< Pressable only once the panel is in.
+    engine::Ref<engine::Button> watchAgain;  ///< Plays the match just ended again (the app's, not the match's).
   };
   Content panels[2];  ///< 0: lose, 1: win (as UIManager.conditionPanels).
+
+  /// Heard by the app when WATCH AGAIN is pressed: the match is not told (nothing in it changes);
+  /// the window or page plays its replay and comes back here.
+  engine::Event<> OnWatchAgain;
 
   void Awake() override;
   void Update() override;
