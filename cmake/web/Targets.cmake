@@ -14,6 +14,26 @@ add_custom_command(OUTPUT ${_font_subset}
           --layout-features= --name-IDs= --drop-tables+=kern,GDEF,GPOS,GSUB,FFTM
   DEPENDS ${_font} ${CMAKE_CURRENT_LIST_FILE} VERBATIM)
 add_custom_target(whirl_web_font DEPENDS ${_font_subset})
+# Code that runs at start-up, on a tap or once a match, never in the simulation's step: built for
+# size (-Oz). Floats come out the same at any optimisation level here (no fast math, nothing fused), so
+# the matches stay the same; the per-frame drawing and everything a match steps keep -O3.
+set(WHIRL_WEB_SMALL_SOURCES
+  app/main.cpp app/web/GameLoop.cpp app/CardPortraits.cpp app/SettingsApplier.cpp app/PauseKeys.cpp
+  render/Window.cpp render/GlProgram.cpp render/Audio.cpp render/AudioBridge.cpp render/GamepadHaptics.cpp
+  render/QualityGovernor.cpp render/FrameStats.cpp
+  engine/data/JsonDocument.cpp engine/data/JsonReader.cpp engine/data/RegularFile.cpp engine/core/Log.cpp
+  game/arena/ArenaLoader.cpp game/arena/ArenaValidator.cpp game/arena/ArenaEdges.cpp
+  game/sim/ReplayCodec.cpp game/sim/SoakChecker.cpp)
+file(GLOB_RECURSE _small_dirs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/engine/prefs/*.cpp
+     ${CMAKE_SOURCE_DIR}/src/game/services/*.cpp ${CMAKE_SOURCE_DIR}/src/game/ui/*.cpp)
+foreach(source ${WHIRL_WEB_SMALL_SOURCES})
+  list(APPEND _small_dirs ${CMAKE_SOURCE_DIR}/src/${source})
+endforeach()
+foreach(target whirl whirl_windowed whirl_render whirl_engine whirl_game)
+  if(TARGET ${target})
+    set_source_files_properties(${_small_dirs} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -Oz)
+  endif()
+endforeach()
 if(TARGET whirl)
   target_link_options(whirl PRIVATE
     -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728

@@ -9,13 +9,14 @@ here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/env.sh"
 
 # Physics and navigation run every frame and are built as the game is (scripts/web's
-# WHIRL_WEB_OPT, -O2 without it); the rest is built for size (-Os), as it runs little per frame
-# (SDL's events, Dear ImGui's few widgets) or seldom (SQLite's flushes). No multiply-adds fused,
+# WHIRL_WEB_OPT, -O2 without it); the rest is built for size (-Oz), as it runs little per frame
+# (SDL's events, Dear ImGui's few widgets) or seldom (SQLite's flushes), without their asserts
+# (Dear ImGui's carry their text into the download). No multiply-adds fused,
 # as in the game's own code and the desktop build of the same libraries (cmake/native/libs.sh):
 # the same seed plays the same match on both.
 read -r -a cflags <<<"${WHIRL_WEB_OPT:--O2}"
 cflags+=(-ffp-contract=off)
-small=(-Os)
+small=(-Oz -DNDEBUG)
 # SQLite without the SQL the game never speaks (it uses one table with CHECKs, upserts, prepared
 # statements, WAL, a schema check through pragma_table_info and integrity_check). The parser and
 # the keyword table are generated with the same options, as SQLite's own build does for them.
@@ -30,7 +31,9 @@ sqlite_omit=(-DSQLITE_OMIT_ALTERTABLE -DSQLITE_OMIT_ANALYZE -DSQLITE_OMIT_AUTHOR
   -DSQLITE_OMIT_INCRBLOB -DSQLITE_OMIT_JSON -DSQLITE_OMIT_LIKE_OPTIMIZATION -DSQLITE_OMIT_LOAD_EXTENSION
   -DSQLITE_OMIT_LOCALTIME -DSQLITE_OMIT_OR_OPTIMIZATION -DSQLITE_OMIT_PROGRESS_CALLBACK -DSQLITE_OMIT_REINDEX
   -DSQLITE_OMIT_SHARED_CACHE -DSQLITE_OMIT_TCL_VARIABLE -DSQLITE_OMIT_TRACE -DSQLITE_OMIT_TRIGGER
-  -DSQLITE_OMIT_UTF16 -DSQLITE_OMIT_VIEW -DSQLITE_OMIT_WINDOWFUNC -DSQLITE_OMIT_XFER_OPT)
+  -DSQLITE_OMIT_UTF16 -DSQLITE_OMIT_VIEW -DSQLITE_OMIT_WINDOWFUNC -DSQLITE_OMIT_XFER_OPT
+  -DSQLITE_OMIT_HEX_INTEGER
+  -DSQLITE_OMIT_CASE_SENSITIVE_LIKE_PRAGMA -DSQLITE_OMIT_QUICKBALANCE -DSQLITE_UNTESTABLE -DSQLITE_MAX_MMAP_SIZE=0)
 flags="${cflags[*]} ${small[*]} ${sqlite_omit[*]}"  # part of the cache key
 
 key="$( { cat "$here/sources.txt" "$here/libs.sh" "$here/fetch-sources.sh" "$here/../debian-source.sh"; echo "$flags";

@@ -431,8 +431,14 @@ int main(int argc, char** argv) {
   // Everything that can be wrong with the command comes out before the game starts.
   if (!o.prefs.empty() && !PrefsPathUsable(o.prefs)) return 2;
   std::string arenaBytes;
+#ifdef __EMSCRIPTEN__
+  // The page's arena comes from its own package, built from the file the native tests judge in full.
+  const auto checks = o.arena.empty() ? game::ArenaLoader::Checks::NoPlayability : game::ArenaLoader::Checks::All;
+#else
+  const auto checks = game::ArenaLoader::Checks::All;
+#endif
   auto arena = game::ArenaLoader::LoadFile(
-      o.arena.empty() ? game::ArenaLoader::DefaultArenaPath() : std::filesystem::path(o.arena), &arenaBytes);
+      o.arena.empty() ? game::ArenaLoader::DefaultArenaPath() : std::filesystem::path(o.arena), &arenaBytes, checks);
   if (!arena.ok()) {
     std::cerr << "whirl: " << arena.error << "\n";
     return 1;

@@ -90,27 +90,27 @@ std::filesystem::path ArenaLoader::DefaultArenaPath() {
   return std::filesystem::path(WHIRL_ASSET_DIR) / "arenas" / "meadow.json";
 }
 
-ArenaLoadResult ArenaLoader::LoadFile(const std::filesystem::path& path, std::string* bytes) {
+ArenaLoadResult ArenaLoader::LoadFile(const std::filesystem::path& path, std::string* bytes, Checks checks) {
   std::string text;
   if (std::string error = engine::ReadRegularFile(path, kMaxFileBytes, text); !error.empty()) {
     return {std::nullopt, std::move(error)};
   }
-  ArenaLoadResult result = Parse(text, path.string());
+  ArenaLoadResult result = Parse(text, path.string(), checks);
   if (bytes) *bytes = std::move(text);
   return result;
 }
 
-ArenaLoadResult ArenaLoader::Parse(const std::string& text, const std::string& fileLabel) {
+ArenaLoadResult ArenaLoader::Parse(const std::string& text, const std::string& fileLabel, Checks checks) {
   if (text.size() > kMaxFileBytes) {
     return {std::nullopt, fmt::format("{}: is {} bytes, more than the {} bytes allowed", fileLabel, text.size(),
                                       kMaxFileBytes)};
   }
   engine::JsonDocument document = engine::ParseJsonDocument(text, fileLabel, kMaxDepth);
   if (!document.ok()) return {std::nullopt, std::move(document.error)};
-  return FromJson(document.value, fileLabel);
+  return FromJson(document.value, fileLabel, checks);
 }
 
-ArenaLoadResult ArenaLoader::FromJson(const nlohmann::json& root, const std::string& fileLabel) {
+ArenaLoadResult ArenaLoader::FromJson(const nlohmann::json& root, const std::string& fileLabel, Checks checks) {
   engine::JsonReader r(fileLabel, root);
   ArenaData a;
   a.file = fileLabel;
@@ -215,7 +215,9 @@ ArenaLoadResult ArenaLoader::FromJson(const nlohmann::json& root, const std::str
   }
   if (!r.ok()) return {std::nullopt, r.error()};
   if (std::string problem = ArenaValidator::Check(a); !problem.empty()) return {std::nullopt, std::move(problem)};
-  if (std::string problem = ArenaPlayability::Check(a); !problem.empty()) return {std::nullopt, std::move(problem)};
+  if (checks == Checks::All) {
+    if (std::string problem = ArenaPlayability::Check(a); !problem.empty()) return {std::nullopt, std::move(problem)};
+  }
   return {std::move(a), {}};
 }
 

@@ -282,6 +282,42 @@ TEST(ArenaLoader, ArenasWhereNobodyCouldFightAreRefusedOnTheWalkableGround) {
   EXPECT_TRUE(shipped.ok()) << shipped.error;
 }
 
+// The page reads its own arena without the playability check: the file is still read and
+// validated in full, and an arena the check refuses loads the same data as one it passes.
+TEST(ArenaLoader, LeavingOutThePlayabilityCheckKeepsEveryOtherCheck) {
+  const std::string rocky = R"({"ground": {}, "hero": {}, "rivals": [{}, {}], "spawnPoints": [[0,0,0], [8,0,8], [-8,0,-8]],
+    "obstacles": [{"position": [0, 0, 0], "size": [200, 5, 200]}]})";
+  EXPECT_FALSE(ArenaLoader::Parse(rocky, "arena.json").ok());
+  auto unjudged = ArenaLoader::Parse(rocky, "arena.json", ArenaLoader::Checks::NoPlayability);
+  ASSERT_TRUE(unjudged.ok()) << unjudged.error;
+  EXPECT_EQ(unjudged.data->spawnPoints.size(), 3u);
+  EXPECT_EQ(unjudged.data->obstacles.size(), 1u);
+
+  const struct {
+    const char* name;
+    std::string json;
+    const char* message;
+  } refused[] = {
+      {"an unknown key", R"({"ground": {}, "hero": {}, "grund": 1})", "grund"},
+      {"a rival above the limits", R"({"ground": {}, "hero": {}, "rivals": [{"maxScale": 1e9}]})", "$.rivals[0].maxScale"},
+      {"not JSON", "{", "arena.json"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    auto result = ArenaLoader::Parse(c.json, "arena.json", ArenaLoader::Checks::NoPlayability);
+    ASSERT_FALSE(result.ok());
+    EXPECT_NE(result.error.find(c.message), std::string::npos) << result.error;
+  }
+
+  std::string bytes;
+  auto all = ArenaLoader::LoadFile(ArenaLoader::DefaultArenaPath(), &bytes);
+  auto page = ArenaLoader::LoadFile(ArenaLoader::DefaultArenaPath(), nullptr, ArenaLoader::Checks::NoPlayability);
+  ASSERT_TRUE(all.ok() && page.ok());
+  EXPECT_EQ(page.data->spawnPoints, all.data->spawnPoints);
+  EXPECT_EQ(page.data->rivals.size(), all.data->rivals.size());
+  EXPECT_FALSE(bytes.empty());
+}
+
 // Lists as long as the format allows load; one entry more is refused (HostileText above).
 TEST(ArenaLoader, ListsAtTheirLimitLoad) {
   struct Case {
