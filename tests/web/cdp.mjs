@@ -5,6 +5,17 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
+// The build folder served on a free port by the project's own server (tools/web/serve.py).
+export async function startServer(buildDir) {
+  const child = spawn('/usr/bin/python3', [new URL('../../tools/web/serve.py', import.meta.url).pathname,
+    '--port', '0', '--quiet', '--directory', buildDir], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const port = await new Promise((resolve, reject) => {
+    child.stdout.on('data', (d) => { const m = /serving (\d+)/.exec(String(d)); if (m) resolve(Number(m[1])); });
+    child.on('exit', (code) => reject(new Error('server exited ' + code)));
+  });
+  return { port, stop: () => new Promise((r) => { child.once('exit', r); child.kill('SIGTERM'); }) };
+}
+
 export async function launchChromium({ binary = 'chromium', extraArgs = [] } = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'whirl-chromium-'));
   const args = [

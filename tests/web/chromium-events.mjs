@@ -3,25 +3,14 @@
 // Waits on the log growing, never on the clock: a seed that stops handing out lines for
 // `stall` seconds is written as far as it got, with the page's errors.
 //   node --experimental-websocket chromium-events.mjs BUILD_DIR OUT_DIR MATCHES TABS SEED...
-import { spawn } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { launchChromium, Page } from './cdp.mjs';
+import { launchChromium, Page, startServer } from './cdp.mjs';
 
 const [buildDir, outDir, matches, tabs, ...seeds] = process.argv.slice(2);
 mkdirSync(outDir, { recursive: true });
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const stall = 180;
-
-async function startServer() {
-  const child = spawn('/usr/bin/python3', [new URL('../../tools/web/serve.py', import.meta.url).pathname,
-    '--port', '0', '--quiet', '--directory', buildDir], { stdio: ['ignore', 'pipe', 'inherit'] });
-  const port = await new Promise((resolve, reject) => {
-    child.stdout.on('data', (d) => { const m = /serving (\d+)/.exec(String(d)); if (m) resolve(Number(m[1])); });
-    child.on('exit', (code) => reject(new Error('server exited ' + code)));
-  });
-  return { port, stop: () => new Promise((r) => { child.once('exit', r); child.kill('SIGTERM'); }) };
-}
 
 async function play(browser, port, seed) {
   const page = await Page.open(browser);
@@ -45,7 +34,7 @@ async function play(browser, port, seed) {
   }
 }
 
-const server = await startServer();
+const server = await startServer(buildDir);
 const { browser, close } = await launchChromium();
 try {
   const queue = [...seeds];

@@ -3,26 +3,15 @@
 //   node --experimental-websocket chromium-replay.mjs BUILD_DIR REPLAY_FILE OUT
 // Waits on the replay's frames moving, never on the clock: a replay that stops moving for
 // `stall` seconds is written as far as it got, with the page's errors.
-import { spawn } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
-import { launchChromium, Page } from './cdp.mjs';
+import { launchChromium, Page, startServer } from './cdp.mjs';
 
 const [buildDir, replayFile, out] = process.argv.slice(2);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const stall = 120;
 
-async function startServer() {
-  const child = spawn('/usr/bin/python3', [new URL('../../tools/web/serve.py', import.meta.url).pathname,
-    '--port', '0', '--quiet', '--directory', buildDir], { stdio: ['ignore', 'pipe', 'inherit'] });
-  const port = await new Promise((resolve, reject) => {
-    child.stdout.on('data', (d) => { const m = /serving (\d+)/.exec(String(d)); if (m) resolve(Number(m[1])); });
-    child.on('exit', (code) => reject(new Error('server exited ' + code)));
-  });
-  return { port, stop: () => new Promise((r) => { child.once('exit', r); child.kill('SIGTERM'); }) };
-}
-
 const link = readFileSync(replayFile).toString('base64').replace(/\+/g, '-').replace(/\//g, '_');
-const server = await startServer();
+const server = await startServer(buildDir);
 const { browser, close } = await launchChromium();
 let code = 1;
 try {

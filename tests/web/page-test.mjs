@@ -3,10 +3,9 @@
 // Everything waits on the game's own frame counter, never on the clock: software WebGL draws a
 // few frames a second here. Writes screenshots and figures to OUT_DIR.
 //   node --experimental-websocket page-test.mjs BUILD_DIR OUT_DIR
-import { spawn } from 'node:child_process';
 import { mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
-import { launchChromium, Page } from './cdp.mjs';
+import { launchChromium, Page, startServer } from './cdp.mjs';
 import { decodePng } from './png.mjs';
 
 const [buildDir, outDir] = process.argv.slice(2);
@@ -27,16 +26,6 @@ function goal(ok, what) {
 function check(ok, what) {
   if (ok) { log('ok  ', what); } else { log('FAIL', what); failures.push(what); }
   return ok;
-}
-
-async function startServer() {
-  const child = spawn('/usr/bin/python3', [new URL('../../tools/web/serve.py', import.meta.url).pathname,
-    '--port', '0', '--quiet', '--directory', buildDir], { stdio: ['ignore', 'pipe', 'inherit'] });
-  const port = await new Promise((resolve, reject) => {
-    child.stdout.on('data', (d) => { const m = /serving (\d+)/.exec(String(d)); if (m) resolve(Number(m[1])); });
-    child.on('exit', (code) => reject(new Error('server exited ' + code)));
-  });
-  return { port, stop: () => new Promise((r) => { child.once('exit', r); child.kill('SIGTERM'); }) };
 }
 
 // ---- the game's state, read through window.whirl --------------------------------------------
@@ -247,7 +236,7 @@ async function checkGameLog(page, what) {
 }
 
 async function main() {
-  const server = await startServer();
+  const server = await startServer(buildDir);
   const { browser, close } = await launchChromium();
   let serverUp = true;
   // WHIRL_PAGE_TEST=replays plays the replay part alone (while working on it).
@@ -376,7 +365,7 @@ async function main() {
     if (serverUp) await server.stop();
   }
   // The speed figures, each in a browser of its own (a fresh one for the first visit).
-  const speedServer = await startServer();
+  const speedServer = await startServer(buildDir);
   const base = `http://127.0.0.1:${speedServer.port}`;
   try {
     const { browser, close: closeBrowser } = await launchChromium();

@@ -16,11 +16,11 @@ std::size_t SequenceLength(std::string_view s, std::size_t i) {
 
 }  // namespace
 
-std::string InputField::Limit(std::string_view text) const {
-  if (characterLimit <= 0) return std::string(text);
+std::string InputField::LimitTo(std::string_view text, int limit) {
+  if (limit <= 0) return std::string(text);
   std::size_t i = 0;
   int count = 0;
-  while (i < text.size() && count < characterLimit) {
+  while (i < text.size() && count < limit) {
     i += SequenceLength(text, i);
     ++count;
   }

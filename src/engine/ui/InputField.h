@@ -23,7 +23,9 @@ class InputField : public Component {
   void SetTextWithoutNotify(std::string_view text) { _text = Limit(text); }
   /// The user finished editing (return key, focus lost): onEndEdit with the text.
   void EndEdit() { onEndEdit.Invoke(_text); }
-  [[nodiscard]] std::string Limit(std::string_view text) const;
+  [[nodiscard]] std::string Limit(std::string_view text) const { return LimitTo(text, characterLimit); }
+  /// `text` cut to its first `limit` characters, counted as the field counts them (no limit at 0 or less).
+  [[nodiscard]] static std::string LimitTo(std::string_view text, int limit);
 
  private:
   std::string _text;

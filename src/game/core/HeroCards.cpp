@@ -7,23 +7,12 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/prefs/Preferences.h"
+#include "engine/ui/InputField.h"
 
 namespace game {
 namespace {
 
 std::string CardKey(int index) { return fmt::format("CharacterUnlocked_{0}", index); }
-
-// Length in bytes of the UTF-8 sequence starting at s[i], or 1 for a byte that starts none
-// (counted as the name field counts them).
-std::size_t SequenceLength(std::string_view s, std::size_t i) {
-  auto c = static_cast<unsigned char>(s[i]);
-  std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
-  if (i + n > s.size()) return 1;
-  for (std::size_t k = 1; k < n; ++k) {
-    if ((static_cast<unsigned char>(s[i + k]) >> 6) != 0x2) return 1;
-  }
-  return n;
-}
 
 }  // namespace
 
@@ -85,14 +74,6 @@ std::string HeroCards::StoredName(engine::Preferences& prefs, const std::string&
   return prefs.HasKey("PlayerName") ? prefs.GetString("PlayerName", fallback) : fallback;
 }
 
-std::string HeroCards::Limited(std::string_view typed) {
-  std::size_t i = 0;
-  int n = 0;
-  while (i < typed.size() && n < kMaxNameLength) {
-    i += SequenceLength(typed, i);
-    ++n;
-  }
-  return std::string(typed.substr(0, i));
-}
+std::string HeroCards::Limited(std::string_view typed) { return engine::InputField::LimitTo(typed, kMaxNameLength); }
 
 }  // namespace game
