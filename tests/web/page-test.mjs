@@ -161,7 +161,14 @@ async function playMatch(page, phone, label) {
   await tap(page, before.play[0], before.play[1]);
   await waitFor(page, `${label}: the match starts on a tap`, (s) => s.state === 'gameplay', 60);
   check(true, `${label}: a tap on play starts the match`);
-  const sound = await page.eval('window.whirl.audio()');
+  // The browser starts the sound when the tap's resume() settles, which can take a few frames
+  // on a loaded machine.
+  let sound = [];
+  for (let i = 0; i < 50; i++) {
+    sound = await page.eval('window.whirl.audio()');
+    if (sound.length > 0 && sound.every((st) => st === 'running')) break;
+    await sleep(100);
+  }
   check(sound.length > 0 && sound.every((st) => st === 'running'), `${label}: sound runs after the tap (${silent} -> ${sound})`);
   await waitFrames(page, 3);
   await checkStickUnderFinger(page, phone, label);
@@ -394,7 +401,10 @@ async function main() {
   }
   writeFileSync(join(outDir, 'figures.json'), JSON.stringify(figures, null, 2));
   if (failures.length) {
-    log(`${failures.length} failure(s)`);
+    // Named again at the end, where a log cut to its tail still shows them.
+    log(`${failures.length} failure(s):`);
+    for (const f of failures) log('  -', String(f).split('\n')[0]);
+    writeFileSync(join(outDir, 'failures.txt'), failures.map((f) => String(f).split('\n')[0] + '\n').join(''));
     process.exit(1);
   }
   log('all good');

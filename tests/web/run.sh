@@ -79,7 +79,11 @@ for visit in "first visit" "repeat visit" "repeat visit, compiled game cached"; 
 done | tee -a "$out/figures.txt"
 cat "$out/speed.txt" >>"$out/figures.txt"
 
-[ "$page_failed" = 0 ] || { echo "web test: FAIL the page test failed (its lines above say where)" >&2; exit 1; }
+if [ "$page_failed" != 0 ]; then
+  echo "web test: FAIL the page test failed (its lines above say where), on:" >&2
+  [ -f "$out/failures.txt" ] && sed 's/^/web test:   /' "$out/failures.txt" >&2
+  exit 1
+fi
 if [ "$download" -gt "$budget" ]; then
   awk -v d="$download" -v b="$budget" 'BEGIN { printf "web test: FAIL the download is %.2f MB with brotli (%d bytes), over its budget of %.2f MB (%d bytes); the figures above say which file grew\n", d / 1048576, d, b / 1048576, b }' >&2
   exit 1
