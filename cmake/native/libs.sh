@@ -15,7 +15,7 @@ cache="${XDG_CACHE_HOME:-$HOME/.cache}/whirl-arena"
 
 cflags=(-O2 -ffp-contract=off -fPIC)
 key="$( { grep -E '^(bullet|recastnavigation) ' "$here/sources.txt"; cat "$0" "$here/fetch-sources.sh" "$here/../debian-source.sh";
-          echo "${cflags[*]}"; "$cxx" --version 2>/dev/null | head -1; uname -m; } | sha256sum | cut -c1-16)"
+          echo "${cflags[*]}"; "$cxx" --version 2>/dev/null | sed -n 1p; uname -m; } | sha256sum | cut -c1-16)"
 prefix="$cache/native/libs-$key"
 if [ -f "$prefix/.complete" ]; then
   echo "$prefix"

@@ -37,7 +37,7 @@ sqlite_omit=(-DSQLITE_OMIT_ALTERTABLE -DSQLITE_OMIT_ANALYZE -DSQLITE_OMIT_AUTHOR
 flags="${cflags[*]} ${small[*]} ${sqlite_omit[*]}"  # part of the cache key
 
 key="$( { cat "$here/sources.txt" "$here/libs.sh" "$here/fetch-sources.sh" "$here/../debian-source.sh"; echo "$flags";
-          emcc --version 2>/dev/null | head -1; } | sha256sum | cut -c1-16)"
+          emcc --version 2>/dev/null | sed -n 1p; } | sha256sum | cut -c1-16)"
 prefix="$whirl_cache/libs-$key"
 if [ -f "$prefix/.complete" ]; then
   echo "$prefix"

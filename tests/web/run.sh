@@ -33,7 +33,7 @@ CMAKE_BUILD_PARALLEL_LEVEL="${WHIRL_JOBS:-4}" scripts/build release whirl_soak >
 speed() {
   local best=0 line fps
   for _ in 1 2; do
-    line="$("$@" 20 1 | head -1)"
+    line="$("$@" 20 1 | sed -n 1p)"
     fps="$(awk '{ for (i = 1; i <= NF; i++) { if ($(i+1) == "frames") f = $i; if ($(i+1) == "s" && $(i+2) == "real") s = $i } } END { printf "%.0f", f / s }' <<<"$line")"
     [ "$fps" -gt "$best" ] && best=$fps
   done

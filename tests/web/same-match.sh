@@ -42,7 +42,7 @@ parts() {  # a b name
   local n frame
   n=$(cmp "$1" "$2" 2>/dev/null | sed -n 's/.* line \([0-9]*\).*/\1/p' || true)
   [ -n "$n" ] || n=$(( $(wc -l <"$1") < $(wc -l <"$2") ? $(wc -l <"$1") + 1 : $(wc -l <"$2") + 1 ))
-  frame=$( { sed -n "${n}p" "$1"; sed -n "${n}p" "$2"; } | sed -n 's/.*"frame":\([0-9]*\).*/\1/p' | sort -n | head -1)
+  frame=$( { sed -n "${n}p" "$1"; sed -n "${n}p" "$2"; } | sed -n 's/.*"frame":\([0-9]*\).*/\1/p' | sort -n | sed -n 1p)
   echo "  $3 parts at frame ${frame:-?} (line $n of $(wc -l <"$1") native, $(wc -l <"$2") $3)"
   echo "    native: $(sed -n "${n}p" "$1" | cut -c1-220)"
   echo "    $3: $(sed -n "${n}p" "$2" | cut -c1-220)"
