@@ -170,6 +170,10 @@ async function playMatch(page, phone, label) {
     await sleep(100);
   }
   check(sound.length > 0 && sound.every((st) => st === 'running'), `${label}: sound runs after the tap (${silent} -> ${sound})`);
+  // Paced while the fingers are down: every frame is 1/60 s of game time however slowly this
+  // machine draws, so the stick's checks and the drag walk the hero a few metres at most, not
+  // (at five frames a second on a busy machine) into a rival or the water.
+  await page.eval('window.whirl.pace(60)');
   await waitFrames(page, 3);
   await checkStickUnderFinger(page, phone, label);
   const matchStart = await status(page);
@@ -191,10 +195,12 @@ async function playMatch(page, phone, label) {
     await touch(page, 'touchMove', [[x0 + way * 80, y0, 1], [fx, fy + 15 * i, 2]]);
     await waitFrames(page, 1);
   }
+  await waitFrames(page, 30);  // half a second of game time held
   await screenshot(page, `${label}-drag`);
   const end = (await status(page)).hero;
   log(`${label}: hero from ${start} to ${end}`);
   await touch(page, 'touchEnd', []);
+  await page.eval('window.whirl.pace(0)');  // the rest of the match on the clock
   const dx = end[0] - start[0], dz = end[1] - start[1];
   const moved = Math.hypot(dx, dz);
   check(moved > 1.0 && Math.abs(dx) > Math.abs(dz) && Math.sign(dx) === way,
