@@ -66,7 +66,7 @@ _whirl_web_interface(PkgConfig::BULLET INCLUDES "${BULLET_INCLUDE_DIRS}" LIBS "$
 set(RECAST_INCLUDE_DIR "${_libs}/include/recastnavigation")
 add_library(whirl_recast INTERFACE)
 target_include_directories(whirl_recast SYSTEM INTERFACE ${RECAST_INCLUDE_DIR})
-target_link_libraries(whirl_recast INTERFACE "${_libs}/lib/libRecast.a")
+target_link_libraries(whirl_recast INTERFACE "${_libs}/lib/libRecastBake.a" "${_libs}/lib/libRecast.a")
 
 if(WHIRL_BUILD_RENDER)
   _whirl_web_interface(SDL2::SDL2 INCLUDES "${_libs}/include/SDL2" LIBS "${_libs}/lib/libSDL2.a")
