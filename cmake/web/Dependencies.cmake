@@ -52,8 +52,11 @@ endfunction()
 # No threads on the page (see engine/core/Platform.h).
 _whirl_web_interface(Threads::Threads)
 _whirl_web_interface(glm::glm INCLUDES "${_headers}")
-_whirl_web_interface(fmt::fmt INCLUDES "${_headers}" DEFINES FMT_HEADER_ONLY)
-_whirl_web_interface(spdlog::spdlog INCLUDES "${_headers}" DEFINES SPDLOG_FMT_EXTERNAL FMT_HEADER_ONLY)
+# fmt without std::locale: its "{:L}" formats (the game writes none) group by a fixed ',' instead of
+# asking the C++ locale, whose facets (money, time, wide characters...) would all come along.
+set(_fmt_defines FMT_HEADER_ONLY "FMT_STATIC_THOUSANDS_SEPARATOR=','")
+_whirl_web_interface(fmt::fmt INCLUDES "${_headers}" DEFINES ${_fmt_defines})
+_whirl_web_interface(spdlog::spdlog INCLUDES "${_headers}" DEFINES SPDLOG_FMT_EXTERNAL ${_fmt_defines})
 _whirl_web_interface(nlohmann_json::nlohmann_json INCLUDES "${_headers}")
 _whirl_web_interface(SQLite::SQLite3 INCLUDES "${_libs}/include" LIBS "${_libs}/lib/libsqlite3.a")
 
@@ -63,7 +66,7 @@ _whirl_web_interface(PkgConfig::BULLET INCLUDES "${BULLET_INCLUDE_DIRS}" LIBS "$
 set(RECAST_INCLUDE_DIR "${_libs}/include/recastnavigation")
 add_library(whirl_recast INTERFACE)
 target_include_directories(whirl_recast SYSTEM INTERFACE ${RECAST_INCLUDE_DIR})
-target_link_libraries(whirl_recast INTERFACE "${_libs}/lib/libRecast.a")
+target_link_libraries(whirl_recast INTERFACE "${_libs}/lib/libRecastBake.a" "${_libs}/lib/libRecast.a")
 
 if(WHIRL_BUILD_RENDER)
   _whirl_web_interface(SDL2::SDL2 INCLUDES "${_libs}/include/SDL2" LIBS "${_libs}/lib/libSDL2.a")

@@ -23,7 +23,12 @@ set(WHIRL_WEB_SMALL_SOURCES
   render/QualityGovernor.cpp render/FrameStats.cpp
   engine/data/JsonDocument.cpp engine/data/JsonReader.cpp engine/data/RegularFile.cpp engine/core/Log.cpp
   game/arena/ArenaLoader.cpp game/arena/ArenaValidator.cpp game/arena/ArenaEdges.cpp
-  game/sim/ReplayCodec.cpp game/sim/SoakChecker.cpp)
+  game/sim/ReplayCodec.cpp game/sim/SoakChecker.cpp
+  # what builds an arena, its navigation mesh and the looks of whatever spawns in it
+  engine/graphics/MeshFactory.cpp engine/nav/NavMesh.cpp game/core/HeroCards.cpp
+  game/arena/ArenaBuilder.cpp game/arena/ArenaNav.cpp game/arena/ArenaPlayability.cpp game/arena/ArenaScaler.cpp
+  game/arena/LookKit.cpp game/arena/HeroLooks.cpp game/arena/MobLooks.cpp game/arena/PropLooks.cpp
+  game/arena/SceneryLooks.cpp game/arena/SwordLooks.cpp game/arena/MobFactory.cpp game/arena/PropFactory.cpp)
 file(GLOB_RECURSE _small_dirs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/engine/prefs/*.cpp
      ${CMAKE_SOURCE_DIR}/src/game/services/*.cpp ${CMAKE_SOURCE_DIR}/src/game/ui/*.cpp)
 foreach(source ${WHIRL_WEB_SMALL_SOURCES})

@@ -78,10 +78,14 @@ compile Bullet em++ "${cflags[@]}" -I"$bullet/src" -Wno-everything -- "${files[@
 (cd "$bullet/src" && find . -name '*.h' | while read -r h; do mkdir -p "$prefix/include/bullet/$(dirname "$h")"; cp "$h" "$prefix/include/bullet/$h"; done)
 
 # Recast/Detour: Recast, Detour and DetourCrowd; headers flat in one folder, as Debian ships them.
+# Baking a navigation mesh (Recast and Detour's mesh builder) happens once an arena, so it is built
+# for size in a library of its own; the queries and the crowd run every frame.
 recast="$(unpack recastnavigation)"
-mapfile -t files < <(ls "$recast"/{Recast,Detour,DetourCrowd}/Source/*.cpp)
-compile Recast em++ "${cflags[@]}" -I"$recast/Recast/Include" -I"$recast/Detour/Include" -I"$recast/DetourCrowd/Include" \
-  -Wno-everything -- "${files[@]}"
+recast_includes=(-I"$recast/Recast/Include" -I"$recast/Detour/Include" -I"$recast/DetourCrowd/Include")
+mapfile -t files < <(ls "$recast"/Recast/Source/*.cpp "$recast"/Detour/Source/DetourNavMeshBuilder.cpp)
+compile RecastBake em++ "${small[@]}" -ffp-contract=off "${recast_includes[@]}" -Wno-everything -- "${files[@]}"
+mapfile -t files < <(ls "$recast"/{Detour,DetourCrowd}/Source/*.cpp | grep -v /DetourNavMeshBuilder.cpp)
+compile Recast em++ "${cflags[@]}" "${recast_includes[@]}" -Wno-everything -- "${files[@]}"
 mkdir -p "$prefix/include/recastnavigation"
 cp "$recast"/{Recast,Detour,DetourCrowd}/Include/*.h "$prefix/include/recastnavigation/"
 

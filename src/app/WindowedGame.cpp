@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <optional>
 #include <thread>
 
@@ -338,7 +338,9 @@ int RunWindowed(game::SessionOptions session, WindowOptions window, bool pressUn
   game->SetTap(gameSession.tap());
   const bool replaying = gameSession.player() != nullptr;
   const auto printStats = [&] {
-    if (window.stats) std::cout << game->stats().ToJson(engine::GraphicsQuality::Name(game->quality())) << std::endl;
+    if (!window.stats) return;
+    std::puts(game->stats().ToJson(engine::GraphicsQuality::Name(game->quality())).c_str());
+    std::fflush(stdout);
   };
   // The event log must get out whole: a log that could not be written is the run's failure.
   auto eventsFailed = [&gameSession] {

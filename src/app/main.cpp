@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <random>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -35,6 +35,13 @@
 #endif
 
 namespace {
+
+// A line for whoever ran the game, on stderr; what went to stdout before it comes out first.
+template <typename... Args>
+void Complain(fmt::format_string<Args...> format, Args&&... args) {
+  std::fflush(stdout);
+  fmt::print(stderr, format, std::forward<Args>(args)...);
+}
 
 struct Options {
   bool headless = false;
@@ -122,19 +129,19 @@ std::optional<Options> Parse(int argc, char** argv) {
     auto value = [&](const char* name, const std::string& takes = "") -> std::optional<std::string> {
       const std::string wants = takes.empty() ? "" : " (" + takes + ")";
       if (i + 1 >= argc) {
-        std::cerr << "whirl: " << name << " needs a value" << wants << "\n";
+        Complain("whirl: {} needs a value{}\n", name, wants);
         return std::nullopt;
       }
       // An empty value is a mistake (an unset shell variable), never "use the default".
       if (argv[i + 1][0] == '\0') {
-        std::cerr << "whirl: " << name << " needs a value, got an empty one" << wants << "\n";
+        Complain("whirl: {} needs a value, got an empty one{}\n", name, wants);
         return std::nullopt;
       }
       return std::string(argv[++i]);
     };
     // A value that is there but wrong: one line saying what the option takes.
     auto refuse = [&](const std::string& takes) -> std::optional<Options> {
-      std::cerr << "whirl: " << a << " takes " << takes << "\n";
+      Complain("whirl: {} takes {}\n", a, takes);
       return std::nullopt;
     };
     long long n = 0;
@@ -196,7 +203,7 @@ std::optional<Options> Parse(int argc, char** argv) {
       if (a == "--check-arena") o.checkArena = *v;
       if (a == "--screenshot") o.screenshot = *v;
     } else {
-      std::cerr << "whirl: unknown option " << a << " (see --help)\n";
+      Complain("whirl: unknown option {} (see --help)\n", a);
       return std::nullopt;
     }
   }
@@ -205,13 +212,13 @@ std::optional<Options> Parse(int argc, char** argv) {
     const char* clash = !o.record.empty() ? "--record" : o.seed ? "--seed" : !o.prefs.empty() ? "--prefs"
                         : o.matches != 1 ? "--matches" : o.pressUnlock ? "--press-unlock" : nullptr;
     if (clash) {
-      std::cerr << "whirl: --replay plays one kept match with its own seed and progress; leave out " << clash << "\n";
+      Complain("whirl: --replay plays one kept match with its own seed and progress; leave out {}\n", clash);
       return std::nullopt;
     }
   }
   // A screenshot is of the window: a headless run would exit without one and without a word.
   if (o.headless && !o.screenshot.empty()) {
-    std::cerr << "whirl: --screenshot needs a window; leave out --headless\n";
+    Complain("whirl: --screenshot needs a window; leave out --headless\n");
     return std::nullopt;
   }
   return o;
@@ -222,7 +229,7 @@ std::optional<Options> Parse(int argc, char** argv) {
 void InstallServices(const std::filesystem::path& preferencesFile) {
   auto services = game::ServiceSettings::LoadFile(game::ServiceSettings::DefaultPath());
   if (!services.ok()) {
-    std::cerr << "whirl: " << services.error << "; analytics and social SDKs stay off\n";
+    Complain("whirl: {}; analytics and social SDKs stay off\n", services.error);
     return;
   }
   game::InstallDesktopSdks(*services.settings, game::SdkEventFile::NextTo(preferencesFile));
@@ -237,7 +244,7 @@ std::string SavedNote(const Options& o, engine::Preferences& prefs) {
 // The event log's first write failure, reported as the run's error.
 bool EventsFailed(const Options& o, engine::EventLog& events) {
   if (o.events.empty() || events.writeError().empty()) return false;
-  std::cerr << "whirl: cannot write the event log to " << o.events << " (" << events.writeError() << ")\n";
+  Complain("whirl: cannot write the event log to {} ({})\n", o.events, events.writeError());
   return true;
 }
 
@@ -266,16 +273,16 @@ int RunReplay(const Options& o, game::SessionOptions session) {
   const auto played = game.PlayReplay(&problem);
   if (!played) {
     if (!recorded && game.player() && game.player()->problem().empty()) {
-      std::cout << fmt::format("replay: {} frames played; the recording stopped before the match ended\n", frames);
+      fmt::print("replay: {} frames played; the recording stopped before the match ended\n", frames);
     } else {
-      std::cerr << "whirl: the replay did not play out as recorded: " << problem << "\n";
+      Complain("whirl: the replay did not play out as recorded: {}\n", problem);
       return 1;
     }
   } else {
-    std::cout << MatchLine("replay", *played, " (a replay: progress not kept)");
+    std::fputs(MatchLine("replay", *played, " (a replay: progress not kept)").c_str(), stdout);
     const game::ReplayOutcome now{played->won, played->reason, played->coinsDelta, played->coinsAfter};
     if (recorded && !(now == *recorded)) {
-      std::cerr << fmt::format(
+      Complain(
           "whirl: the replay played out otherwise than it was recorded: recorded {} ({}), coins {:+d} -> {}\n",
           recorded->won ? "WIN" : "LOSS", recorded->reason, recorded->coinsDelta, recorded->coinsAfter);
       return 1;
@@ -298,7 +305,7 @@ int RunHeadless(const Options& o, game::SessionOptions session, const std::share
   const auto started = std::chrono::steady_clock::now();
   game.Boot();
   if (!game.RunUntilArena()) {
-    std::cerr << "whirl: the arena scene never opened\n";
+    Complain("whirl: the arena scene never opened\n");
     return 1;
   }
   int wins = 0, losses = 0;
@@ -307,12 +314,12 @@ int RunHeadless(const Options& o, game::SessionOptions session, const std::share
   int coins = 0;
   for (int m = 0; m < o.matches; ++m) {
     if (m > 0 && !game.NextMatch()) {
-      std::cerr << "whirl: the next match did not open\n";
+      Complain("whirl: the next match did not open\n");
       return 1;
     }
     auto result = game.PlayMatch();
     if (!result) {
-      std::cerr << "whirl: the match ended without an outcome\n";
+      Complain("whirl: the match ended without an outcome\n");
       return 1;
     }
     (result->won ? wins : losses) += 1;
@@ -320,7 +327,7 @@ int RunHeadless(const Options& o, game::SessionOptions session, const std::share
     totalKills += result->heroKills;
     coins = result->coinsAfter;
     reasons.push_back(result->reason);
-    std::cout << MatchLine(fmt::format("match {}", result->match), *result, SavedNote(o, prefs));
+    std::fputs(MatchLine(fmt::format("match {}", result->match), *result, SavedNote(o, prefs)).c_str(), stdout);
     if (EventsFailed(o, game.engine().events())) return 1;
     if (replayFailed) return 1;
   }
@@ -328,21 +335,21 @@ int RunHeadless(const Options& o, game::SessionOptions session, const std::share
   if (o.matches > 1) {
     int byHero = 0, byLast = 0, byTimer = 0;
     for (auto& r : reasons) (r == "hero_died" ? byHero : r == "last_standing" ? byLast : byTimer) += 1;
-    std::cout << fmt::format(
+    fmt::print(
         "summary: {} matches, {} wins, {} losses (hero died {}, last standing {}, timer {}), mean kills {:.2f}, "
         "mean length {:.1f} s, coins {}{}\n",
         o.matches, wins, losses, byHero, byLast, byTimer, totalKills / o.matches, totalSeconds / o.matches, coins,
         SavedNote(o, prefs));
   }
   if (o.speed) {
-    std::cout << fmt::format("speed: {:.1f} simulated seconds per real second ({:.2f} s real)\n",
-                             wall > 0 ? totalSeconds / wall : 0.0, wall);
+    fmt::print("speed: {:.1f} simulated seconds per real second ({:.2f} s real)\n",
+               wall > 0 ? totalSeconds / wall : 0.0, wall);
   }
   if (game.recorder()) game.recorder()->Finish();
   if (replayFailed) return 1;
   // Quitting flushes progress and the last events; only then is it known whether both got out.
   game.engine().Quit();
-  if (!prefs.saving()) std::cerr << "whirl: progress of this run was not saved: " << prefs.lastError() << "\n";
+  if (!prefs.saving()) Complain("whirl: progress of this run was not saved: {}\n", prefs.lastError());
   if (!game.engine().events().Flush() && EventsFailed(o, game.engine().events())) return 1;
   return 0;
 }
@@ -358,8 +365,8 @@ bool PrefsPathUsable(const std::string& path) {
                      : link == std::filesystem::file_type::symlink && type == std::filesystem::file_type::not_found
                          ? "a symbolic link to nothing"
                          : "not a regular file";
-  std::cerr << "whirl: --prefs " << path << " is " << kind
-            << "; give the path of a progress file (it is created when missing)\n";
+  Complain("whirl: --prefs {} is {}; give the path of a progress file (it is created when missing)\n", path,
+             kind);
   return false;
 }
 
@@ -407,16 +414,16 @@ int main(int argc, char** argv) {
   if (!parsed) return 2;
   Options o = *parsed;
   if (o.help) {
-    std::cout << kUsage;
+    std::fputs(kUsage, stdout);
     return 0;
   }
   if (!o.checkArena.empty()) {
     auto result = game::ArenaLoader::LoadFile(o.checkArena);
     if (!result.ok()) {
-      std::cerr << "whirl: " << result.error << "\n";
+      Complain("whirl: {}\n", result.error);
       return 1;
     }
-    std::cout << o.checkArena << ": ok (" << result.data->name << ")\n";
+    fmt::print("{}: ok ({})\n", o.checkArena, result.data->name);
     return 0;
   }
   if (o.hasWindowProbe) {
@@ -440,14 +447,14 @@ int main(int argc, char** argv) {
   auto arena = game::ArenaLoader::LoadFile(
       o.arena.empty() ? game::ArenaLoader::DefaultArenaPath() : std::filesystem::path(o.arena), &arenaBytes, checks);
   if (!arena.ok()) {
-    std::cerr << "whirl: " << arena.error << "\n";
+    Complain("whirl: {}\n", arena.error);
     return 1;
   }
   // A window would open nowhere and wait there for a player who cannot see it. A screenshot
   // needs no display: the window layer draws it off screen.
   if (!o.headless && o.screenshot.empty() && !DisplayAround()) {
-    std::cerr << "whirl: no display: playing headless (use --headless to say so, or --screenshot FILE for a "
-                 "picture drawn off screen)\n";
+    Complain("whirl: no display: playing headless (use --headless to say so, or --screenshot FILE for a "
+               "picture drawn off screen)\n");
     o.headless = true;
   }
 
@@ -460,7 +467,7 @@ int main(int argc, char** argv) {
     expect.cardCount = game::kHeroLookCount;
     auto read = game::ReplayCodec::ReadFile(o.replay, expect);
     if (!read.ok()) {
-      std::cerr << "whirl: " << read.error << "\n";
+      Complain("whirl: {}\n", read.error);
       return 1;
     }
     replay = std::move(read.replay);
@@ -471,11 +478,11 @@ int main(int argc, char** argv) {
     const auto type = std::filesystem::status(o.record, ec).type();
     const std::filesystem::path folder = std::filesystem::path(o.record).parent_path();
     if (type == std::filesystem::file_type::directory) {
-      std::cerr << "whirl: --record " << o.record << " is a folder; give the path of a replay file\n";
+      Complain("whirl: --record {} is a folder; give the path of a replay file\n", o.record);
       return 2;
     }
     if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
-      std::cerr << "whirl: --record " << o.record << ": there is no folder " << folder.string() << "\n";
+      Complain("whirl: --record {}: there is no folder {}\n", o.record, folder.string());
       return 2;
     }
   }
@@ -485,8 +492,8 @@ int main(int argc, char** argv) {
   if ((o.headless && o.prefs.empty()) || replay) {
     trial.emplace();
     if (!trial->ok()) {
-      std::cerr << "whirl: cannot make a throw-away progress store in the temporary folder ($TMPDIR or /tmp); "
-                   "give one with --prefs PATH\n";
+      Complain("whirl: cannot make a throw-away progress store in the temporary folder ($TMPDIR or /tmp); "
+                 "give one with --prefs PATH\n");
       return 1;
     }
   }
@@ -497,7 +504,7 @@ int main(int argc, char** argv) {
     o.seed = (static_cast<std::uint64_t>(rd()) << 32 | rd()) % 1000000000ull;
   }
   session.seed = replay ? replay->seed : *o.seed;
-  std::cout << "seed " << session.seed << "\n";
+  fmt::print("seed {}\n", session.seed);
   session.preferencesPath = trial              ? trial->file()
                             : o.prefs.empty() ? engine::Preferences::DefaultPath()
                                               : std::filesystem::path(o.prefs);
@@ -515,7 +522,7 @@ int main(int argc, char** argv) {
       if (*replayFailed) return;
       const std::filesystem::path path = ReplayPath(file, match);
       if (std::string error = game::ReplayCodec::WriteFile(path, kept); !error.empty()) {
-        std::cerr << "whirl: --record " << path.string() << ": " << error << "\n";
+        Complain("whirl: --record {}: {}\n", path.string(), error);
         *replayFailed = true;
       }
     };
@@ -540,7 +547,7 @@ int main(int argc, char** argv) {
                                    : app::RunGameLoop(std::move(session), window);
   return status == 0 && *replayFailed ? 1 : status;
 #else
-  std::cerr << "whirl: built without the window layer; use --headless\n";
+  Complain("whirl: built without the window layer; use --headless\n");
   return 1;
 #endif
 }

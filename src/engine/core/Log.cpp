@@ -4,8 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include <spdlog/sinks/stdout_color_sinks.h>
-#include <spdlog/spdlog.h>
+#include "engine/core/LogConsole.h"
 
 namespace engine {
 namespace {
@@ -16,7 +15,6 @@ struct LogState {
   int nextId = 1;
   bool console = true;
   Log::Level consoleLevel = Log::Level::Warning;
-  std::shared_ptr<spdlog::logger> logger = spdlog::stderr_color_mt("whirl");
 };
 
 LogState& State() {
@@ -40,11 +38,7 @@ void Log::Emit(Level level, std::string_view text, bool notice) {
   {
     std::lock_guard lock(state.mutex);
     if (state.console && (notice || level >= state.consoleLevel)) {
-      switch (level) {
-        case Level::Info: state.logger->info("{}", text); break;
-        case Level::Warning: state.logger->warn("{}", text); break;
-        case Level::Error: state.logger->error("{}", text); break;
-      }
+      LogConsole::Write(level, text);
     }
     listeners.reserve(state.listeners.size());
     for (auto& [id, listener] : state.listeners) listeners.push_back(listener);

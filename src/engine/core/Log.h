@@ -9,7 +9,7 @@ namespace engine {
 class GameObject;
 
 /// The game's three-level log. Every line goes to every listener, so tests can capture them and
-/// the event log can record them verbatim. The console (spdlog, stderr) shows warnings and errors;
+/// the event log can record them verbatim. The console (stderr, engine/core/LogConsole.h) shows warnings and errors;
 /// info lines are the game's running commentary (each fighter counted in, each sword bound) and
 /// reach it only when asked for (`whirl --verbose`), except a notice, which is an info line meant
 /// for whoever started the game.

@@ -1,10 +1,9 @@
 #include "game/services/DesktopSdks.h"
 
 #include <chrono>
+#include <cstdio>
 #include <ctime>
-#include <fstream>
 
-#include <fmt/chrono.h>
 #include <fmt/format.h>
 
 #include "engine/core/Log.h"
@@ -19,14 +18,19 @@ std::filesystem::path SdkEventFile::NextTo(const std::filesystem::path& preferen
 void SdkEventFile::Append(std::string_view line) {
   std::error_code ec;
   if (_file.has_parent_path()) std::filesystem::create_directories(_file.parent_path(), ec);
-  std::ofstream out(_file, std::ios::app | std::ios::binary);
-  if (out) {
+  bool written = false;
+  if (std::FILE* out = std::fopen(_file.c_str(), "ab")) {
     // Only this log reads the wall clock: it stands in for a service that stamps its calls.
     const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    out << fmt::format("{:%Y-%m-%dT%H:%M:%SZ} {}\n", fmt::gmtime(now), line);
-    out.flush();
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char stamp[32];
+    if (std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc) == 0) stamp[0] = '\0';
+    const std::string entry = fmt::format("{} {}\n", stamp, line);
+    written = std::fwrite(entry.data(), 1, entry.size(), out) == entry.size();
+    written = std::fclose(out) == 0 && written;
   }
-  if (!out && !_warned) {
+  if (!written && !_warned) {
     _warned = true;
     engine::Log::Warning("SDK event file " + _file.string() + " cannot be written; SDK calls are not recorded");
   }

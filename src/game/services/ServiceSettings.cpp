@@ -1,7 +1,6 @@
 #include "game/services/ServiceSettings.h"
 
-#include <fstream>
-#include <sstream>
+#include <cstdio>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -32,11 +31,13 @@ std::filesystem::path ServiceSettings::DefaultPath() {
 }
 
 ServiceSettingsResult ServiceSettings::LoadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::FILE* in = std::fopen(path.c_str(), "rb");
   if (!in) return {std::nullopt, fmt::format("{}: cannot be read (missing or not a file)", path.string())};
-  std::ostringstream text;
-  text << in.rdbuf();
-  return Parse(text.str(), path.string());
+  std::string text;
+  char chunk[4096];
+  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;) text.append(chunk, got);
+  std::fclose(in);
+  return Parse(text, path.string());
 }
 
 ServiceSettingsResult ServiceSettings::Parse(const std::string& text, const std::string& fileLabel) {

@@ -3,8 +3,8 @@
 #include <bit>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -473,11 +473,10 @@ std::string ReplayCodec::WriteFile(const std::filesystem::path& path, const Repl
   std::filesystem::path temporary = path;
   temporary += ".partial";
   {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    std::FILE* out = std::fopen(temporary.c_str(), "wb");
     if (!out) return fmt::format("cannot write {} ({})", temporary.string(), std::generic_category().message(errno));
-    out.write(written.bytes.data(), static_cast<std::streamsize>(written.bytes.size()));
-    out.close();
-    if (!out) {
+    const bool wrote = std::fwrite(written.bytes.data(), 1, written.bytes.size(), out) == written.bytes.size();
+    if (std::fclose(out) != 0 || !wrote) {
       std::error_code ignored;
       std::filesystem::remove(temporary, ignored);
       return fmt::format("cannot write {} (the disk refused it)", temporary.string());
