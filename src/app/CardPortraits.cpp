@@ -76,40 +76,102 @@ CardPortraits::CardPortraits(int size)
 
 CardPortraits::~CardPortraits() = default;
 
-render::Image CardPortraits::DrawNext(render::Renderer& renderer, render::SceneRenderer& scenes, glm::ivec2 drawable) {
-  if (done()) return {};
-  const int i = _next++;
-  if (drawable.x < 16 || drawable.y < 16 || !_camera) return {};
+int CardPortraits::Square(glm::ivec2 drawable) const {
+  // Each look is drawn in a square half as big again as the portrait (enough for the filter on
+  // the way down), no bigger than the drawable would hold.
+  return std::min({drawable.x, drawable.y, _size * 3 / 2});
+}
+
+void CardPortraits::Shoot(render::Renderer& renderer, render::SceneRenderer& scenes, int look, int square,
+                          glm::ivec2 topLeft, glm::ivec2 sheet) {
   engine::Scene& scene = *_studio->activeScene();
-  // Each look is drawn in a square of the drawable's corner half as big again as the portrait
-  // (enough for the filter on the way down): a full screen of pixels sixteen times over kept a
-  // phone's GPU, and the page waiting on it, busy for most of a second at start-up.
-  const int square = std::min({drawable.x, drawable.y, _size * 3 / 2});
   _camera->fieldOfView = glm::degrees(2.0f * std::atan(0.5f * kShown / kDistance));
-  const glm::ivec2 corner(0, drawable.y - square);  // the bottom left, from the top left
-  const glm::vec3 aim = kAim + glm::vec3(kSpacing * static_cast<float>(i), 0.0f, 0.0f);
+  const glm::vec3 aim = kAim + glm::vec3(kSpacing * static_cast<float>(look), 0.0f, 0.0f);
   // A little above and to the side of the face, as on a trading card.
   const glm::vec3 from = aim + glm::normalize(glm::vec3(0.35f, 0.25f, 1.0f)) * kDistance;
   _camera->transform().SetPosition(from);
   _camera->transform().SetRotation(render::CameraView::LookRotation(from, aim));
   render::RenderFrame frame;
-  render::Image shots[2];
   for (int pass = 0; pass < 2; ++pass) {
     _camera->backgroundColor = pass == 0 ? glm::vec4(0, 0, 0, 1) : glm::vec4(1, 1, 1, 1);
     scenes.Build(scene, glm::vec2(static_cast<float>(square)), frame);
-    renderer.Render(frame, glm::ivec2(square));
-    shots[pass] = renderer.ReadPixels(corner, glm::ivec2(square));
+    // Over black on the left, over white beside it.
+    renderer.RenderToSheet(frame, glm::ivec2(square), topLeft + glm::ivec2(pass * square, 0), sheet);
   }
-  return Unmatte(shots[0], shots[1], _size);
+}
+
+render::Image CardPortraits::DrawNext(render::Renderer& renderer, render::SceneRenderer& scenes, glm::ivec2 drawable) {
+  if (done() || _queued) return {};
+  const int i = _next++;
+  if (drawable.x < 16 || drawable.y < 16 || !_camera) return {};
+  const int square = Square(drawable);
+  Shoot(renderer, scenes, i, square, glm::ivec2(0), glm::ivec2(2 * square, square));
+  const render::Image both = renderer.ReadSheet(glm::ivec2(0), glm::ivec2(2 * square, square));
+  if (done()) renderer.FreeSheet();
+  return Unmatte(Part(both, 0, 0, square), Part(both, square, 0, square), _size);
+}
+
+std::vector<render::Image> CardPortraits::DrawRest(render::Renderer& renderer, render::SceneRenderer& scenes,
+                                                   glm::ivec2 drawable) {
+  QueueRest(renderer, scenes, drawable);
+  return TakeQueued(renderer);
+}
+
+void CardPortraits::QueueRest(render::Renderer& renderer, render::SceneRenderer& scenes, glm::ivec2 drawable) {
+  if (_queued || done()) return;
+  _queued = true;
+  _queuedFirst = _next;
+  _queuedSquare = drawable.x < 16 || drawable.y < 16 || !_camera ? 0 : Square(drawable);
+  if (_queuedSquare == 0) return;
+  // Two looks a row, each over black and over white, all drawn before any is read back: the
+  // read back then waits for the GPU once, or not at all when it comes after other work.
+  const int square = _queuedSquare;
+  _queuedSheet = glm::ivec2(4 * square, (_count - _queuedFirst + 1) / 2 * square);
+  for (int i = _queuedFirst; i < _count; ++i) {
+    const int k = i - _queuedFirst;
+    Shoot(renderer, scenes, i, square, glm::ivec2(k % 2 * 2 * square, k / 2 * square), _queuedSheet);
+  }
+  renderer.Flush();  // the GPU can start on them now
+}
+
+std::vector<render::Image> CardPortraits::TakeQueued(render::Renderer& renderer) {
+  std::vector<render::Image> portraits;
+  if (!_queued) return portraits;
+  _queued = false;
+  _next = _count;
+  portraits.resize(static_cast<std::size_t>(_count - _queuedFirst));
+  if (_queuedSquare == 0) return portraits;
+  const int square = _queuedSquare;
+  const render::Image all = renderer.ReadSheet(glm::ivec2(0), _queuedSheet);
+  renderer.FreeSheet();
+  for (int k = 0; k < _count - _queuedFirst; ++k) {
+    const glm::ivec2 at(k % 2 * 2 * square, k / 2 * square);
+    portraits[static_cast<std::size_t>(k)] =
+        Unmatte(Part(all, at.x, at.y, square), Part(all, at.x + square, at.y, square), _size);
+  }
+  return portraits;
+}
+
+render::Image CardPortraits::Part(const render::Image& sheet, int x, int y, int side) {
+  render::Image out;
+  if (x < 0 || y < 0 || x + side > sheet.width || y + side > sheet.height || side <= 0) return out;
+  out.width = out.height = side;
+  out.rgba.resize(static_cast<std::size_t>(side) * static_cast<std::size_t>(side) * 4);
+  const std::size_t row = static_cast<std::size_t>(side) * 4;
+  for (int r = 0; r < side; ++r) {
+    const auto from = sheet.rgba.begin() +
+                      static_cast<std::ptrdiff_t>(((static_cast<std::size_t>(y + r) * static_cast<std::size_t>(sheet.width)) +
+                                                   static_cast<std::size_t>(x)) * 4);
+    std::copy_n(from, row, out.rgba.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(r)));
+  }
+  return out;
 }
 
 std::vector<render::Image> CardPortraits::Render(render::Renderer& renderer, render::SceneRenderer& scenes,
                                                  glm::ivec2 drawable, int size) {
-  std::vector<render::Image> portraits;
-  if (drawable.x < 16 || drawable.y < 16) return portraits;
+  if (drawable.x < 16 || drawable.y < 16) return {};
   CardPortraits studio(size);
-  while (!studio.done()) portraits.push_back(studio.DrawNext(renderer, scenes, drawable));
-  return portraits;
+  return studio.DrawRest(renderer, scenes, drawable);
 }
 
 }  // namespace app
