@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -23,31 +25,59 @@ constexpr float kClear = 0.1f;   // cover below this is background
 }  // namespace
 
 render::Image CardPortraits::Unmatte(const render::Image& overBlack, const render::Image& overWhite, int size) {
-  render::Image out;
   const int side = std::min(overBlack.width, overBlack.height);
-  if (size <= 0 || side <= 0 || overWhite.width != overBlack.width || overWhite.height != overBlack.height) return out;
+  if (overWhite.width != overBlack.width || overWhite.height != overBlack.height) return {};
+  const glm::ivec2 middle((overBlack.width - side) / 2, (overBlack.height - side) / 2);
+  return Unmatte(overBlack, middle, overWhite, middle, side, size);
+}
+
+render::Image CardPortraits::Unmatte(const render::Image& overBlack, glm::ivec2 black, const render::Image& overWhite,
+                                     glm::ivec2 white, int side, int size) {
+  render::Image out;
+  if (size <= 0 || side <= 0 || black.x < 0 || black.y < 0 || white.x < 0 || white.y < 0 ||
+      black.x + side > overBlack.width || black.y + side > overBlack.height || white.x + side > overWhite.width ||
+      white.y + side > overWhite.height) {
+    return out;
+  }
   out.width = out.height = size;
   out.rgba.assign(static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4, 0);
-  const int x0 = (overBlack.width - side) / 2, y0 = (overBlack.height - side) / 2;
+  // The source pixels under each picture pixel, the same span across as down (a box filter on
+  // the way down).
+  std::vector<int> from(static_cast<std::size_t>(size)), to(static_cast<std::size_t>(size));
+  for (int i = 0; i < size; ++i) {
+    from[static_cast<std::size_t>(i)] = i * side / size;
+    to[static_cast<std::size_t>(i)] = std::max(from[static_cast<std::size_t>(i)] + 1, (i + 1) * side / size);
+  }
+  const auto pixel = [](const render::Image& image, glm::ivec2 at, int x, int y) {
+    return image.rgba.data() + (static_cast<std::size_t>(at.y + y) * static_cast<std::size_t>(image.width) +
+                                static_cast<std::size_t>(at.x + x)) * 4;
+  };
   for (int y = 0; y < size; ++y) {
+    const int ay = from[static_cast<std::size_t>(y)], by = to[static_cast<std::size_t>(y)];
     for (int x = 0; x < size; ++x) {
-      // Average the source pixels under this one (a box filter on the way down).
-      const int ax = x0 + x * side / size, bx = std::max(ax + 1, x0 + (x + 1) * side / size);
-      const int ay = y0 + y * side / size, by = std::max(ay + 1, y0 + (y + 1) * side / size);
-      glm::vec3 black(0.0f), white(0.0f);
+      const int ax = from[static_cast<std::size_t>(x)], bx = to[static_cast<std::size_t>(x)];
+      // Whole sums, as exact as the floats they become.
+      int b[3] = {0, 0, 0}, w[3] = {0, 0, 0};
       for (int sy = ay; sy < by; ++sy) {
-        for (int sx = ax; sx < bx; ++sx) {
-          black += glm::vec3(overBlack.At(sx, sy));
-          white += glm::vec3(overWhite.At(sx, sy));
+        const std::uint8_t* pb = pixel(overBlack, black, ax, sy);
+        const std::uint8_t* pw = pixel(overWhite, white, ax, sy);
+        for (int sx = ax; sx < bx; ++sx, pb += 4, pw += 4) {
+          for (int c = 0; c < 3; ++c) {
+            b[c] += pb[c];
+            w[c] += pw[c];
+          }
         }
       }
       const float n = static_cast<float>((bx - ax) * (by - ay)) * 255.0f;
-      black /= n;
-      white /= n;
+      glm::vec3 blackMean(static_cast<float>(b[0]), static_cast<float>(b[1]), static_cast<float>(b[2]));
+      glm::vec3 whiteMean(static_cast<float>(w[0]), static_cast<float>(w[1]), static_cast<float>(w[2]));
+      blackMean /= n;
+      whiteMean /= n;
       // Over black a pixel is a·c, over white a·c + (1 - a): the difference is what shows through.
-      float alpha = std::clamp(1.0f - (white.r - black.r + white.g - black.g + white.b - black.b) / 3.0f, 0.0f, 1.0f);
+      float alpha = std::clamp(1.0f - (whiteMean.r - blackMean.r + whiteMean.g - blackMean.g + whiteMean.b - blackMean.b) / 3.0f,
+                               0.0f, 1.0f);
       if (alpha < kClear) alpha = 0.0f;  // the frame's own grading shifts the two backgrounds a little
-      const glm::vec3 colour = alpha > 1e-3f ? glm::clamp(black / alpha, 0.0f, 1.0f) : glm::vec3(0.0f);
+      const glm::vec3 colour = alpha > 1e-3f ? glm::clamp(blackMean / alpha, 0.0f, 1.0f) : glm::vec3(0.0f);
       const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(size) + static_cast<std::size_t>(x)) * 4;
       out.rgba[i] = static_cast<std::uint8_t>(std::lround(colour.r * 255.0f));
       out.rgba[i + 1] = static_cast<std::uint8_t>(std::lround(colour.g * 255.0f));
@@ -95,6 +125,7 @@ void CardPortraits::Shoot(render::Renderer& renderer, render::SceneRenderer& sce
   for (int pass = 0; pass < 2; ++pass) {
     _camera->backgroundColor = pass == 0 ? glm::vec4(0, 0, 0, 1) : glm::vec4(1, 1, 1, 1);
     scenes.Build(scene, glm::vec2(static_cast<float>(square)), frame);
+    frame.shadowsAsLast = pass == 1;  // only the background changed: the same shadows
     // Over black on the left, over white beside it.
     renderer.RenderToSheet(frame, glm::ivec2(square), topLeft + glm::ivec2(pass * square, 0), sheet);
   }
@@ -108,7 +139,7 @@ render::Image CardPortraits::DrawNext(render::Renderer& renderer, render::SceneR
   Shoot(renderer, scenes, i, square, glm::ivec2(0), glm::ivec2(2 * square, square));
   const render::Image both = renderer.ReadSheet(glm::ivec2(0), glm::ivec2(2 * square, square));
   if (done()) renderer.FreeSheet();
-  return Unmatte(Part(both, 0, 0, square), Part(both, square, 0, square), _size);
+  return Unmatte(both, glm::ivec2(0), both, glm::ivec2(square, 0), square, _size);
 }
 
 std::vector<render::Image> CardPortraits::DrawRest(render::Renderer& renderer, render::SceneRenderer& scenes,
@@ -146,25 +177,9 @@ std::vector<render::Image> CardPortraits::TakeQueued(render::Renderer& renderer)
   renderer.FreeSheet();
   for (int k = 0; k < _count - _queuedFirst; ++k) {
     const glm::ivec2 at(k % 2 * 2 * square, k / 2 * square);
-    portraits[static_cast<std::size_t>(k)] =
-        Unmatte(Part(all, at.x, at.y, square), Part(all, at.x + square, at.y, square), _size);
+    portraits[static_cast<std::size_t>(k)] = Unmatte(all, at, all, at + glm::ivec2(square, 0), square, _size);
   }
   return portraits;
-}
-
-render::Image CardPortraits::Part(const render::Image& sheet, int x, int y, int side) {
-  render::Image out;
-  if (x < 0 || y < 0 || x + side > sheet.width || y + side > sheet.height || side <= 0) return out;
-  out.width = out.height = side;
-  out.rgba.resize(static_cast<std::size_t>(side) * static_cast<std::size_t>(side) * 4);
-  const std::size_t row = static_cast<std::size_t>(side) * 4;
-  for (int r = 0; r < side; ++r) {
-    const auto from = sheet.rgba.begin() +
-                      static_cast<std::ptrdiff_t>(((static_cast<std::size_t>(y + r) * static_cast<std::size_t>(sheet.width)) +
-                                                   static_cast<std::size_t>(x)) * 4);
-    std::copy_n(from, row, out.rgba.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(r)));
-  }
-  return out;
 }
 
 std::vector<render::Image> CardPortraits::Render(render::Renderer& renderer, render::SceneRenderer& scenes,

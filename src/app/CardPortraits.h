@@ -57,6 +57,10 @@ class CardPortraits {
   /// A square of `size` pixels from the middle of two pictures of the same view, one drawn over
   /// black and one over white: colour where something covers the background, clear where not.
   static render::Image Unmatte(const render::Image& overBlack, const render::Image& overWhite, int size);
+  /// The same from the `side` pixels squares whose top left corners are `black` in `overBlack`
+  /// and `white` in `overWhite` (two places on one sheet, say); empty when one is not inside.
+  static render::Image Unmatte(const render::Image& overBlack, glm::ivec2 black, const render::Image& overWhite,
+                               glm::ivec2 white, int side, int size);
 
  private:
   // The side of the square each look is drawn in.
@@ -64,8 +68,6 @@ class CardPortraits {
   // Draws look `look` over black at `topLeft` on a sheet `sheet` pixels big, and over white beside it.
   void Shoot(render::Renderer& renderer, render::SceneRenderer& scenes, int look, int square, glm::ivec2 topLeft,
              glm::ivec2 sheet);
-  // The `side` pixels square of `sheet` whose top left corner is (x, y).
-  static render::Image Part(const render::Image& sheet, int x, int y, int side);
 
   std::unique_ptr<engine::Engine> _studio;
   engine::Camera* _camera = nullptr;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 
@@ -366,6 +367,8 @@ struct Renderer::Impl {
   GLuint shadowFbo = 0;
   GLuint shadowTexture = 0;
   int shadowSize = 0;
+  std::uint64_t shadowsDrawnAt = 0;  // the frame whose casters the shadow map holds (0: none)
+  glm::mat4 shadowViewProj{1.0f};    // and the sun's view it was drawn from
 
   int maxSamples = 0;
   int samples = 0;
@@ -414,6 +417,7 @@ struct Renderer::Impl {
   bool EnsureShadowMap(int size) {
     size = std::clamp(size, 256, 4096);
     if (size == shadowSize && shadowFbo) return true;
+    shadowsDrawnAt = 0;
     glDeleteFramebuffers(1, &shadowFbo);
     glDeleteTextures(1, &shadowTexture);
     shadowSize = size;
@@ -822,8 +826,16 @@ void Renderer::Draw(const RenderFrame& frame, glm::ivec2 size, unsigned target, 
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   for (int sIdx = 0; sIdx < kMaxBlendShapes; ++sIdx) glVertexAttrib3f(static_cast<GLuint>(3 + sIdx), 0, 0, 0);
 
-  // Shadow pass: back faces only, so the depth stored sits behind every lit face.
+  // Shadow pass: back faces only, so the depth stored sits behind every lit face. A frame whose
+  // casters and sun are the last one's keeps the map that frame drew (a picture drawn again over
+  // another background).
+  const bool keepShadows = shadowsOn && frame.shadowsAsLast && s.shadowsDrawnAt != 0 && s.shadowsDrawnAt + 1 == s.frame &&
+                           s.shadowViewProj == lightViewProj;
   if (shadowsOn) {
+    s.shadowsDrawnAt = s.frame;
+    s.shadowViewProj = lightViewProj;
+  }
+  if (shadowsOn && !keepShadows) {
     glBindFramebuffer(GL_FRAMEBUFFER, s.shadowFbo);
     glViewport(0, 0, s.shadowSize, s.shadowSize);
     glClear(GL_DEPTH_BUFFER_BIT);
@@ -949,10 +961,13 @@ Image Renderer::ReadBack(unsigned framebuffer, glm::ivec2 drawable, glm::ivec2 t
   glReadPixels(topLeft.x, drawable.y - topLeft.y - size.y, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
   if (framebuffer != 0) glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   // GL hands the bottom row first.
+  std::vector<std::uint8_t> spare(row);
   for (int y = 0; y < size.y / 2; ++y) {
-    const auto top = image.rgba.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(y));
-    const auto bottom = image.rgba.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(size.y - 1 - y));
-    std::swap_ranges(top, top + static_cast<std::ptrdiff_t>(row), bottom);
+    std::uint8_t* top = image.rgba.data() + row * static_cast<std::size_t>(y);
+    std::uint8_t* bottom = image.rgba.data() + row * static_cast<std::size_t>(size.y - 1 - y);
+    std::memcpy(spare.data(), top, row);
+    std::memcpy(top, bottom, row);
+    std::memcpy(bottom, spare.data(), row);
   }
   // The window is opaque whatever alpha the surface kept (the sheet's pictures are written opaque).
   if (framebuffer == 0) {

@@ -542,3 +542,36 @@ TEST_F(RendererTest, APictureOnTheSheetIsThePictureDrawnIntoTheWindow) {
   EXPECT_TRUE(renderer_->ReadSheet({0, 0}, {10, 10}).rgba.empty()) << "the sheet is gone";
   renderer_->SetOptions({});
 }
+
+// A frame that says its casters and sun are the last frame's keeps the shadow map that frame
+// drew: the same picture as drawing it afresh. Where the sun moved, or the frame just before drew
+// no shadows, the map is drawn again however the frame asks.
+TEST_F(RendererTest, AFrameKeepsTheLastShadowMapOnlyWhenItWasDrawnJustBeforeFromTheSameSun) {
+  const RenderFrame f = scene_->Frame();
+  RenderFrame otherSky = f;
+  otherSky.clearColor = {1.0f, 1.0f, 1.0f};
+  RenderFrame sunMoved = f;
+  sunMoved.light.direction = {-0.6f, -1.0f, 0.2f};
+  RenderFrame noShadows = f;
+  noShadows.light.shadowStrength = 0.0f;
+  RenderFrame pillarMoved = f;
+  ASSERT_EQ(pillarMoved.items[4].mesh, &scene_->pillar);
+  pillarMoved.items[4].model = At(kPillar + glm::vec3(-3.0f, 0.0f, 1.0f));
+  struct Case {
+    const char* what;
+    std::vector<const RenderFrame*> before;
+    const RenderFrame* frame;
+  };
+  for (const Case& tc : {Case{"the same frame over another sky", {&f}, &otherSky},
+                         Case{"after the sun moved", {&f}, &sunMoved},
+                         Case{"after a frame without shadows", {&f, &noShadows}, &pillarMoved}}) {
+    SCOPED_TRACE(tc.what);
+    const Image fresh = Draw(*tc.frame);
+    for (const RenderFrame* b : tc.before) Draw(*b);
+    RenderFrame asLast = *tc.frame;
+    asLast.shadowsAsLast = true;
+    const Image kept = Draw(asLast);
+    const auto [largest, over] = Difference(kept, fresh, 0);
+    EXPECT_EQ(over, 0) << "differs from the frame drawn afresh, by up to " << largest;
+  }
+}
