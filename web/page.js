@@ -41,7 +41,7 @@
   const whirl = window.whirl = {
     audio: () => audioContexts.map((c) => c.state),
     status: null,          // the game's state, published every frame
-    menuAt: null,          // ms after navigation when the menu first showed
+    menuAt: null,          // ms after navigation when the menu was first drawn
     syncs: 0,              // finished copies of the progress folder to IndexedDB
     syncing: false,
     // 'indexeddb' once this tab keeps progress there; 'other-tab' when another tab of the game
@@ -480,7 +480,8 @@
       }
       if (status.store === 'newer' && (!whirl.status || whirl.status.store !== 'newer')) newerStore();
       whirl.status = status;
-      if (status.state === 'menu' && whirl.menuAt === null) whirl.menuAt = performance.now();
+      // The frame that opens the arena draws nothing: the menu shows from the next one.
+      if (status.state === 'menu' && status.drawn && whirl.menuAt === null) whirl.menuAt = performance.now();
       if (takingOver && status.state === 'menu' && status.outcome === null) {
         takingOver = false;
         location.reload();

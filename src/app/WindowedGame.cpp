@@ -98,9 +98,11 @@ std::unique_ptr<WindowedGame> WindowedGame::Create(engine::Engine& engine, const
   g->_ui = std::make_unique<UiRenderer>(uiOptions);
   g->_inputMapper = std::make_unique<InputMapper>(*g->_ui);
   g->_scene = std::make_unique<SceneRenderer>();
-  // The hero cards' portraits, drawn by the same renderers from the first frames on.
+  // The hero cards' portraits, drawn by the same renderers: sent to the GPU now, read back at the
+  // first frame, so the GPU draws them while the game starts.
   g->_portraits = std::make_unique<CardPortraits>();
   g->_portraitScenes = std::make_unique<SceneRenderer>();
+  g->_portraits->QueueRest(*g->_renderer, *g->_portraitScenes, g->_window->DrawableSize());
   g->_audio = std::make_unique<Audio>(audio);
   g->_bridge = std::make_unique<AudioBridge>(*g->_audio);
   g->_settings = std::make_unique<SettingsApplier>(*g->_bridge);
@@ -134,6 +136,8 @@ WindowedGame::~WindowedGame() {
 }
 
 bool WindowedGame::Frame(float dt) {
+  // The sound clips are made one a frame once a picture is up, outside the frame's own time.
+  if (_shown) _audio->SynthesizeNext();
   _frameStart = FrameStats::WallSeconds();
   _cpuStart = FrameStats::ProcessCpuSeconds();
   double mark = _frameStart;
@@ -197,7 +201,7 @@ bool WindowedGame::Frame(float dt) {
   } else {
     _frame.items.clear();
   }
-  DrawPortraits(scene);
+  DrawPortraits();
   lap(_parts.build);
   if (const engine::QualityTier tier = _governor.tier(); tier != _tier) {
     _tier = tier;
@@ -253,24 +257,29 @@ std::pair<glm::vec2, glm::vec2> WindowedGame::BackPill(glm::vec2 window) {
   return {hi - glm::vec2(w, h), hi};
 }
 
-void WindowedGame::DrawPortraits(const engine::Scene* scene) {
-  if (!_portraits || _portraits->done()) return;
-  const bool loading = scene && scene->buildIndex() == 0;
-  do {
-    const int look = _portraits->next();
-    const render::Image picture = _portraits->DrawNext(*_renderer, *_portraitScenes, _window->DrawableSize());
-    const unsigned texture = picture.rgba.empty() ? 0 : _renderer->UploadTexture(picture);
+void WindowedGame::DrawPortraits() {
+  if (!_portraits) return;
+  const int first = _portraits->next();
+  std::vector<render::Image> pictures;
+  if (_portraits->queued()) {
+    pictures = _portraits->TakeQueued(*_renderer);
+  } else {
+    pictures = _portraits->DrawRest(*_renderer, *_portraitScenes, _window->DrawableSize());
+  }
+  for (std::size_t k = 0; k < pictures.size(); ++k) {
+    const unsigned texture = pictures[k].rgba.empty() ? 0 : _renderer->UploadTexture(pictures[k]);
     if (texture == 0) continue;
     _textures.push_back(texture);
-    _ui->SetImage(game::HudFactory::PortraitId(look), texture);
-  } while (!loading && !_portraits->done());
-  if (_portraits->done()) _portraits.reset();  // its meshes stay held by _portraitScenes
+    _ui->SetImage(game::HudFactory::PortraitId(first + static_cast<int>(k)), texture);
+  }
+  _portraits.reset();  // its meshes stay held by _portraitScenes
 }
 
 void WindowedGame::Present() {
   if (!_drawn) return;  // in the background, or a scene just opened: the last picture stays up
   const double before = FrameStats::WallSeconds();
   _window->Present();
+  _shown = true;
   const double after = FrameStats::WallSeconds();
   _parts.present += (after - before) * 1000.0;
   const double seconds = after - _frameStart;

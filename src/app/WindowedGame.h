@@ -130,15 +130,16 @@ class WindowedGame {
   double _frameStart = 0.0;  // wall clock and process CPU clock at the start of the frame being drawn
   double _cpuStart = 0.0;
   bool _drawn = false;       // the frame since the last Present was drawn (not skipped in the background)
+  bool _shown = false;       // a frame has been presented
   std::vector<unsigned> _textures;  // the card portraits
   game::FrameTap* _tap = nullptr;
-  // The portraits are drawn a look a frame while the loading screen shows, and all that are left
-  // before any other scene: at start-up they held the first frame back (on a phone's page most of
-  // a second at 4x CPU). Their scene renderer stays for the game's life, holding the studio's
+  // The portraits are sent to the GPU as the window opens and read back in one go at the first
+  // frame drawn, so the GPU draws them while the game starts: drawn and read back at the first
+  // frame they held it back (on a phone's page most of a second at 4x CPU). Their scene renderer stays for the game's life, holding the studio's
   // meshes, so none is freed while the renderer may still hold a copy of it.
   std::unique_ptr<CardPortraits> _portraits;
   std::unique_ptr<render::SceneRenderer> _portraitScenes;
-  void DrawPortraits(const engine::Scene* scene);
+  void DrawPortraits();
   FrameParts _parts;
   bool _leaveAsked = false;
 };

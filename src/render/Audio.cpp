@@ -279,17 +279,7 @@ Audio::Audio(const AudioOptions& options) {
   _device = device;
   _context = context;
 
-  for (const std::string& name : ClipNames()) {
-    const std::vector<float> samples = SynthesizeClip(name, options.sampleRate);
-    std::vector<std::int16_t> pcm(samples.size());
-    std::transform(samples.begin(), samples.end(), pcm.begin(),
-                   [](float v) { return static_cast<std::int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f)); });
-    ALuint buffer = 0;
-    alGenBuffers(1, &buffer);
-    alBufferData(buffer, AL_FORMAT_MONO16, pcm.data(), static_cast<ALsizei>(pcm.size() * sizeof(std::int16_t)),
-                 options.sampleRate);
-    _buffers.emplace_back(name, buffer);
-  }
+  _sampleRate = options.sampleRate;
   // Devices cap their sources; take as many as we asked for or as they give.
   for (int i = 0; i < std::max(1, options.voices); ++i) {
     ALuint source = 0;
@@ -301,6 +291,32 @@ Audio::Audio(const AudioOptions& options) {
     alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
     _voices.push_back({source});
   }
+}
+
+bool Audio::SynthesizeNext() {
+  if (!_device) return false;
+  for (const std::string& name : ClipNames()) {
+    if (FindBuffer(name) == 0) return Make(name) != 0;
+  }
+  return false;
+}
+
+std::uint32_t Audio::FindBuffer(std::string_view clip) const {
+  const auto b = std::find_if(_buffers.begin(), _buffers.end(), [&](const auto& entry) { return entry.first == clip; });
+  return b == _buffers.end() ? 0 : b->second;
+}
+
+std::uint32_t Audio::Make(std::string_view clip) {
+  if (std::find(ClipNames().begin(), ClipNames().end(), clip) == ClipNames().end()) return 0;
+  const std::vector<float> samples = SynthesizeClip(clip, _sampleRate);
+  std::vector<std::int16_t> pcm(samples.size());
+  std::transform(samples.begin(), samples.end(), pcm.begin(),
+                 [](float v) { return static_cast<std::int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f)); });
+  ALuint buffer = 0;
+  alGenBuffers(1, &buffer);
+  alBufferData(buffer, AL_FORMAT_MONO16, pcm.data(), static_cast<ALsizei>(pcm.size() * sizeof(std::int16_t)), _sampleRate);
+  _buffers.emplace_back(std::string(clip), buffer);
+  return buffer;
 }
 
 Audio::~Audio() {
@@ -327,8 +343,10 @@ const Audio::Voice* Audio::Find(VoiceId voice) const { return const_cast<Audio*>
 
 Audio::VoiceId Audio::Play(std::string_view clip, float pitch, float volume, bool loop) {
   if (!_device || _voices.empty()) return 0;
-  const auto buffer = std::find_if(_buffers.begin(), _buffers.end(), [&](const auto& b) { return b.first == clip; });
-  if (buffer == _buffers.end()) return 0;
+  // A clip not made yet is made now: a moment's work the first time, rather than no sound.
+  std::uint32_t buffer = FindBuffer(clip);
+  if (buffer == 0) buffer = Make(clip);
+  if (buffer == 0) return 0;
 
   // A free source if there is one; else cut the oldest one-shot; else the oldest loop.
   Voice* chosen = nullptr;
@@ -347,7 +365,7 @@ Audio::VoiceId Audio::Play(std::string_view clip, float pitch, float volume, boo
     }
   }
   alSourceStop(chosen->source);
-  alSourcei(chosen->source, AL_BUFFER, static_cast<ALint>(buffer->second));
+  alSourcei(chosen->source, AL_BUFFER, static_cast<ALint>(buffer));
   alSourcef(chosen->source, AL_PITCH, std::clamp(pitch, 0.25f, 4.0f));
   alSourcef(chosen->source, AL_GAIN, std::clamp(volume, 0.0f, 4.0f));
   alSourcei(chosen->source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);

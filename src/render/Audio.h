@@ -16,8 +16,10 @@ struct AudioOptions {
   int sampleRate = 44100;  ///< Rate the clips are synthesised at, Hz.
 };
 
-/// Sound effects through OpenAL Soft. All clips are synthesised at start-up from oscillators
-/// and noise, so the game ships no audio files. Without an output device (CI, servers) it stays
+/// Sound effects through OpenAL Soft. All clips are synthesised from oscillators and noise, so
+/// the game ships no audio files: one at a time by SynthesizeNext once the game shows its first
+/// frames (making them all held a phone's start-up back by a third of a second), and any clip
+/// played before its turn as it is played. Without an output device (CI, servers) it stays
 /// disabled and every call is a harmless no-op.
 class Audio {
  public:
@@ -29,8 +31,10 @@ class Audio {
   Audio(const Audio&) = delete;
   Audio& operator=(const Audio&) = delete;
 
-  /// True when a device opened and the clips were loaded.
+  /// True when a device opened.
   [[nodiscard]] bool enabled() const { return _device != nullptr; }
+  /// Synthesises the next clip not made yet; false when every clip is made (or sound is off).
+  bool SynthesizeNext();
 
   /// Starts `clip` (one of ClipNames()); `pitch` is a speed factor clamped to 0.25..4, `volume`
   /// a gain clamped to 0..4. Returns 0 when disabled or the clip is unknown.
@@ -66,6 +70,10 @@ class Audio {
   };
   Voice* Find(VoiceId voice);
   [[nodiscard]] const Voice* Find(VoiceId voice) const;
+  // The clip's OpenAL buffer, 0 when not made yet.
+  [[nodiscard]] std::uint32_t FindBuffer(std::string_view clip) const;
+  // Synthesises a clip into a buffer of its own; 0 for an unknown name.
+  std::uint32_t Make(std::string_view clip);
 
   void* _device = nullptr;
   void* _context = nullptr;
@@ -73,6 +81,7 @@ class Audio {
   std::vector<Voice> _voices;
   VoiceId _nextId = 1;
   std::uint64_t _plays = 0;
+  int _sampleRate = 44100;
   bool _paused = false;
 };
 

@@ -91,6 +91,9 @@ struct RenderFrame {
   glm::vec3 clearColor{0.45f, 0.68f, 0.92f};  ///< Sky behind everything (linear RGB).
   float saturation = 0.0f;  ///< Colour adjustment, -100 (grey) .. 0 (unchanged) .. 100 (doubled).
   float vignette = 0.18f;   ///< Darkening towards the screen corners, 0..1.
+  /// Its shadow casters and light are those of the frame drawn just before it: the renderer keeps
+  /// the shadow map that frame drew instead of drawing it again.
+  bool shadowsAsLast = false;
   std::vector<DrawItem> items;
 };
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 
@@ -166,10 +167,11 @@ uniform sampler2D uScene;
 uniform float uScaled;
 uniform float uSaturation;
 uniform float uVignette;
+uniform ivec2 uOrigin;  // where the picture's bottom left pixel lands in its target
 out vec4 oColor;
 void main() {
   // At full size each pixel has its own texel: no filtering needed.
-  vec3 c = uScaled > 0.5 ? texture(uScene, vUv).rgb : texelFetch(uScene, ivec2(gl_FragCoord.xy), 0).rgb;
+  vec3 c = uScaled > 0.5 ? texture(uScene, vUv).rgb : texelFetch(uScene, ivec2(gl_FragCoord.xy) - uOrigin, 0).rgb;
   float luma = dot(c, vec3(0.2126, 0.7152, 0.0722));
   c = max(mix(vec3(luma), c, uSaturation), 0.0);
   vec2 d = vUv - 0.5;
@@ -360,11 +362,13 @@ struct Renderer::Impl {
   GLuint postProgram = 0;
   SceneUniforms scene{};
   GLint shadowLightViewProj = -1;
-  GLint postScene = -1, postScaled = -1, postSaturation = -1, postVignette = -1;
+  GLint postScene = -1, postScaled = -1, postSaturation = -1, postVignette = -1, postOrigin = -1;
 
   GLuint shadowFbo = 0;
   GLuint shadowTexture = 0;
   int shadowSize = 0;
+  std::uint64_t shadowsDrawnAt = 0;  // the frame whose casters the shadow map holds (0: none)
+  glm::mat4 shadowViewProj{1.0f};    // and the sun's view it was drawn from
 
   int maxSamples = 0;
   int samples = 0;
@@ -374,6 +378,8 @@ struct Renderer::Impl {
   GLuint resolveFbo = 0, resolveTexture = 0, resolveDepth = 0;
   GLuint emptyVao = 0;
   GLuint instanceBuffer = 0;
+  GLuint sheetFbo = 0, sheetTexture = 0;  // the offscreen sheet pictures are drawn side by side on
+  glm::ivec2 sheetSize{0};
 
   std::unordered_map<const engine::Mesh*, GpuMesh> meshes;
   std::uint64_t frame = 0;
@@ -398,6 +404,7 @@ struct Renderer::Impl {
   ~Impl() {
     for (auto& [mesh, gpu] : meshes) DestroyGpuMesh(gpu);
     DestroyTargets();
+    DestroySheet();
     glDeleteFramebuffers(1, &shadowFbo);
     glDeleteTextures(1, &shadowTexture);
     glDeleteVertexArrays(1, &emptyVao);
@@ -410,6 +417,7 @@ struct Renderer::Impl {
   bool EnsureShadowMap(int size) {
     size = std::clamp(size, 256, 4096);
     if (size == shadowSize && shadowFbo) return true;
+    shadowsDrawnAt = 0;
     glDeleteFramebuffers(1, &shadowFbo);
     glDeleteTextures(1, &shadowTexture);
     shadowSize = size;
@@ -444,6 +452,27 @@ struct Renderer::Impl {
     msaaFbo = msaaColor = msaaDepth = resolveFbo = resolveTexture = resolveDepth = 0;
     targetSize = glm::ivec2(0);
     targetSamples = -1;
+  }
+
+  void DestroySheet() {
+    glDeleteFramebuffers(1, &sheetFbo);
+    glDeleteTextures(1, &sheetTexture);
+    sheetFbo = sheetTexture = 0;
+    sheetSize = glm::ivec2(0);
+  }
+
+  void EnsureSheet(glm::ivec2 size) {
+    if (size == sheetSize && sheetFbo) return;
+    DestroySheet();
+    sheetSize = size;
+    glGenTextures(1, &sheetTexture);
+    glBindTexture(GL_TEXTURE_2D, sheetTexture);
+    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, size.x, size.y);
+    glGenFramebuffers(1, &sheetFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, sheetFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sheetTexture, 0);
+    // A lone RGBA8 colour texture is always complete in GLES 3: no status round trip for it.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
 
   bool EnsureTargets(glm::ivec2 size) {
@@ -629,6 +658,7 @@ std::unique_ptr<Renderer> Renderer::Create(Window& window, const RendererOptions
   s.postScaled = glGetUniformLocation(s.postProgram, "uScaled");
   s.postSaturation = glGetUniformLocation(s.postProgram, "uSaturation");
   s.postVignette = glGetUniformLocation(s.postProgram, "uVignette");
+  s.postOrigin = glGetUniformLocation(s.postProgram, "uOrigin");
 
   if (!s.EnsureShadowMap(options.shadowMapSize)) {
     if (error) *error = "Renderer: shadow framebuffer incomplete";
@@ -649,11 +679,33 @@ void Renderer::SetOptions(const RendererOptions& options) { _impl->options = opt
 const RendererOptions& Renderer::options() const { return _impl->options; }
 
 void Renderer::Render(const RenderFrame& frame, glm::ivec2 area) {
+  glm::ivec2 size = _impl->window->DrawableSize();
+  if (area.x > 0 && area.y > 0) size = glm::min(area, size);
+  Draw(frame, size, 0, glm::ivec2(0));
+}
+
+void Renderer::RenderToSheet(const RenderFrame& frame, glm::ivec2 size, glm::ivec2 topLeft, glm::ivec2 sheet) {
+  if (sheet.x <= 0 || sheet.y <= 0) return;
+  size = glm::min(size, sheet - topLeft);
+  if (topLeft.x < 0 || topLeft.y < 0 || size.x <= 0 || size.y <= 0) return;
+  _impl->EnsureSheet(sheet);
+  Draw(frame, size, _impl->sheetFbo, glm::ivec2(topLeft.x, sheet.y - topLeft.y - size.y));
+}
+
+Image Renderer::ReadSheet(glm::ivec2 topLeft, glm::ivec2 size) const {
+  const Impl& s = *_impl;
+  if (!s.sheetFbo) return {};
+  return ReadBack(s.sheetFbo, s.sheetSize, topLeft, size);
+}
+
+void Renderer::FreeSheet() { _impl->DestroySheet(); }
+
+void Renderer::Flush() { glFlush(); }
+
+void Renderer::Draw(const RenderFrame& frame, glm::ivec2 size, unsigned target, glm::ivec2 origin) {
   Impl& s = *_impl;
   _stats = RenderStats{};
   ++s.frame;
-  glm::ivec2 size = s.window->DrawableSize();
-  if (area.x > 0 && area.y > 0) size = glm::min(area, size);
   if (size.x <= 0 || size.y <= 0) return;
   const float scale = std::clamp(s.options.renderScale, 0.25f, 1.0f);
   const glm::ivec2 sceneSize = glm::max(glm::ivec2(glm::round(glm::vec2(size) * scale)), glm::ivec2(1));
@@ -774,8 +826,16 @@ void Renderer::Render(const RenderFrame& frame, glm::ivec2 area) {
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   for (int sIdx = 0; sIdx < kMaxBlendShapes; ++sIdx) glVertexAttrib3f(static_cast<GLuint>(3 + sIdx), 0, 0, 0);
 
-  // Shadow pass: back faces only, so the depth stored sits behind every lit face.
+  // Shadow pass: back faces only, so the depth stored sits behind every lit face. A frame whose
+  // casters and sun are the last one's keeps the map that frame drew (a picture drawn again over
+  // another background).
+  const bool keepShadows = shadowsOn && frame.shadowsAsLast && s.shadowsDrawnAt != 0 && s.shadowsDrawnAt + 1 == s.frame &&
+                           s.shadowViewProj == lightViewProj;
   if (shadowsOn) {
+    s.shadowsDrawnAt = s.frame;
+    s.shadowViewProj = lightViewProj;
+  }
+  if (shadowsOn && !keepShadows) {
     glBindFramebuffer(GL_FRAMEBUFFER, s.shadowFbo);
     glViewport(0, 0, s.shadowSize, s.shadowSize);
     glClear(GL_DEPTH_BUFFER_BIT);
@@ -837,9 +897,9 @@ void Renderer::Render(const RenderFrame& frame, glm::ivec2 area) {
     glInvalidateFramebuffer(GL_READ_FRAMEBUFFER, 2, discard);
   }
 
-  // Colour adjustment into the window, scaled up when the scene was drawn smaller.
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glViewport(0, 0, size.x, size.y);
+  // Colour adjustment into the window (or the sheet), scaled up when the scene was drawn smaller.
+  glBindFramebuffer(GL_FRAMEBUFFER, target);
+  glViewport(origin.x, origin.y, size.x, size.y);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glUseProgram(s.postProgram);
@@ -849,10 +909,12 @@ void Renderer::Render(const RenderFrame& frame, glm::ivec2 area) {
   glUniform1f(s.postScaled, sceneSize == size ? 0.0f : 1.0f);
   glUniform1f(s.postSaturation, 1.0f + glm::clamp(frame.saturation, -100.0f, 100.0f) / 100.0f);
   glUniform1f(s.postVignette, glm::clamp(frame.vignette, 0.0f, 1.0f));
+  glUniform2i(s.postOrigin, origin.x, origin.y);
   glBindVertexArray(s.emptyVao);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   glBindVertexArray(0);
   glUseProgram(0);
+  if (target != 0) glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
   s.EvictStale();
   _stats.cachedMeshes = s.meshes.size();
@@ -882,25 +944,35 @@ void Renderer::EndUi() {
 Image Renderer::ReadPixels() const { return ReadPixels(glm::ivec2(0), _impl->window->DrawableSize()); }
 
 Image Renderer::ReadPixels(glm::ivec2 topLeft, glm::ivec2 size) const {
+  return ReadBack(0, _impl->window->DrawableSize(), topLeft, size);
+}
+
+Image Renderer::ReadBack(unsigned framebuffer, glm::ivec2 drawable, glm::ivec2 topLeft, glm::ivec2 size) {
   Image image;
-  const glm::ivec2 drawable = _impl->window->DrawableSize();
   topLeft = glm::clamp(topLeft, glm::ivec2(0), drawable);
   size = glm::min(size, drawable - topLeft);
   if (size.x <= 0 || size.y <= 0) return image;
   image.width = size.x;
   image.height = size.y;
   const std::size_t row = static_cast<std::size_t>(size.x) * 4;
-  std::vector<std::uint8_t> bottomUp(row * static_cast<std::size_t>(size.y));
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  image.rgba.resize(row * static_cast<std::size_t>(size.y));
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(topLeft.x, drawable.y - topLeft.y - size.y, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
-  image.rgba.resize(bottomUp.size());
-  for (int y = 0; y < size.y; ++y) {
-    std::copy_n(bottomUp.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(size.y - 1 - y)),
-                row, image.rgba.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(y)));
+  glReadPixels(topLeft.x, drawable.y - topLeft.y - size.y, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
+  if (framebuffer != 0) glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  // GL hands the bottom row first.
+  std::vector<std::uint8_t> spare(row);
+  for (int y = 0; y < size.y / 2; ++y) {
+    std::uint8_t* top = image.rgba.data() + row * static_cast<std::size_t>(y);
+    std::uint8_t* bottom = image.rgba.data() + row * static_cast<std::size_t>(size.y - 1 - y);
+    std::memcpy(spare.data(), top, row);
+    std::memcpy(top, bottom, row);
+    std::memcpy(bottom, spare.data(), row);
   }
-  // The window is opaque whatever alpha the surface kept.
-  for (std::size_t i = 3; i < image.rgba.size(); i += 4) image.rgba[i] = 255;
+  // The window is opaque whatever alpha the surface kept (the sheet's pictures are written opaque).
+  if (framebuffer == 0) {
+    for (std::size_t i = 3; i < image.rgba.size(); i += 4) image.rgba[i] = 255;
+  }
   return image;
 }
 

@@ -78,6 +78,18 @@ class Renderer {
   /// again when their version (or vertex/index count) changes; uploads unused for a few seconds
   /// are freed.
   void Render(const RenderFrame& frame, glm::ivec2 area = glm::ivec2(0));
+  /// Renders the frame as Render does, into a picture `size` pixels big whose top left corner is
+  /// `topLeft` on an offscreen sheet `sheet` pixels big (made on first use, again when its size
+  /// changes) instead of the window: many small pictures drawn side by side and read back at once,
+  /// since each read back waits for the GPU (in a browser, for everything queued before it).
+  void RenderToSheet(const RenderFrame& frame, glm::ivec2 size, glm::ivec2 topLeft, glm::ivec2 sheet);
+  /// The sheet's part `size` pixels wide and high from `topLeft` (from its top left), clipped to
+  /// it; empty without a sheet.
+  [[nodiscard]] Image ReadSheet(glm::ivec2 topLeft, glm::ivec2 size) const;
+  /// Frees the sheet's GPU memory.
+  void FreeSheet();
+  /// Sends what has been drawn so far to the GPU without waiting for it to finish.
+  void Flush();
   /// Starts a Dear ImGui frame; no-op when the window has no UI.
   void BeginUi();
   /// Finishes the Dear ImGui frame and draws it over the scene.
@@ -105,6 +117,8 @@ class Renderer {
  private:
   struct Impl;
   Renderer();
+  void Draw(const RenderFrame& frame, glm::ivec2 size, unsigned target, glm::ivec2 origin);
+  static Image ReadBack(unsigned framebuffer, glm::ivec2 drawable, glm::ivec2 topLeft, glm::ivec2 size);
   std::unique_ptr<Impl> _impl;
   RenderStats _stats;
 };

@@ -77,4 +77,36 @@ TEST_F(CardPortraitsDrawnTest, EveryHeroLookGetsItsOwnPortraitOnAClearBackground
   EXPECT_GE(looks.size(), 6u) << "portraits of different heroes look different";
 }
 
+// A few looks drawn one at a time, the rest sent to the GPU and read back after other work: the
+// same pictures as all of them drawn at once, each look's own.
+TEST_F(CardPortraitsDrawnTest, LooksDrawnOneAtATimeOrAllAtOnceGetTheSamePortraits) {
+  if (Stopped()) return;
+  render::SceneRenderer scenes;
+  const glm::ivec2 drawable = window_->DrawableSize();
+  const std::vector<render::Image> atOnce = app::CardPortraits::Render(*renderer_, scenes, drawable, 96);
+  ASSERT_EQ(atOnce.size(), 8u);
+  app::CardPortraits studio(96);
+  std::vector<render::Image> inTurn;
+  for (int i = 0; i < 3; ++i) inTurn.push_back(studio.DrawNext(*renderer_, scenes, drawable));
+  EXPECT_EQ(studio.next(), 3);
+  studio.QueueRest(*renderer_, scenes, drawable);
+  EXPECT_TRUE(studio.queued());
+  EXPECT_EQ(studio.next(), 3) << "the queued looks are not taken yet";
+  EXPECT_TRUE(studio.DrawNext(*renderer_, scenes, drawable).rgba.empty()) << "nor drawn again";
+  // A frame drawn into the window in between leaves them alone.
+  renderer_->Render(render::RenderFrame{});
+  for (render::Image& p : studio.TakeQueued(*renderer_)) inTurn.push_back(std::move(p));
+  EXPECT_TRUE(studio.done());
+  EXPECT_TRUE(studio.DrawRest(*renderer_, scenes, drawable).empty()) << "nothing left to draw";
+  ASSERT_EQ(inTurn.size(), atOnce.size());
+  for (std::size_t i = 0; i < atOnce.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "look " << i);
+    ASSERT_EQ(inTurn[i].width, 96);
+    EXPECT_TRUE(inTurn[i].rgba == atOnce[i].rgba);
+    if (i > 0) {
+      EXPECT_FALSE(atOnce[i].rgba == atOnce[i - 1].rgba) << "the look before it again";
+    }
+  }
+}
+
 }  // namespace

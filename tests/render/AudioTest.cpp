@@ -83,6 +83,7 @@ TEST_F(AudioTest, WithoutADeviceEverythingIsANoOp) {
   for (const AudioOptions& options : {off, missing}) {
     Audio audio(options);
     EXPECT_FALSE(audio.enabled());
+    EXPECT_FALSE(audio.SynthesizeNext()) << "nothing to make";
     const Audio::VoiceId v = audio.Play("coin");
     EXPECT_EQ(v, 0u);
     EXPECT_FALSE(audio.IsPlaying(v));
@@ -121,6 +122,16 @@ TEST_F(AudioDeviceTest, PlayAndStopVoices) {
   audio_->Stop(a);  // twice is harmless
   audio_->StopAll();
   EXPECT_FALSE(audio_->IsPlaying(b));
+}
+
+// The clips are made one a call, a clip already played being made already, until none is left.
+TEST_F(AudioDeviceTest, ClipsAreMadeOneAtATimeAndEachOnce) {
+  EXPECT_NE(audio_->Play("death"), 0u) << "played before its turn: made as it plays";
+  std::size_t made = 0;
+  while (audio_->SynthesizeNext() && made <= Audio::ClipNames().size()) ++made;
+  EXPECT_EQ(made, Audio::ClipNames().size() - 1);
+  EXPECT_FALSE(audio_->SynthesizeNext());
+  for (const std::string& name : Audio::ClipNames()) EXPECT_NE(audio_->Play(name), 0u) << name;
 }
 
 TEST_F(AudioDeviceTest, ABusyMixerCutsTheOldestOneShotFirst) {

@@ -499,3 +499,79 @@ TEST_F(RendererTest, EveryQualityTierDrawsTheSamePlaces) {
   }
   EXPECT_EQ(renderer_->options(), render::RendererOptions{});
 }
+
+// Pictures drawn side by side on the sheet are each the picture the window gets from the same
+// frame, wherever on the sheet they sit and at whatever scale the scene is drawn, and a picture
+// drawn beside another leaves it alone.
+TEST_F(RendererTest, APictureOnTheSheetIsThePictureDrawnIntoTheWindow) {
+  RenderFrame grey = scene_->Frame();
+  grey.saturation = -100.0f;
+  const RenderFrame frames[] = {scene_->Frame(), grey};
+  struct Case {
+    const char* what;
+    engine::QualityTier tier;
+    glm::ivec2 size, sheet;
+  };
+  for (const Case& tc : {Case{"a sheet its own size", engine::QualityTier::High, {200, 150}, {400, 150}},
+                         Case{"off the sheet's corners", engine::QualityTier::High, {180, 240}, {500, 600}},
+                         Case{"drawn smaller and scaled up", engine::QualityTier::Low, {180, 240}, {500, 600}}}) {
+    SCOPED_TRACE(tc.what);
+    renderer_->SetOptions(render::RendererOptions::ForTier(tc.tier));
+    Image inWindow[2];
+    for (int i = 0; i < 2; ++i) {
+      renderer_->Render(frames[i], tc.size);
+      inWindow[i] = renderer_->ReadPixels({0, window_->DrawableSize().y - tc.size.y}, tc.size);
+      window_->Present();
+    }
+    // The first picture against the sheet's far edge, the second at its top left.
+    const glm::ivec2 places[] = {tc.sheet - tc.size, {0, 0}};
+    for (int i = 0; i < 2; ++i) renderer_->RenderToSheet(frames[i], tc.size, places[i], tc.sheet);
+    for (int i = 0; i < 2; ++i) {
+      SCOPED_TRACE(i == 0 ? "the picture drawn first" : "the picture drawn after it");
+      const Image onSheet = renderer_->ReadSheet(places[i], tc.size);
+      ASSERT_EQ(onSheet.width, tc.size.x);
+      ASSERT_EQ(onSheet.height, tc.size.y);
+      // The same to within an 8-bit step at a few pixels: where a picture lies on its target may
+      // move the GPU's rounding of what it interpolates across it by a hair.
+      const auto [largest, over] = Difference(onSheet, inWindow[i], 0);
+      EXPECT_LE(largest, 1) << "differs from the window's";
+      EXPECT_LT(over, static_cast<int>(onSheet.rgba.size()) / 1000) << "differs from the window's in many places";
+    }
+  }
+  renderer_->FreeSheet();
+  EXPECT_TRUE(renderer_->ReadSheet({0, 0}, {10, 10}).rgba.empty()) << "the sheet is gone";
+  renderer_->SetOptions({});
+}
+
+// A frame that says its casters and sun are the last frame's keeps the shadow map that frame
+// drew: the same picture as drawing it afresh. Where the sun moved, or the frame just before drew
+// no shadows, the map is drawn again however the frame asks.
+TEST_F(RendererTest, AFrameKeepsTheLastShadowMapOnlyWhenItWasDrawnJustBeforeFromTheSameSun) {
+  const RenderFrame f = scene_->Frame();
+  RenderFrame otherSky = f;
+  otherSky.clearColor = {1.0f, 1.0f, 1.0f};
+  RenderFrame sunMoved = f;
+  sunMoved.light.direction = {-0.6f, -1.0f, 0.2f};
+  RenderFrame noShadows = f;
+  noShadows.light.shadowStrength = 0.0f;
+  RenderFrame pillarMoved = f;
+  ASSERT_EQ(pillarMoved.items[4].mesh, &scene_->pillar);
+  pillarMoved.items[4].model = At(kPillar + glm::vec3(-3.0f, 0.0f, 1.0f));
+  struct Case {
+    const char* what;
+    std::vector<const RenderFrame*> before;
+    const RenderFrame* frame;
+  };
+  for (const Case& tc : {Case{"the same frame over another sky", {&f}, &otherSky},
+                         Case{"after the sun moved", {&f}, &sunMoved},
+                         Case{"after a frame without shadows", {&f, &noShadows}, &pillarMoved}}) {
+    SCOPED_TRACE(tc.what);
+    const Image fresh = Draw(*tc.frame);
+    for (const RenderFrame* b : tc.before) Draw(*b);
+    RenderFrame asLast = *tc.frame;
+    asLast.shadowsAsLast = true;
+    const Image kept = Draw(asLast);
+    const auto [largest, over] = Difference(kept, fresh, 0);
+    EXPECT_EQ(over, 0) << "differs from the frame drawn afresh, by up to " << largest;
+  }
+}

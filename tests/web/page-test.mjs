@@ -252,6 +252,20 @@ async function main() {
   const server = await startServer(buildDir);
   const { browser, close } = await launchChromium();
   let serverUp = true;
+  // WHIRL_PAGE_TEST=visits measures the three visits alone (while working on start-up).
+  if (process.env.WHIRL_PAGE_TEST === 'visits') {
+    await close();
+    try {
+      await measureVisits(`http://127.0.0.1:${server.port}`);
+    } catch (err) {
+      failures.push(String(err.stack || err));
+      log('FAIL', err.stack || err);
+    } finally {
+      await server.stop();
+    }
+    if (failures.length) process.exit(1);
+    return;
+  }
   // WHIRL_PAGE_TEST=replays plays the replay part alone (while working on it).
   if (process.env.WHIRL_PAGE_TEST === 'replays') {
     try {

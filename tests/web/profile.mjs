@@ -2,9 +2,13 @@
 // frames of play, its samples summed by function (self time), with the main thread's whole busy
 // time beside it. For finding what to make cheaper, not a test.
 //   node --experimental-websocket profile.mjs BUILD_DIR [--throttle 4] [--frames 300] [--landscape] [--pace 60]
-// (--pace 60: each frame moves the game 1/60 s on, a 60 Hz phone's frame, however slowly it draws)
+//     [--startup [--slow-network]] [--save FILE]
+// (--pace 60: each frame moves the game 1/60 s on, a 60 Hz phone's frame, however slowly it draws;
+// --startup: from navigation to the menu's first frame instead of a match, --slow-network on the
+// page test's phone network, so the game's own loading bar has no time left, as on a first visit;
+// --save: the profile as chromium gave it, for DevTools or a script)
 import { spawn } from 'node:child_process';
-import { readFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { launchChromium, Page } from './cdp.mjs';
 
 const argv = process.argv.slice(2);
@@ -16,6 +20,8 @@ const top = Number(opt('--top', 40));
 const landscape = argv.includes('--landscape');
 const pace = Number(opt('--pace', 0));
 const startup = argv.includes('--startup');  // from navigation to the menu instead of a match
+const slowNetwork = argv.includes('--slow-network');
+const save = opt('--save', null);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // The wasm's function names from its name section (a build linked with --profiling-funcs), for
@@ -89,17 +95,24 @@ try {
     await page.send('Page.navigate', { url: `http://127.0.0.1:${port}/manifest.webmanifest` });
     await sleep(1000);
     await page.send('Emulation.setCPUThrottlingRate', { rate: throttle });
+    if (slowNetwork) {
+      await page.send('Network.enable');
+      await page.send('Network.emulateNetworkConditions', {
+        offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 0.75e6 / 8,
+      });
+    }
     await page.send('Profiler.enable');
     await page.send('Profiler.setSamplingInterval', { interval: 200 });
     await page.send('Profiler.start');
     await page.send('Page.navigate', { url: `http://127.0.0.1:${port}/index.html?dpr=1&offline=0` });
     for (let i = 0; ; i++) {
       const s = await st().catch((e) => String(e));
-      if (s && s.state === 'menu' && s.play) break;
+      if (s && s.state === 'menu' && s.play && await page.eval('window.whirl.menuAt !== null')) break;
       if (i % 50 === 49) console.log('waiting for the menu:', JSON.stringify(s), JSON.stringify(await page.eval('window.whirl && [window.whirl.loads, window.whirl.errors]').catch((e) => String(e))));
       await sleep(100);
     }
     const { profile } = await page.send('Profiler.stop');
+    if (save) writeFileSync(save, JSON.stringify(profile));
     const loads = await page.eval('({ ...window.whirl.loads, menuAt: window.whirl.menuAt })');
     console.log(`startup at ${throttle}x: ${JSON.stringify(loads)}`);
     report(profile, 1, 'ms in all');
@@ -130,6 +143,7 @@ try {
   await page.send('Profiler.start');
   for (let s = s0; s.frame < s0.frame + frames && s.state === 'gameplay'; s = await st()) await sleep(200);
   const { profile } = await page.send('Profiler.stop');
+  if (save) writeFileSync(save, JSON.stringify(profile));
   const m1 = await metric();
   const s1 = await st();
   const n = s1.frame - s0.frame;

@@ -63,7 +63,7 @@ EM_JS(char*, PageOptionJs, (const char* name), {
 });
 EM_JS(void, PublishJs, (long frame, int scene, int state, int coins, int matches, int outcome, int reason, float heroX,
                         float heroZ, int hidden, const char* storedName, float playX, float playY, double gameTime,
-                        double busyMs, int store, float unlockX, float unlockY, int cards, const double* parts), {
+                        double busyMs, int store, float unlockX, float unlockY, int cards, int drawn, const double* parts), {
   const p = parts >> 3;
   Module.whirlPublish({
     parts : {
@@ -83,6 +83,7 @@ EM_JS(void, PublishJs, (long frame, int scene, int state, int coins, int matches
     unlock : unlockX >= 0 ? [ unlockX, unlockY ] : null,
     cards : cards,
     frame : frame,
+    drawn : !!drawn,
     scene : scene,
     state : [ 'loading', 'menu', 'gameplay' ][state + 1],
     coins : coins,
@@ -159,7 +160,7 @@ void PublishStatus() {
   PublishJs(gGame->frames, scene ? scene->buildIndex() : -1, state, coins, matches, outcome, reason, heroX, heroZ,
             gGame->hidden, name.c_str(), gGame->playButton.x, gGame->playButton.y,
             gGame->session->engine().time().time(), gGame->busyMs, store, gGame->unlockButton.x, gGame->unlockButton.y,
-            cards, parts);
+            cards, gGame->window->drawn(), parts);
 }
 
 // Keeps the page's text box over the game's name field while one is on screen, and notes where
