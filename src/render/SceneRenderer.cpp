@@ -124,6 +124,7 @@ void SceneRenderer::Build(const engine::Scene& scene, glm::vec2 viewport, Render
   frame.saturation = volume ? volume->saturation : 0.0f;
 
   scene.CollectObjectsOfType(_renderers);
+  const engine::Mesh* lastHeld = nullptr;
   for (const engine::MeshRenderer* r : _renderers) {
     if (!r->mesh || r->mesh->Empty()) continue;
     DrawItem item;
@@ -142,6 +143,8 @@ void SceneRenderer::Build(const engine::Scene& scene, glm::vec2 viewport, Render
     item.castShadow = r->castShadows;
     item.transparent = r->transparent || r->color.a < 0.999f;
     frame.items.push_back(item);
+    if (item.mesh == lastHeld) continue;  // renderers made one after another often share a mesh
+    lastHeld = item.mesh;
     Held& held = _held[item.mesh];
     if (!held.mesh) held.mesh = r->mesh;
     held.seen = _frame;

@@ -32,20 +32,24 @@ void Take(const T*& slot, std::uint8_t kinds, Kind kind, const engine::Component
 }  // namespace
 
 std::uint8_t WidgetParts::KindsOf(const engine::Component& c) {
-  const auto [it, fresh] = _kinds.try_emplace(&typeid(c), 0);
-  if (fresh) {
-    std::uint8_t k = 0;
-    if (dynamic_cast<const engine::UIRect*>(&c)) k |= kRect;
-    if (dynamic_cast<const engine::Image*>(&c)) k |= kImage;
-    if (dynamic_cast<const engine::Text*>(&c)) k |= kText;
-    if (dynamic_cast<const engine::Button*>(&c)) k |= kButton;
-    if (dynamic_cast<const engine::Slider*>(&c)) k |= kSlider;
-    if (dynamic_cast<const engine::Joystick*>(&c)) k |= kStick;
-    if (dynamic_cast<const engine::InputField*>(&c)) k |= kField;
-    if (dynamic_cast<const engine::ScrollView*>(&c)) k |= kScroll;
-    it->second = k;
+  const std::type_info* type = &typeid(c);
+  Known& slot = _slots[(reinterpret_cast<std::uintptr_t>(type) >> 3) % _slots.size()];
+  if (slot.type == type) return slot.kinds;
+  for (const Known& known : _kinds) {
+    if (known.type == type) return known.kinds;
   }
-  return it->second;
+  std::uint8_t k = 0;
+  if (dynamic_cast<const engine::UIRect*>(&c)) k |= kRect;
+  if (dynamic_cast<const engine::Image*>(&c)) k |= kImage;
+  if (dynamic_cast<const engine::Text*>(&c)) k |= kText;
+  if (dynamic_cast<const engine::Button*>(&c)) k |= kButton;
+  if (dynamic_cast<const engine::Slider*>(&c)) k |= kSlider;
+  if (dynamic_cast<const engine::Joystick*>(&c)) k |= kStick;
+  if (dynamic_cast<const engine::InputField*>(&c)) k |= kField;
+  if (dynamic_cast<const engine::ScrollView*>(&c)) k |= kScroll;
+  _kinds.push_back({type, k});
+  if (!slot.type) slot = {type, k};
+  return k;
 }
 
 Widgets WidgetParts::Of(const engine::GameObject& object) {

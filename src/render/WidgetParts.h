@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <cstddef>
 #include <typeinfo>
-#include <unordered_map>
+#include <vector>
 
 namespace engine {
 class Button;
@@ -40,7 +42,14 @@ class WidgetParts {
 
  private:
   std::uint8_t KindsOf(const engine::Component& c);
-  std::unordered_map<const std::type_info*, std::uint8_t> _kinds;
+  // Each type met, by where its type_info lies, a slot a type; a type whose slot is taken is
+  // looked up in the list of all of them.
+  struct Known {
+    const std::type_info* type = nullptr;
+    std::uint8_t kinds = 0;
+  };
+  std::array<Known, 64> _slots{};
+  std::vector<Known> _kinds;
 };
 
 }  // namespace render
