@@ -407,7 +407,7 @@ struct Renderer::Impl {
   GLuint emptyVao = 0;
   GLuint instanceBuffer = 0;
   // The instance buffer's layout: the slots from the start, then the instances of batches that
-  // have none (see transparent items, a mesh's second batch in a pass).
+  // have none (the see-through items, a mesh's second batch in a pass).
   std::uint64_t slotGeneration = 1;
   std::size_t slotsEnd = 0;
   std::uint64_t placeStamp = 0;
