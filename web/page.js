@@ -327,14 +327,20 @@
   })();
 
   // Shown on the outcome screen (all three) and the menu (open), never over a replay or a match.
+  // Asked every frame: the styles are written only when what shows changes.
   let linkTaken = false;
+  let shownControls = '';
   function placeReplayControls() {
     const s = whirl.status;
     const outcome = s && s.outcome !== null && !whirl.replay.playing;
     const menu = s && s.state === 'menu' && s.outcome === null && !whirl.replay.playing;
-    replays.style.display = outcome || menu ? 'flex' : 'none';
-    saveButton.style.display = outcome ? '' : 'none';
-    shareButton.style.display = outcome && canShareFiles ? '' : 'none';
+    const shown = `${!!(outcome || menu)} ${!!outcome}`;
+    if (shown !== shownControls) {
+      shownControls = shown;
+      replays.style.display = outcome || menu ? 'flex' : 'none';
+      saveButton.style.display = outcome ? '' : 'none';
+      shareButton.style.display = outcome && canShareFiles ? '' : 'none';
+    }
     if (menu && !linkTaken) {
       linkTaken = true;
       openReplayLink();
@@ -486,6 +492,7 @@
         takingOver = false;
         location.reload();
       }
+      placeReplayControls();
     },
     whirlPlaceNameBox: placeNameBox,
     whirlReplayState: replayState,

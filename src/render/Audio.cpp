@@ -11,6 +11,9 @@
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
 #include <dlfcn.h>
 #endif
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include "engine/core/Log.h"
 
@@ -65,6 +68,34 @@ float Envelope(float t, float attack, float decay) {
 float Glide(float t, float from, float to, float over) {
   return from * std::pow(to / from, std::min(t / over, 1.0f));
 }
+
+#ifdef __EMSCRIPTEN__
+// Emscripten's OpenAL feeds Web Audio from a 25 ms timer of its own, which on a slow phone fires
+// two or three times a frame and asks the page whether it is visible once per source each time.
+// Every clip here is one static buffer, scheduled whole when it starts: the timer only notices
+// sources that finished. The game's frame does that instead (Audio::Mix), once, over the
+// sources that play.
+EM_JS(void, StopMixTimerJs, (), {
+  const ctx = AL.currentCtx;
+  if (ctx && ctx.interval) {
+    clearInterval(ctx.interval);
+    ctx.interval = null;
+  }
+});
+EM_JS(void, MixJs, (), {
+  const ctx = AL.currentCtx;
+  if (!ctx || ctx.interval) return;  // a resumed device runs the timer again
+  for (const src of ctx.sources) {
+    if (!src || src.state !== 0x1012 /* AL_PLAYING */) continue;
+    if (src.type === 0x1028 /* AL_STATIC */ && src.audioQueue.length > 0) {
+      // Scheduled whole: a loop plays on by itself, a one-shot only has to notice its end.
+      if (!src.looping) AL.updateSourceTime(src);
+    } else {
+      AL.scheduleSourceAudio(src);  // not scheduled yet (started in a hidden tab), or streamed
+    }
+  }
+});
+#endif
 
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
 void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
@@ -278,6 +309,9 @@ Audio::Audio(const AudioOptions& options) {
   }
   _device = device;
   _context = context;
+#ifdef __EMSCRIPTEN__
+  StopMixTimerJs();
+#endif
 
   _sampleRate = options.sampleRate;
   // Devices cap their sources; take as many as we asked for or as they give.
@@ -429,6 +463,12 @@ void Audio::SetPaused(bool paused) {
       v.heldByPause = false;
     }
   }
+}
+
+void Audio::Mix() {
+#ifdef __EMSCRIPTEN__
+  if (_device) MixJs();
+#endif
 }
 
 void Audio::SetMasterVolume(float volume) {

@@ -50,6 +50,9 @@ class Audio {
   [[nodiscard]] bool IsPlaying(VoiceId voice) const;
   /// Holds every playing voice (app sent to the background) or lets them go on.
   void SetPaused(bool paused);
+  /// Moves the sounds on once a frame: finished voices stop and free their source. Only the web
+  /// needs it (OpenAL Soft mixes on a thread of its own).
+  void Mix();
   /// Overall gain, 0..1 (clamped).
   void SetMasterVolume(float volume);
 

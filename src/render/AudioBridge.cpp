@@ -12,6 +12,7 @@ AudioBridge::~AudioBridge() {
 }
 
 void AudioBridge::Pump(int sceneLoad) {
+  _audio.Mix();  // what finished since the last frame is free again
   if (sceneLoad != _sceneLoad) {
     // Sources of an unloaded scene can never ask their loops to stop any more.
     for (const auto& [source, v] : _voices) _audio.Stop(v.loop);

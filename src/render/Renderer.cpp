@@ -192,8 +192,23 @@ struct Vertex {
   float color[4];
 };
 
+// Each pass's vertex array keeps its instance attributes pointed at one place in the frame's
+// instance buffer, the mesh's slot there, which stays put from frame to frame while its
+// instances fit: the seven pointers are set once, not before every draw.
+struct InstanceSlot {
+  std::size_t first = 0;     // instances
+  std::size_t capacity = 0;
+  std::uint64_t generation = 0;  // of the buffer's layout it was placed in; 0: none yet
+  std::uint64_t stamp = 0;       // the frame's placement that used it last
+};
+constexpr std::size_t kNowhere = static_cast<std::size_t>(-1);
+
 struct GpuMesh {
   GLuint vao = 0;
+  GLuint shadowVao = 0;  // made at its first shadow draw
+  std::size_t scenePointedAt = kNowhere;   // instance the vertex array's instance attributes start at
+  std::size_t shadowPointedAt = kNowhere;
+  InstanceSlot slots[2];  // the scene pass's, the shadow pass's
   GLuint vertexBuffer = 0;
   GLuint deltaBuffer = 0;
   GLuint indexBuffer = 0;
@@ -223,9 +238,40 @@ constexpr GLuint kInstanceAttributes = 7;
 
 void DestroyGpuMesh(GpuMesh& m) {
   glDeleteVertexArrays(1, &m.vao);
+  if (m.shadowVao) glDeleteVertexArrays(1, &m.shadowVao);
   const GLuint buffers[] = {m.vertexBuffer, m.deltaBuffer, m.indexBuffer};
   glDeleteBuffers(3, buffers);
   m = GpuMesh{};
+}
+
+// Points `vao`'s vertex attributes at the mesh's buffers; its instance attributes advance once
+// per instance, and where they read from is set when it is drawn.
+void SetUpVertexArray(GLuint vao, const GpuMesh& gpu) {
+  glBindVertexArray(vao);
+  glBindBuffer(GL_ARRAY_BUFFER, gpu.vertexBuffer);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, normal)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, color)));
+  if (gpu.deltaBuffer) {
+    // Four deltas per vertex side by side.
+    glBindBuffer(GL_ARRAY_BUFFER, gpu.deltaBuffer);
+    for (int s = 0; s < kMaxBlendShapes; ++s) {
+      glEnableVertexAttribArray(static_cast<GLuint>(3 + s));
+      glVertexAttribPointer(static_cast<GLuint>(3 + s), 3, GL_FLOAT, GL_FALSE, sizeof(glm::vec3) * kMaxBlendShapes,
+                            reinterpret_cast<void*>(sizeof(glm::vec3) * static_cast<std::size_t>(s)));
+    }
+  } else {
+    // Disabled arrays read the constant attribute value, which the renderer keeps at zero.
+    for (int s = 0; s < kMaxBlendShapes; ++s) glDisableVertexAttribArray(static_cast<GLuint>(3 + s));
+  }
+  for (GLuint a = 0; a < kInstanceAttributes; ++a) {
+    glEnableVertexAttribArray(kFirstInstanceAttribute + a);
+    glVertexAttribDivisor(kFirstInstanceAttribute + a, 1);
+  }
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indexBuffer);
 }
 
 void Upload(const engine::Mesh& mesh, GpuMesh& gpu) {
@@ -254,16 +300,10 @@ void Upload(const engine::Mesh& mesh, GpuMesh& gpu) {
   glBindVertexArray(gpu.vao);
   glBindBuffer(GL_ARRAY_BUFFER, gpu.vertexBuffer);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(), usage);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, position)));
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, normal)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, color)));
 
   const std::size_t shapes = std::min<std::size_t>(mesh.blendShapes.size(), kMaxBlendShapes);
   if (shapes > 0) {
-    // Four deltas per vertex side by side; shapes past the mesh's count stay zero.
+    // Shapes past the mesh's count stay zero.
     std::vector<glm::vec3> deltas(n * kMaxBlendShapes, glm::vec3(0.0f));
     for (std::size_t s = 0; s < shapes; ++s) {
       const auto& d = mesh.blendShapes[s].deltaPositions;
@@ -283,27 +323,15 @@ void Upload(const engine::Mesh& mesh, GpuMesh& gpu) {
     if (!gpu.deltaBuffer) glGenBuffers(1, &gpu.deltaBuffer);
     glBindBuffer(GL_ARRAY_BUFFER, gpu.deltaBuffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(deltas.size() * sizeof(glm::vec3)), deltas.data(), usage);
-    for (int s = 0; s < kMaxBlendShapes; ++s) {
-      glEnableVertexAttribArray(static_cast<GLuint>(3 + s));
-      glVertexAttribPointer(static_cast<GLuint>(3 + s), 3, GL_FLOAT, GL_FALSE, sizeof(glm::vec3) * kMaxBlendShapes,
-                            reinterpret_cast<void*>(sizeof(glm::vec3) * static_cast<std::size_t>(s)));
-    }
-  } else {
-    // Disabled arrays read the constant attribute value, which the renderer keeps at zero.
-    for (int s = 0; s < kMaxBlendShapes; ++s) glDisableVertexAttribArray(static_cast<GLuint>(3 + s));
-    if (gpu.deltaBuffer) {
-      glDeleteBuffers(1, &gpu.deltaBuffer);
-      gpu.deltaBuffer = 0;
-    }
-  }
-  // The instance attributes advance once per instance; where they read from is set per draw.
-  for (GLuint a = 0; a < kInstanceAttributes; ++a) {
-    glEnableVertexAttribArray(kFirstInstanceAttribute + a);
-    glVertexAttribDivisor(kFirstInstanceAttribute + a, 1);
+  } else if (gpu.deltaBuffer) {
+    glDeleteBuffers(1, &gpu.deltaBuffer);
+    gpu.deltaBuffer = 0;
   }
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indexBuffer);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint32_t)),
                mesh.indices.data(), usage);
+  SetUpVertexArray(gpu.vao, gpu);
+  if (gpu.shadowVao) SetUpVertexArray(gpu.shadowVao, gpu);
   glBindVertexArray(0);
   gpu.vertices = n;
   gpu.indices = mesh.indices.size();
@@ -325,11 +353,15 @@ struct Prepared {
   float depth;       // of the rest shape's centre along the camera's view, for sorting transparent items
 };
 
-// Instances [first, first + count) of the frame's instance buffer, all of one mesh.
+// Instances [first, first + count) of the frame's instance list, all of one mesh, drawn from
+// instance `at` of the instance buffer.
 struct Batch {
   GpuMesh* gpu;
   std::size_t first;
   std::size_t count;
+  std::size_t at = 0;
+  bool shadow = false;  // drawn with the mesh's shadow vertex array
+  bool loose = false;   // after the slots (`at` counts from their end until they are all placed)
 };
 
 glm::vec4 BlendOf(const DrawItem& item) {
@@ -380,6 +412,12 @@ struct Renderer::Impl {
   GLuint instanceBuffer = 0;
   GLuint sheetFbo = 0, sheetTexture = 0;  // the offscreen sheet pictures are drawn side by side on
   glm::ivec2 sheetSize{0};
+  // The instance buffer's layout: the slots from the start, then the instances of batches that
+  // have none (the see-through items, a mesh's second batch in a pass).
+  std::uint64_t slotGeneration = 1;
+  std::size_t slotsEnd = 0;
+  std::uint64_t placeStamp = 0;
+  std::vector<Instance> placed;  // the buffer's contents
 
   std::unordered_map<const engine::Mesh*, GpuMesh> meshes;
   std::uint64_t frame = 0;
@@ -610,13 +648,73 @@ struct Renderer::Impl {
     }
   }
 
+  // Where each batch's instances go in the buffer: the first batch of a mesh in the shadow or
+  // the opaque pass in the mesh's slot for it (a new, roomier one when they outgrew it), the
+  // rest after the slots. Fills `placed`.
+  void PlaceInstances(std::vector<Batch>& shadow, std::vector<Batch>& opaque, std::vector<Batch>& transparent) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      ++placeStamp;
+      std::size_t inSlots = 0, loose = 0;
+      const auto place = [&](std::vector<Batch>& batches, int pass) {
+        for (Batch& b : batches) {
+          b.shadow = pass == 1;
+          InstanceSlot* slot = pass >= 0 ? &b.gpu->slots[pass] : nullptr;
+          b.loose = !slot || slot->stamp == placeStamp;
+          if (b.loose) {
+            b.shadow = false;  // the scene's vertex array serves it, pointed afresh
+            b.at = loose;
+            loose += b.count;
+            continue;
+          }
+          slot->stamp = placeStamp;
+          if (slot->generation != slotGeneration || b.count > slot->capacity) {
+            slot->generation = slotGeneration;
+            slot->capacity = std::max<std::size_t>(4, b.count + b.count / 2);
+            slot->first = slotsEnd;
+            slotsEnd += slot->capacity;
+          }
+          b.at = slot->first;
+          inSlots += slot->capacity;
+        }
+      };
+      place(shadow, 1);
+      place(opaque, 0);
+      place(transparent, -1);
+      // Slots of meshes no longer drawn, or outgrown, leave holes: past a point, lay out afresh.
+      if (attempt == 0 && slotsEnd > 2 * inSlots + 1024) {
+        ++slotGeneration;
+        slotsEnd = 0;
+        continue;
+      }
+      placed.resize(slotsEnd + loose);
+      for (std::vector<Batch>* list : {&shadow, &opaque, &transparent}) {
+        for (Batch& b : *list) {
+          if (b.loose) b.at += slotsEnd;
+          std::copy_n(instances.begin() + static_cast<std::ptrdiff_t>(b.first), b.count,
+                      placed.begin() + static_cast<std::ptrdiff_t>(b.at));
+        }
+      }
+      return;
+    }
+  }
+
   void DrawBatches(const std::vector<Batch>& batches, RenderStats& stats, bool scenePass) {
     for (const Batch& b : batches) {
-      glBindVertexArray(b.gpu->vao);
-      const std::size_t base = b.first * sizeof(Instance);
-      for (GLuint a = 0; a < kInstanceAttributes; ++a) {
-        glVertexAttribPointer(kFirstInstanceAttribute + a, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
-                              reinterpret_cast<void*>(base + sizeof(glm::vec4) * a));
+      GpuMesh& gpu = *b.gpu;
+      if (b.shadow && !gpu.shadowVao) {
+        glGenVertexArrays(1, &gpu.shadowVao);
+        SetUpVertexArray(gpu.shadowVao, gpu);
+        glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+      }
+      glBindVertexArray(b.shadow ? gpu.shadowVao : gpu.vao);
+      std::size_t& pointedAt = b.shadow ? gpu.shadowPointedAt : gpu.scenePointedAt;
+      if (pointedAt != b.at) {
+        pointedAt = b.at;
+        const std::size_t base = b.at * sizeof(Instance);
+        for (GLuint a = 0; a < kInstanceAttributes; ++a) {
+          glVertexAttribPointer(kFirstInstanceAttribute + a, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                                reinterpret_cast<void*>(base + sizeof(glm::vec4) * a));
+        }
       }
       glDrawElementsInstanced(GL_TRIANGLES, b.gpu->indexCount, GL_UNSIGNED_INT, nullptr,
                               static_cast<GLsizei>(b.count));
@@ -810,8 +908,9 @@ void Renderer::Draw(const RenderFrame& frame, glm::ivec2 size, unsigned target, 
     s.GroupByMesh();
     s.Batches(s.opaqueBatches);
   }
+  s.PlaceInstances(s.shadowBatches, s.opaqueBatches, s.transparentBatches);
   glBindBuffer(GL_ARRAY_BUFFER, s.instanceBuffer);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.instances.size() * sizeof(Instance)), s.instances.data(),
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.placed.size() * sizeof(Instance)), s.placed.data(),
                GL_STREAM_DRAW);
 
   glDisable(GL_SCISSOR_TEST);

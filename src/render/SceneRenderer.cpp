@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -122,7 +123,9 @@ void SceneRenderer::Build(const engine::Scene& scene, glm::vec2 viewport, Render
   const auto* volume = scene.FindObjectOfType<engine::PostProcessVolume>();
   frame.saturation = volume ? volume->saturation : 0.0f;
 
-  for (engine::MeshRenderer* r : scene.FindObjectsOfType<engine::MeshRenderer>()) {
+  scene.CollectObjectsOfType(_renderers);
+  const engine::Mesh* lastHeld = nullptr;
+  for (const engine::MeshRenderer* r : _renderers) {
     if (!r->mesh || r->mesh->Empty()) continue;
     DrawItem item;
     item.mesh = r->mesh.get();
@@ -131,7 +134,8 @@ void SceneRenderer::Build(const engine::Scene& scene, glm::vec2 viewport, Render
     item.baseColor = r->color;
     const engine::MaterialPropertyBlock& block = r->propertyBlock();
     if (!block.empty() && block.HasColor("_Emission")) item.emission = glm::vec4(glm::vec3(block.GetColor("_Emission")), 1.0f);
-    if (const auto* skinned = dynamic_cast<const engine::SkinnedMeshRenderer*>(r)) {
+    if (typeid(*r) == typeid(engine::SkinnedMeshRenderer)) {
+      const auto* skinned = static_cast<const engine::SkinnedMeshRenderer*>(r);
       for (int i = 0; i < engine::SkinnedMeshRenderer::kMaxBlendShapes; ++i) {
         item.blendWeights[i] = skinned->GetBlendShapeWeight(i);
       }
@@ -139,6 +143,8 @@ void SceneRenderer::Build(const engine::Scene& scene, glm::vec2 viewport, Render
     item.castShadow = r->castShadows;
     item.transparent = r->transparent || r->color.a < 0.999f;
     frame.items.push_back(item);
+    if (item.mesh == lastHeld) continue;  // renderers made one after another often share a mesh
+    lastHeld = item.mesh;
     Held& held = _held[item.mesh];
     if (!held.mesh) held.mesh = r->mesh;
     held.seen = _frame;

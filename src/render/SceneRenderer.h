@@ -14,6 +14,7 @@
 
 namespace engine {
 class Scene;
+class MeshRenderer;
 class ParticleEffect;
 }  // namespace engine
 
@@ -86,6 +87,7 @@ class SceneRenderer {
   std::unordered_map<int, Trail> _trails;
   std::vector<std::unique_ptr<Ribbon>> _ribbons;  // boxed: the renderer knows a mesh by its address
   std::unordered_map<const engine::Mesh*, Held> _held;
+  std::vector<engine::MeshRenderer*> _renderers;  // this frame's, storage kept
   std::vector<EdgeArrow> _arrows;
   std::uint64_t _frame = 0;
   std::uint64_t _ribbonVersion = 0;

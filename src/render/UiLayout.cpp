@@ -178,19 +178,25 @@ std::vector<UiLayout::PlacedArrow> UiLayout::PlaceArrows(glm::vec2 viewport, con
     return true;
   };
   // The spots on offer all round, every half degree: on the inset border, each pulled in
-  // along its line off the panels.
+  // along its line off the panels. Worked out only when an arrow has to move: most frames
+  // every arrow has room where it points.
   constexpr int kSpots = 720;
-  std::vector<glm::vec2> spots(kSpots);
-  for (int k = 0; k < kSpots; ++k) {
-    const float angle = 2.0f * kPi * static_cast<float>(k) / kSpots;
-    const std::optional<EdgePoint> e =
-        EdgeArrow(viewport, centre + glm::vec2(std::cos(angle), std::sin(angle)) * 1e6f, false, margin);
-    spots[static_cast<std::size_t>(k)] = KeepArrowClear(viewport, e ? e->position : centre, keepClear, radius);
-  }
+  std::vector<glm::vec2> spots;
+  const auto offerSpots = [&] {
+    if (!spots.empty()) return;
+    spots.resize(kSpots);
+    for (int k = 0; k < kSpots; ++k) {
+      const float angle = 2.0f * kPi * static_cast<float>(k) / kSpots;
+      const std::optional<EdgePoint> e =
+          EdgeArrow(viewport, centre + glm::vec2(std::cos(angle), std::sin(angle)) * 1e6f, false, margin);
+      spots[static_cast<std::size_t>(k)] = KeepArrowClear(viewport, e ? e->position : centre, keepClear, radius);
+    }
+  };
   // The usable spot nearest to `ideal` (where the arrow meets the border), at most `reach`
   // points from it (any distance for a negative reach): sliding along the border beats being
   // pulled in far over the play field.
   const auto search = [&](glm::vec2 ideal, glm::vec2 own, float reach, glm::vec2& out) {
+    offerSpots();
     float best = std::numeric_limits<float>::infinity();
     const auto consider = [&](glm::vec2 p) {
       const float d = glm::distance(p, ideal);

@@ -59,14 +59,14 @@ glm::vec4 Shade(glm::vec4 c, float k) { return {glm::vec3(c) * k, c.a}; }
 
 bool Enabled(const engine::Component* c) { return c && c->isActiveAndEnabled(); }
 
-// Looks up the widget parts `node` draws from, once a layout.
-void TakeWidgets(UiNode& node, const engine::GameObject& o) {
-  node.image = o.GetComponent<engine::Image>();
-  node.text = o.GetComponent<engine::Text>();
-  node.button = o.GetComponent<engine::Button>();
-  node.slider = o.GetComponent<engine::Slider>();
-  node.stick = o.GetComponent<engine::Joystick>();
-  node.field = o.GetComponent<engine::InputField>();
+// The widget parts `node` draws from, looked up once a layout.
+void TakeWidgets(UiNode& node, const Widgets& w) {
+  node.image = w.image;
+  node.text = w.text;
+  node.button = w.button;
+  node.slider = w.slider;
+  node.stick = w.stick;
+  node.field = w.field;
 }
 
 // The scroll view whose content is `object`: on the object itself or on its parent.
@@ -77,6 +77,17 @@ const engine::ScrollView* ScrollContentOf(const engine::GameObject& object) {
   };
   if (const auto* sv = owns(object)) return sv;
   if (const engine::Transform* parent = object.transform().parent()) return owns(parent->gameObject());
+  return nullptr;
+}
+
+// The same for the layout, which has looked up the object's own scroll view (`own`) already.
+const engine::ScrollView* ScrollContentOf(const engine::GameObject& object, const engine::ScrollView* own,
+                                          WidgetParts& parts) {
+  const auto owns = [&](const engine::ScrollView* sv) -> const engine::ScrollView* {
+    return Enabled(sv) && sv->content.Get() == &object.transform() ? sv : nullptr;
+  };
+  if (const auto* sv = owns(own)) return sv;
+  if (const engine::Transform* parent = object.transform().parent()) return owns(parts.Of(parent->gameObject()).scroll);
   return nullptr;
 }
 
@@ -226,7 +237,8 @@ std::vector<UiBox> UiRenderer::KeepClearBoxes(glm::vec2 window) const {
 void UiRenderer::Visit(const engine::GameObject& object, const UiBox& parentCanvasBox, const CanvasFit& fit, UiBox clip,
                        bool disabled, bool pressed, glm::vec2 shift, const UiBox* forced) {
   if (!object.activeInHierarchy()) return;
-  const auto* rect = object.GetComponent<engine::UIRect>();
+  const Widgets widgets = _parts.Of(object);
+  const auto* rect = widgets.rect;
   UiBox box = parentCanvasBox;
   if (forced) {
     box = *forced;
@@ -251,7 +263,7 @@ void UiRenderer::Visit(const engine::GameObject& object, const UiBox& parentCanv
   node.scale = fit.scale * _zoom.k;
   node.canvasOffset = fit.offset;
   glm::vec2 childShift = shift;
-  TakeWidgets(node, object);
+  TakeWidgets(node, widgets);
   if (const auto* button = node.button; Enabled(button)) {
     disabled = disabled || !button->interactable;
     const UiPress& press = _interaction.press;
@@ -266,7 +278,7 @@ void UiRenderer::Visit(const engine::GameObject& object, const UiBox& parentCanv
   node.shift = shift;
   _nodes.push_back(node);
 
-  const engine::ScrollView* scroll = ScrollContentOf(object);
+  const engine::ScrollView* scroll = ScrollContentOf(object, widgets.scroll, _parts);
   if (!scroll) {
     for (const engine::Transform* child : object.transform().children()) {
       Visit(child->gameObject(), box, fit, clip, disabled, pressed, childShift, nullptr);
@@ -281,7 +293,7 @@ void UiRenderer::Visit(const engine::GameObject& object, const UiBox& parentCanv
   float extent = scroll->spacing;
   for (const engine::Transform* child : object.transform().children()) {
     if (!child->gameObject().activeInHierarchy()) continue;
-    const auto* r = child->gameObject().GetComponent<engine::UIRect>();
+    const auto* r = _parts.Of(child->gameObject()).rect;
     extent += (r ? (across ? r->size.x : r->size.y) : 0.0f) + scroll->spacing;
   }
   const float maxScroll = std::max(0.0f, extent - (across ? view.Size().x : view.Size().y));
@@ -291,7 +303,7 @@ void UiRenderer::Visit(const engine::GameObject& object, const UiBox& parentCanv
   for (const engine::Transform* child : object.transform().children()) {
     const engine::GameObject& item = child->gameObject();
     if (!item.activeInHierarchy()) continue;
-    const auto* r = item.GetComponent<engine::UIRect>();
+    const auto* r = _parts.Of(item).rect;
     UiBox placed = r ? UiLayout::Place(view, r->anchor, r->pivot, r->anchoredPosition, r->size) : view;
     const glm::vec2 size = placed.Size();
     if (across) {
@@ -319,7 +331,8 @@ void UiRenderer::Visit(const engine::GameObject& object, const UiBox& parentCanv
 
 void UiRenderer::VisitWorld(const engine::GameObject& object, const WorldView& seen, bool disabled) {
   if (!object.activeInHierarchy()) return;
-  if (const auto* rect = object.GetComponent<engine::UIRect>()) {
+  const Widgets widgets = _parts.Of(object);
+  if (const auto* rect = widgets.rect) {
     const std::optional<WorldPlacement> placed = UiLayout::PlaceInWorld(
         seen, object.transform().position(), rect->pivot, rect->anchoredPosition, rect->size);
     if (!placed) return;  // behind the camera, and so is everything it holds
@@ -329,7 +342,7 @@ void UiRenderer::VisitWorld(const engine::GameObject& object, const WorldView& s
     node.clip = {glm::vec2(0.0f), seen.viewport};
     node.scale = placed->pointsPerUnit;
     node.world = true;
-    TakeWidgets(node, object);
+    TakeWidgets(node, widgets);
     if (const auto* button = node.button; Enabled(button)) disabled = disabled || !button->interactable;
     node.disabled = disabled;
     _nodes.push_back(node);

@@ -15,6 +15,7 @@
 #include "render/SceneRenderer.h"
 #include "render/UiInteraction.h"
 #include "render/UiLayout.h"
+#include "render/WidgetParts.h"
 #include "render/Window.h"
 
 struct ImFont;
@@ -218,6 +219,7 @@ class UiRenderer {
   [[nodiscard]] UiBox Zoomed(const UiBox& b) const { return {b.min * _zoom.k + _zoom.t, b.max * _zoom.k + _zoom.t}; }
 
   Zoom _zoom;
+  WidgetParts _parts;
   std::unordered_map<std::string, std::uintptr_t> _images;
   std::string _fontPath;
   float _density = 1.0f;

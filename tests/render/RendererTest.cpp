@@ -394,6 +394,57 @@ TEST_F(RendererTest, InstancedCratesLookLikeCratesDrawnOneByOne) {
   for (auto& m : own.meshes) renderer_->ForgetMesh(m.get());
 }
 
+TEST_F(RendererTest, InstancesThatMovedAroundLastFramesDrawWhereTheyAreNow) {
+  // Each mesh's instances keep their place in the instance buffer from frame to frame while
+  // they fit. Frames that outgrow it, split a mesh's items over two batches of a pass (some
+  // casting no shadow, one see-through) and leave meshes out must not leave the next frame
+  // drawing from where the last one's instances were.
+  const auto crates = [&](int n, int noShadowEvery, bool seeThrough, bool ground) {
+    RenderFrame f = scene_->Frame();
+    if (!ground) f.items.erase(f.items.begin());
+    for (int i = 0; i < n; ++i) {
+      DrawItem item;
+      item.mesh = (i % 4 == 3) ? &scene_->morph : &scene_->crate;
+      item.model = At({-5.0f + 1.7f * static_cast<float>(i % 7), 0.75f, 1.0f + 1.8f * static_cast<float>(i / 7)}) *
+                   glm::rotate(glm::mat4(1.0f), 0.3f * static_cast<float>(i + n), {0, 1, 0});
+      item.baseColor = {0.15f + 0.8f * static_cast<float>((i * 7 + n) % 11) / 10.0f, 0.5f,
+                        0.9f - 0.04f * static_cast<float>(i), 1.0f};
+      item.blendWeights[0] = 20.0f * static_cast<float>(i % 3);
+      item.castShadow = noShadowEvery == 0 || i % noShadowEvery != 0;
+      if (seeThrough && i == 2) {
+        item.transparent = true;
+        item.baseColor.a = 0.5f;
+      }
+      f.items.push_back(item);
+    }
+    return f;
+  };
+  const RenderFrame last = crates(9, 3, true, true);
+  struct Step {
+    const char* what;
+    RenderFrame frame;
+  };
+  const Step steps[] = {
+      {"a few crates", crates(2, 0, false, true)},
+      {"more crates than fitted", crates(20, 0, false, true)},
+      {"some casting no shadow, one see-through", crates(14, 2, true, true)},
+      {"the ground left out", crates(5, 0, false, false)},
+  };
+  std::unique_ptr<render::Renderer> fresh = render::Renderer::Create(*window_);
+  ASSERT_NE(fresh, nullptr);
+  fresh->Render(last);
+  const Image expected = fresh->ReadPixels();
+  window_->Present();
+  fresh.reset();
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    Draw(step.frame);
+    const Image image = Draw(last);
+    const auto [largest, over] = Difference(image, expected, 0);
+    EXPECT_EQ(over, 0) << "differs from a fresh renderer's picture (largest channel step " << largest << ")";
+  }
+}
+
 TEST_F(RendererTest, OnlyWhatAPassCanSeeIsDrawn) {
   const RenderFrame base = scene_->Frame();
   const render::Frustum view = render::Frustum::FromMatrix(base.camera.Projection(720.0f / 1280.0f) * base.camera.View());

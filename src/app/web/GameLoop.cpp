@@ -10,8 +10,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -54,6 +54,8 @@ struct BrowserGame {
   glm::vec2 playButton{-1.0f};              // centre of the menu's play button, window points
   glm::vec2 unlockButton{-1.0f};            // and of its card unlock button, while it can be pressed
   std::unique_ptr<app::WatchAgain> watch;   // WATCH AGAIN and the replays the page opens
+  std::array<int, 4> replayShown{-1, -1, -1, -1};  // what the page last heard of it
+  bool nameBoxShown = true;                 // the page's text box, as last placed (unknown at first)
 };
 
 // The page's side of the bridge (web/whirl.js defines the Module functions called here).
@@ -194,6 +196,9 @@ void PlaceNameBox() {
     }
   }
   gGame->nameField = shown ? field : nullptr;
+  // A box hidden stays hidden without a word to the page: most frames are a match's.
+  if (!shown && !gGame->nameBoxShown) return;
+  gGame->nameBoxShown = shown;
   PlaceNameBoxJs(shown, box.min.x, box.min.y, box.max.x - box.min.x, box.max.y - box.min.y,
                  shown ? field->text().c_str() : "", shown ? field->characterLimit : 0);
 }
@@ -243,13 +248,17 @@ std::optional<std::string> FromBase64(std::string_view text) {
   return out;
 }
 
-// After each frame: WATCH AGAIN heard, a replay ended; the page hears what plays.
+// After each frame: WATCH AGAIN heard, a replay ended; the page hears what plays when it changed.
 void StepReplays() {
   WatchAgain& watch = *gGame->watch;
   watch.Update();
   const game::ReplayPlayer* player = watch.replay() ? watch.replay()->player() : nullptr;
-  ReplayStateJs(watch.playing(), watch.ended(), player ? static_cast<int>(player->framesPlayed()) : 0,
-                player ? static_cast<int>(player->replay().frames.size()) : 0);
+  const std::array<int, 4> state{watch.playing() ? 1 : 0, watch.ended(),
+                                 player ? static_cast<int>(player->framesPlayed()) : 0,
+                                 player ? static_cast<int>(player->replay().frames.size()) : 0};
+  if (state == gGame->replayShown) return;
+  gGame->replayShown = state;
+  ReplayStateJs(state[0], state[1], state[2], state[3]);
 }
 
 void StartReplays() {

@@ -37,6 +37,8 @@ class Component : public Object {
   bool updateWhilePaused = false;
 
   [[nodiscard]] bool enabled() const { return _enabled; }
+  /// True once OnDestroy ran: GetComponent no longer finds it.
+  [[nodiscard]] bool destroyed() const { return _destroyed; }
   void SetEnabled(bool enabled);
   /// Enabled and on an object active in the hierarchy.
   [[nodiscard]] bool isActiveAndEnabled() const;

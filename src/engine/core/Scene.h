@@ -77,6 +77,17 @@ class Scene {
     }
     return out;
   }
+  /// FindObjectsOfType into `out`, which is cleared and keeps its storage: for a pass that runs
+  /// every frame (the renderer's), without a fresh list and a cast check per object each time.
+  template <class T>
+  void CollectObjectsOfType(std::vector<T*>& out, bool includeInactive = false) const {
+    out.clear();
+    for (Component* c : ComponentsOfType<T>()) {
+      if (c->_destroyed || c->destroyPending()) continue;
+      if (!includeInactive && !c->isActiveAndEnabled()) continue;
+      out.push_back(static_cast<T*>(c));  // the list holds only T's
+    }
+  }
   /// First active object with the tag, in creation order.
   [[nodiscard]] GameObject* FindWithTag(std::string_view tag) const;
   /// First active object with the name, in creation order.

@@ -53,7 +53,8 @@ class MeshRenderer : public Component {
 };
 
 /// A renderer whose mesh has blend shapes (morph targets) with weights 0..100.
-class SkinnedMeshRenderer : public MeshRenderer {
+// Final: the renderer tells one apart by its exact type, once per renderer every frame.
+class SkinnedMeshRenderer final : public MeshRenderer {
  public:
   static constexpr int kMaxBlendShapes = 4;
   void SetBlendShapeWeight(int index, float weight) {

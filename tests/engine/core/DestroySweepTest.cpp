@@ -50,6 +50,17 @@ TEST(DestroySweep, OldAndYoungDeadLeaveEveryListAndTheLivingKeepTheirOrder) {
     engine.Frame(0.1f);
     for (int i : c.objects) scene.Destroy(*objects[static_cast<std::size_t>(i)]);
     for (int i : c.components) scene.Destroy(*objects[static_cast<std::size_t>(i)]->GetComponent<Ticker>());
+    // The renderer's way of asking, into a list it keeps from frame to frame, finds the same as
+    // FindObjectsOfType: the doomed left out already, nothing kept from the last time.
+    const auto names = [](const std::vector<Ticker*>& tickers) {
+      std::vector<std::string> out;
+      for (const Ticker* t : tickers) out.push_back(t->gameObject().name());
+      return out;
+    };
+    std::vector<Ticker*> kept;
+    scene.CollectObjectsOfType(kept);
+    EXPECT_EQ(names(kept), c.ticking);
+    EXPECT_EQ(names(kept), names(scene.FindObjectsOfType<Ticker>()));
     engine.Frame(0.1f);  // the dead go at its end
     log.clear();
     engine.Frame(0.1f);
@@ -66,5 +77,11 @@ TEST(DestroySweep, OldAndYoungDeadLeaveEveryListAndTheLivingKeepTheirOrder) {
     engine.Frame(0.1f);
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back(), "late");
+    objects[5]->SetActive(false);
+    scene.CollectObjectsOfType(kept);
+    std::vector<std::string> active = c.ticking;
+    std::erase(active, "o5");
+    active.push_back("late");
+    EXPECT_EQ(names(kept), active) << "an inactive object's ticker is left out";
   }
 }
