@@ -29,6 +29,14 @@ file(GLOB_RECURSE _small_dirs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/engine/p
 foreach(source ${WHIRL_WEB_SMALL_SOURCES})
   list(APPEND _small_dirs ${CMAKE_SOURCE_DIR}/src/${source})
 endforeach()
+# The UI that moves every frame of a match (the sinking and tumbling of the fallen, the menu's
+# camera, the bars and the leaderboard that follow the fighters) keeps -O3: at -Oz its glm
+# arithmetic stays calls, a sixth of the browser's simulation time.
+set(WHIRL_WEB_PER_FRAME_UI DeathEffects MenuCamera LeaderboardUI LeaderboardElement MobUi HealthBar
+  CharacterUi CameraEffects SliceableUi WaterWarning DamageUi FirstMatchHint UIManager)
+foreach(name ${WHIRL_WEB_PER_FRAME_UI})
+  list(REMOVE_ITEM _small_dirs ${CMAKE_SOURCE_DIR}/src/game/ui/${name}.cpp)
+endforeach()
 foreach(target whirl whirl_windowed whirl_render whirl_engine whirl_game)
   if(TARGET ${target})
     set_source_files_properties(${_small_dirs} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -Oz)
