@@ -33,7 +33,7 @@ foreach(source ${WHIRL_WEB_SMALL_SOURCES})
 endforeach()
 # The UI that moves every frame of a match (the sinking and tumbling of the fallen, the menu's
 # camera, the bars and the leaderboard that follow the fighters) keeps -O3: at -Oz its glm
-# arithmetic stays calls, a sixth of the browser's simulation time.
+# arithmetic stays calls, a fifth of the browser's simulation time.
 set(WHIRL_WEB_PER_FRAME_UI DeathEffects MenuCamera LeaderboardUI LeaderboardElement MobUi HealthBar
   CharacterUi CameraEffects SliceableUi WaterWarning DamageUi FirstMatchHint UIManager)
 foreach(name ${WHIRL_WEB_PER_FRAME_UI})
