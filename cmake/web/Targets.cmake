@@ -16,14 +16,16 @@ add_custom_command(OUTPUT ${_font_subset}
 add_custom_target(whirl_web_font DEPENDS ${_font_subset})
 # Code that runs at start-up, on a tap or once a match, never in the simulation's step: built for
 # size (-Oz). Floats come out the same at any optimisation level here (no fast math, nothing fused), so
-# the matches stay the same; the per-frame drawing and everything a match steps keep -O3.
+# the matches stay the same; the per-frame drawing and everything a match steps keep -O3. The
+# soak's checker (game/sim/SoakChecker.cpp) is not in the page and keeps -O3 too: it reads every
+# event line after every frame, and the soak under node is timed against the desktop's.
 set(WHIRL_WEB_SMALL_SOURCES
   app/main.cpp app/web/GameLoop.cpp app/CardPortraits.cpp app/SettingsApplier.cpp app/PauseKeys.cpp
   render/Window.cpp render/GlProgram.cpp render/Audio.cpp render/AudioBridge.cpp render/GamepadHaptics.cpp
   render/QualityGovernor.cpp render/FrameStats.cpp
   engine/data/JsonDocument.cpp engine/data/JsonReader.cpp engine/data/RegularFile.cpp engine/core/Log.cpp
   game/arena/ArenaLoader.cpp game/arena/ArenaValidator.cpp game/arena/ArenaEdges.cpp
-  game/sim/ReplayCodec.cpp game/sim/SoakChecker.cpp
+  game/sim/ReplayCodec.cpp
   # what builds an arena, its navigation mesh and the looks of whatever spawns in it
   engine/graphics/MeshFactory.cpp engine/nav/NavMesh.cpp game/core/HeroCards.cpp
   game/arena/ArenaBuilder.cpp game/arena/ArenaNav.cpp game/arena/ArenaPlayability.cpp game/arena/ArenaScaler.cpp
@@ -33,6 +35,14 @@ file(GLOB_RECURSE _small_dirs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/engine/p
      ${CMAKE_SOURCE_DIR}/src/game/services/*.cpp ${CMAKE_SOURCE_DIR}/src/game/ui/*.cpp)
 foreach(source ${WHIRL_WEB_SMALL_SOURCES})
   list(APPEND _small_dirs ${CMAKE_SOURCE_DIR}/src/${source})
+endforeach()
+# The UI that moves every frame of a match (the sinking and tumbling of the fallen, the menu's
+# camera, the bars and the leaderboard that follow the fighters) keeps -O3: at -Oz its glm
+# arithmetic stays calls, a fifth of the browser's simulation time.
+set(WHIRL_WEB_PER_FRAME_UI DeathEffects MenuCamera LeaderboardUI LeaderboardElement MobUi HealthBar
+  CharacterUi CameraEffects SliceableUi WaterWarning DamageUi FirstMatchHint UIManager)
+foreach(name ${WHIRL_WEB_PER_FRAME_UI})
+  list(REMOVE_ITEM _small_dirs ${CMAKE_SOURCE_DIR}/src/game/ui/${name}.cpp)
 endforeach()
 foreach(target whirl whirl_windowed whirl_render whirl_engine whirl_game)
   if(TARGET ${target})

@@ -27,7 +27,9 @@ echo "web test: the headless game under node, seed 7, with the soak checks"
 phase "node test" node --no-experimental-fetch build/web-cmake/tools/whirl_soak.js 2 7
 
 # The browser's simulation beside the native one (-O3 release build): the same seeded soak
-# matches, simulated frames per real second, the better of two runs each.
+# matches, simulated frames per real second, the better of two runs each. No warm-up is needed:
+# V8 has the hot functions out of its baseline compiler (Liftoff) within the first match, and
+# node --no-liftoff times the same 20 matches within a few percent.
 echo "web test: the simulation in wasm (node) beside native, 20 matches from seed 1"
 CMAKE_BUILD_PARALLEL_LEVEL="${WHIRL_JOBS:-4}" scripts/build release whirl_soak >/dev/null
 speed() {

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <string>
 
 #include "engine/anim/AnimationSystem.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/SameBits.h"
 #include "engine/core/Scene.h"
 
 namespace engine {
@@ -243,7 +243,7 @@ void Animator::AdvanceLayer(int layerIndex, double seconds, std::vector<int>& fi
 
 void Animator::Pose(LayerPlayback& playback, const AnimatorState& state, float poseSeconds) {
   const float time = static_cast<float>(playback.time);
-  const bool same = playback.posedState == playback.state && std::memcmp(&time, &playback.posedTime, sizeof time) == 0;
+  const bool same = playback.posedState == playback.state && SameBits(time, playback.posedTime);
   if (state.poseInputs() == PoseInputs::NormalizedTime && same && playback.posedHeld &&
       playback.rigWrites == RigWrites()) {
     return;  // the same pose again, onto bones nobody moved since

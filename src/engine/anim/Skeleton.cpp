@@ -1,22 +1,13 @@
 #include "engine/anim/Skeleton.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/SameBits.h"
 #include "engine/core/Scene.h"
 
 namespace engine {
-
-namespace {
-
-template <class T>
-bool SameBits(const T& a, const T& b) {
-  return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
-
-}  // namespace
 
 int Skeleton::AddBone(std::string name, Transform& transform) {
   _bones.push_back(

@@ -2,22 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include <glm/gtc/matrix_transform.hpp>
 #define GLM_ENABLE_EXPERIMENTAL
 #include <glm/gtx/euler_angles.hpp>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/SameBits.h"
 
 namespace engine {
 namespace {
-
-// Bit for bit: a write that only turns -0 into +0 is still a write.
-template <class T>
-bool SameBits(const T& a, const T& b) {
-  return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
 
 float WrapDegrees(float d) {
   if (d >= 0.0f && d < 360.0f) return d;  // what fmod would give back, without the division

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <unordered_map>
 #include <vector>
@@ -15,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "engine/core/Log.h"
+#include "engine/core/SameBits.h"
 #include "engine/nav/NavDetour.h"
 
 namespace engine {
@@ -330,7 +330,7 @@ bool NavCrowd::SetDestination(AgentId id, glm::vec3 destination) {
   if (slot < 0 || impl.DtAgent(slot).state != DT_CROWDAGENT_STATE_WALKING) return false;
   Impl::Agent& a = impl.agents[static_cast<std::size_t>(slot)];
   std::optional<navdetour::SurfacePoint> goal;
-  if (a.asked && std::memcmp(&a.askedFor, &destination, sizeof destination) == 0) {
+  if (a.asked && SameBits(a.askedFor, destination)) {
     goal = a.answer;
   } else {
     goal = impl.Nearest(destination);
