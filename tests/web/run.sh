@@ -27,22 +27,22 @@ echo "web test: the headless game under node, seed 7, with the soak checks"
 phase "node test" node --no-experimental-fetch build/web-cmake/tools/whirl_soak.js 2 7
 
 # The browser's simulation beside the native one (-O3 release build): the same seeded soak
-# matches, simulated frames per real second, the better of two runs each. No warm-up is needed:
-# V8 has the hot functions out of its baseline compiler (Liftoff) within the first match, and
-# node --no-liftoff times the same 20 matches within a few percent.
+# matches, simulated frames per real second, the best of three runs each, taken in turn (native,
+# wasm, native, ...) so that a machine busy with something else weighs on both alike. No warm-up
+# is needed: V8 has the hot functions out of its baseline compiler (Liftoff) within the first
+# match, and node --no-liftoff times the same 20 matches within a few percent.
 echo "web test: the simulation in wasm (node) beside native, 20 matches from seed 1"
 CMAKE_BUILD_PARALLEL_LEVEL="${WHIRL_JOBS:-4}" scripts/build release whirl_soak >/dev/null
-speed() {
-  local best=0 line fps
-  for _ in 1 2; do
-    line="$("$@" 20 1 | sed -n 1p)"
-    fps="$(awk '{ for (i = 1; i <= NF; i++) { if ($(i+1) == "frames") f = $i; if ($(i+1) == "s" && $(i+2) == "real") s = $i } } END { printf "%.0f", f / s }' <<<"$line")"
-    [ "$fps" -gt "$best" ] && best=$fps
-  done
-  echo "$best"
+fps() {
+  local line
+  line="$("$@" 20 1 | sed -n 1p)"
+  awk '{ for (i = 1; i <= NF; i++) { if ($(i+1) == "frames") f = $i; if ($(i+1) == "s" && $(i+2) == "real") s = $i } } END { printf "%.0f", f / s }' <<<"$line"
 }
-native_fps="$(speed build/release/tools/whirl_soak)"
-wasm_fps="$(speed node --no-experimental-fetch build/web-cmake/tools/whirl_soak.js)"
+native_fps=0 wasm_fps=0
+for _ in 1 2 3; do
+  f="$(fps build/release/tools/whirl_soak)"; [ "$f" -gt "$native_fps" ] && native_fps=$f
+  f="$(fps node --no-experimental-fetch build/web-cmake/tools/whirl_soak.js)"; [ "$f" -gt "$wasm_fps" ] && wasm_fps=$f
+done
 awk -v n="$native_fps" -v w="$wasm_fps" 'BEGIN { printf "web figures: simulation %d frames/s native, %d in wasm under node: the browser is %.2fx slower (goal 1.30 or less)\n", n, w, n / w }' |
   tee "$out/speed.txt"
 
