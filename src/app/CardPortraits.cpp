@@ -22,6 +22,14 @@ constexpr float kDistance = 3.0f;
 constexpr float kShown = 0.98f;  // metres of the look shown across the square
 constexpr float kClear = 0.1f;   // cover below this is background
 
+// std::lround for 0..255, the same byte, without a library call per channel (the page spent
+// more time rounding the portraits than reading them back). Taking the whole part off a float
+// this small is exact, so the half is judged as lround judges it.
+std::uint8_t RoundByte(float v) {
+  const int whole = static_cast<int>(v);
+  return static_cast<std::uint8_t>(v - static_cast<float>(whole) >= 0.5f ? whole + 1 : whole);
+}
+
 }  // namespace
 
 render::Image CardPortraits::Unmatte(const render::Image& overBlack, const render::Image& overWhite, int size) {
@@ -79,10 +87,10 @@ render::Image CardPortraits::Unmatte(const render::Image& overBlack, glm::ivec2 
       if (alpha < kClear) alpha = 0.0f;  // the frame's own grading shifts the two backgrounds a little
       const glm::vec3 colour = alpha > 1e-3f ? glm::clamp(blackMean / alpha, 0.0f, 1.0f) : glm::vec3(0.0f);
       const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(size) + static_cast<std::size_t>(x)) * 4;
-      out.rgba[i] = static_cast<std::uint8_t>(std::lround(colour.r * 255.0f));
-      out.rgba[i + 1] = static_cast<std::uint8_t>(std::lround(colour.g * 255.0f));
-      out.rgba[i + 2] = static_cast<std::uint8_t>(std::lround(colour.b * 255.0f));
-      out.rgba[i + 3] = static_cast<std::uint8_t>(std::lround(alpha * 255.0f));
+      out.rgba[i] = RoundByte(colour.r * 255.0f);
+      out.rgba[i + 1] = RoundByte(colour.g * 255.0f);
+      out.rgba[i + 2] = RoundByte(colour.b * 255.0f);
+      out.rgba[i + 3] = RoundByte(alpha * 255.0f);
     }
   }
   return out;

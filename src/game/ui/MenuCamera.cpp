@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
@@ -27,11 +28,10 @@ struct Box {
   }
 };
 
-// The world box round everything `r` draws.
-Box DrawnBox(const engine::MeshRenderer& r) {
+// The world box round every vertex of `mesh` placed by `m`.
+Box WorldBox(const engine::Mesh& mesh, const glm::mat4& m) {
   Box b;
-  const glm::mat4 m = r.transform().localToWorldMatrix();
-  for (const glm::vec3& p : r.mesh->positions) b.Grow(glm::vec3(m * glm::vec4(p, 1.0f)));
+  for (const glm::vec3& p : mesh.positions) b.Grow(glm::vec3(m * glm::vec4(p, 1.0f)));
   return b;
 }
 
@@ -85,9 +85,24 @@ void MenuCamera::Frame() {
   // below every line looked along.
   Box self;
   std::vector<Box> others;
+  std::unordered_map<const engine::MeshRenderer*, const DrawnBox*> before;
+  for (const DrawnBox& d : _boxes) before.emplace(d.renderer, &d);
+  std::vector<DrawnBox> boxes;
   for (engine::MeshRenderer* r : scene().FindObjectsOfType<engine::MeshRenderer>()) {
     if (!r->mesh || r->mesh->positions.empty()) continue;
-    const Box b = DrawnBox(*r);
+    DrawnBox drawn{r, r->mesh.get(), r->meshVersion, r->transform().localToWorldMatrix()};
+    const auto it = before.find(r);
+    Box b;
+    if (it != before.end() && it->second->mesh == drawn.mesh && it->second->meshVersion == drawn.meshVersion &&
+        it->second->world == drawn.world) {
+      b.min = it->second->min;
+      b.max = it->second->max;
+    } else {
+      b = WorldBox(*r->mesh, drawn.world);
+    }
+    drawn.min = b.min;
+    drawn.max = b.max;
+    boxes.push_back(drawn);
     if (Under(r->transform(), body)) {
       self.Grow(b.min);
       self.Grow(b.max);
@@ -95,6 +110,7 @@ void MenuCamera::Frame() {
       others.push_back(b);
     }
   }
+  _boxes = std::move(boxes);
   const glm::vec3 feet = body.position();
   const float tall = self.Empty() ? 1.8f : std::clamp(self.max.y - feet.y, 1.0f, 6.0f);
   // Head, chest, knees and both sides: all of them in sight is the hero seen whole.

@@ -1,11 +1,16 @@
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include <glm/glm.hpp>
 
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 
 namespace engine {
+class MeshRenderer;
+struct Mesh;
 class Scene;
 class Transform;
 class VirtualCamera;
@@ -47,6 +52,16 @@ class MenuCamera : public engine::Component {
   int _updates = 0;
   float _turn = 0.0f;
   glm::vec3 _aimTurned = aimShift;  // the aim's shift, turned with the view
+  // Each drawn thing's world box from the last pick, and where it stood then: the scenery has
+  // not moved by the second pick, and its every vertex need not be transformed again.
+  struct DrawnBox {
+    const engine::MeshRenderer* renderer = nullptr;
+    const engine::Mesh* mesh = nullptr;
+    std::uint64_t meshVersion = 0;
+    glm::mat4 world{1.0f};
+    glm::vec3 min{0.0f}, max{0.0f};
+  };
+  std::vector<DrawnBox> _boxes;
 };
 
 }  // namespace game

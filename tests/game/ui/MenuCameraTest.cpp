@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <glm/gtc/quaternion.hpp>
+
 #include "engine/core/GameObject.h"
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/VirtualCamera.h"
@@ -88,6 +90,33 @@ TEST(MenuCamera, NothingStandsBetweenTheMenuCameraAndTheHeroOnAnySpawnPoint) {
     EXPECT_NEAR(glm::length(glm::vec2(cam.position().x - at.x, cam.position().z - at.z)),
                 glm::length(glm::vec2(menu->offset.x, menu->offset.z)), 0.5f);
   }
+}
+
+}  // namespace
+}  // namespace game
+
+namespace game {
+namespace {
+
+// The view is picked again once the hero stands somewhere new, and what stood still keeps the
+// box it had; whoever moved in the meantime is seen where it stands now, not where it stood.
+TEST(MenuCamera, PicksTheViewAgainAroundARivalWhoStepsIntoTheLineOfSight) {
+  ArenaFixture arena;
+  arena.engine().StepFrames(3);
+  auto* menu = arena.scene().FindObjectOfType<MenuCamera>();
+  ASSERT_TRUE(menu);
+  ASSERT_FALSE(arena.rivals().empty());
+  const float before = menu->turn();
+  const glm::vec3 feet = arena.hero().transform().position();
+  const glm::quat turn = glm::angleAxis(glm::radians(before), glm::vec3(0, 1, 0));
+  const glm::vec3 towardsCamera = glm::normalize(turn * glm::vec3(menu->offset.x, 0.0f, menu->offset.z));
+  ArenaFixture::Place(*arena.rivals().front(), feet + towardsCamera * 1.2f);
+
+  menu->Frame();
+  EXPECT_NE(menu->turn(), before) << "the rival now stands where the camera looked through";
+  ArenaFixture::Place(*arena.rivals().front(), feet + towardsCamera * 30.0f);
+  menu->Frame();
+  EXPECT_EQ(menu->turn(), before) << "with the rival gone the first view is clear again";
 }
 
 }  // namespace
