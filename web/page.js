@@ -478,13 +478,14 @@
       loadingText.textContent = 'The game stopped: ' + what;
       loading.style.display = 'flex';
     },
-    whirlPublish(status) {
+    // The same object every frame, written over by the game (storeWas: its store the frame before).
+    whirlPublish(status, storeWas) {
       // The game draws its own loading screen once it runs.
       if (whirl.status === null) {
         loading.style.display = 'none';
         loads.startedAt = performance.now();
       }
-      if (status.store === 'newer' && (!whirl.status || whirl.status.store !== 'newer')) newerStore();
+      if (status.store === 'newer' && storeWas !== 'newer') newerStore();
       whirl.status = status;
       // The frame that opens the arena draws nothing: the menu shows from the next one.
       if (status.state === 'menu' && status.drawn && whirl.menuAt === null) whirl.menuAt = performance.now();

@@ -154,16 +154,43 @@ int UiDrawBackend::Draw(const ImDrawData& data, int framebufferHeight) {
   Upload(GL_ARRAY_BUFFER, _vertices.data(), _vertices.size(), _vertexCapacity);
   Upload(GL_ELEMENT_ARRAY_BUFFER, _indices.data(), _indices.size() * sizeof(std::uint32_t), _indexCapacity);
 
+  // Commands that follow on in the index buffer under the same texture and clip are drawn as
+  // one: the same triangles in the same order, so the same picture, with fewer draws (each
+  // window's list would otherwise begin a draw of its own).
   int draws = 0;
   ImTextureID bound = nullptr;
   bool anyBound = false;
   int scissor[4] = {-1, -1, -1, -1};
+  struct Run {
+    ImTextureID texture = nullptr;
+    int box[4] = {};
+    std::size_t first = 0, count = 0;
+  } run;
+  const auto flush = [&] {
+    if (run.count == 0) return;
+    if (std::memcmp(run.box, scissor, sizeof(scissor)) != 0) {
+      glScissor(run.box[0], run.box[1], run.box[2], run.box[3]);
+      std::memcpy(scissor, run.box, sizeof(scissor));
+    }
+    if (!anyBound || run.texture != bound) {
+      glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<std::intptr_t>(run.texture)));
+      bound = run.texture;
+      anyBound = true;
+    }
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.count), GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(run.first * sizeof(std::uint32_t)));
+    ++draws;
+    run.count = 0;
+  };
   indexBase = 0;
   for (int n = 0; n < data.CmdListsCount; ++n) {
     const ImDrawList& list = *data.CmdLists[n];
     for (const ImDrawCmd& cmd : list.CmdBuffer) {
       if (cmd.UserCallback) {  // the game draws no callbacks; Dear ImGui's own reset does nothing here
-        if (cmd.UserCallback != ImDrawCallback_ResetRenderState) cmd.UserCallback(&list, &cmd);
+        if (cmd.UserCallback != ImDrawCallback_ResetRenderState) {
+          flush();
+          cmd.UserCallback(&list, &cmd);
+        }
         continue;
       }
       const float x0 = (cmd.ClipRect.x - data.DisplayPos.x) * scale.x;
@@ -173,21 +200,19 @@ int UiDrawBackend::Draw(const ImDrawData& data, int framebufferHeight) {
       if (x1 <= x0 || y1 <= y0 || cmd.ElemCount == 0) continue;
       const int box[4] = {static_cast<int>(x0), static_cast<int>(static_cast<float>(framebufferHeight) - y1),
                           static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)};
-      if (std::memcmp(box, scissor, sizeof(box)) != 0) {
-        glScissor(box[0], box[1], box[2], box[3]);
-        std::memcpy(scissor, box, sizeof(box));
+      const std::size_t first = indexBase + cmd.IdxOffset;
+      if (run.count == 0 || cmd.TextureId != run.texture || std::memcmp(box, run.box, sizeof(box)) != 0 ||
+          first != run.first + run.count) {
+        flush();
+        run.texture = cmd.TextureId;
+        std::memcpy(run.box, box, sizeof(box));
+        run.first = first;
       }
-      if (!anyBound || cmd.TextureId != bound) {
-        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<std::intptr_t>(cmd.TextureId)));
-        bound = cmd.TextureId;
-        anyBound = true;
-      }
-      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount), GL_UNSIGNED_INT,
-                     reinterpret_cast<void*>((indexBase + cmd.IdxOffset) * sizeof(std::uint32_t)));
-      ++draws;
+      run.count += cmd.ElemCount;
     }
     indexBase += static_cast<std::size_t>(list.IdxBuffer.Size);
   }
+  flush();
   glBindVertexArray(0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   glBindTexture(GL_TEXTURE_2D, 0);

@@ -53,6 +53,32 @@ std::uint8_t WidgetParts::KindsOf(const engine::Component& c) {
 }
 
 Widgets WidgetParts::Of(const engine::GameObject& object) {
+  const auto& components = object.components();
+  if (components.size() > kKept) return Find(object);
+  // Objects come and go with the scenes: past this many kept, the ones no longer drawn are
+  // dropped with the rest, and the drawn ones learnt again.
+  if (_kept.size() > 4096) _kept.clear();
+  Kept& kept = _kept[&object];
+  bool same = kept.count == components.size() && kept.count > 0;
+  for (std::size_t i = 0; same && i < components.size(); ++i) {
+    const engine::Component& c = *components[i];
+    same = kept.components[i] == &c && kept.types[i] == &typeid(c) &&
+           ((kept.destroyed >> i) & 1) == static_cast<unsigned>(c.destroyed());
+  }
+  if (same) return kept.widgets;
+  kept.count = static_cast<std::uint8_t>(components.size());
+  kept.destroyed = 0;
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    const engine::Component& c = *components[i];
+    kept.components[i] = &c;
+    kept.types[i] = &typeid(c);
+    if (c.destroyed()) kept.destroyed = static_cast<std::uint8_t>(kept.destroyed | (1u << i));
+  }
+  kept.widgets = Find(object);
+  return kept.widgets;
+}
+
+Widgets WidgetParts::Find(const engine::GameObject& object) {
   Widgets w;
   for (const auto& owned : object.components()) {
     const engine::Component& c = *owned;

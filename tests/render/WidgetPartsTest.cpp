@@ -99,4 +99,34 @@ TEST(WidgetPartsTest, FindsWhatGetComponentFinds) {
   EXPECT_NE(parts.Of(*objects[4]).text, nullptr) << "the second text";
 }
 
+// The answers kept per object must follow its components as they come and go between frames.
+TEST(WidgetPartsTest, FollowsComponentsComingAndGoing) {
+  engine::Engine engine;
+  engine.AddScene({"ui", [](engine::Scene&) {}});
+  engine.LoadScene(0);
+  engine::Scene& scene = *engine.activeScene();
+  GameObject& o = scene.CreateGameObject("card");
+  render::WidgetParts parts;
+  engine::Image* image = nullptr;
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  const std::vector<Step> steps = {
+      {"bare", [] {}},
+      {"a rect added", [&] { o.AddComponent<engine::UIRect>(); }},
+      {"an image added", [&] { image = &o.AddComponent<engine::Image>(); }},
+      {"the image destroyed", [&] { scene.Destroy(*image); }},
+      {"its OnDestroy run", [&] { engine.Frame(1.0f / 60.0f); }},
+      {"a text in its place", [&] { o.AddComponent<engine::Text>(); }},
+      {"a button besides", [&] { o.AddComponent<Spinner>(), o.AddComponent<engine::Button>(); }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    ExpectSame(parts.Of(o), OneByOne(o));
+    ExpectSame(parts.Of(o), OneByOne(o));  // and from what it kept
+  }
+}
+
 }  // namespace

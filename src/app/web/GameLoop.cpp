@@ -56,6 +56,8 @@ struct BrowserGame {
   std::unique_ptr<app::WatchAgain> watch;   // WATCH AGAIN and the replays the page opens
   std::array<int, 4> replayShown{-1, -1, -1, -1};  // what the page last heard of it
   bool nameBoxShown = true;                 // the page's text box, as last placed (unknown at first)
+  std::string publishedName;                // the stored name, as the page last heard it
+  bool namePublished = false;
 };
 
 // The page's side of the bridge (web/whirl.js defines the Module functions called here).
@@ -63,40 +65,62 @@ EM_JS(char*, PageOptionJs, (const char* name), {
   const v = new URLSearchParams(location.search).get(UTF8ToString(name));
   return v === null ? 0 : allocateUTF8(v);
 });
+// One status object for the page's whole life, written over in place: a fresh one every frame,
+// with its nested parts, was garbage the browser's collector had to sweep in the middle of play.
+// The stored name comes only when it changed (null otherwise).
 EM_JS(void, PublishJs, (long frame, int scene, int state, int coins, int matches, int outcome, int reason, float heroX,
                         float heroZ, int hidden, const char* storedName, float playX, float playY, double gameTime,
                         double busyMs, int store, float unlockX, float unlockY, int cards, int drawn, const double* parts), {
   const p = parts >> 3;
-  Module.whirlPublish({
-    parts : {
-      input : HEAPF64[p],
-      simulation : HEAPF64[p + 1],
-      build : HEAPF64[p + 2],
-      scene : HEAPF64[p + 3],
-      ui : HEAPF64[p + 4],
-      sound : HEAPF64[p + 5],
-      present : HEAPF64[p + 6],
-      page : HEAPF64[p + 7]
-    },
-    draws : {scene : HEAPF64[p + 8], ui : HEAPF64[p + 9]},
-    time : gameTime,
-    busyMs : busyMs,
-    play : playX >= 0 ? [ playX, playY ] : null,
-    unlock : unlockX >= 0 ? [ unlockX, unlockY ] : null,
-    cards : cards,
-    frame : frame,
-    drawn : !!drawn,
-    scene : scene,
-    state : [ 'loading', 'menu', 'gameplay' ][state + 1],
-    coins : coins,
-    matches : matches,
-    outcome : [ null, 'win', 'lose' ][outcome],
-    reason : reason,
-    hero : [ heroX, heroZ ],
-    hidden : !!hidden,
-    storedName : UTF8ToString(storedName),
-    store : [ 'memory', 'saving', 'newer' ][store]
-  });
+  let s = Module.whirlStatus;
+  if (!s) {
+    s = Module.whirlStatus = {
+      parts : {input : 0, simulation : 0, build : 0, scene : 0, ui : 0, sound : 0, present : 0, page : 0},
+      draws : {scene : 0, ui : 0},
+      time : 0, busyMs : 0, play : null, unlock : null, cards : 0, frame : 0, drawn : false, scene : -1,
+      state : 'loading', coins : 0, matches : 0, outcome : null, reason : -1, hero : [ 0, 0 ], hidden : false,
+      storedName : String(), store : 'memory'
+    };
+    Module.whirlPlaces = {play : [ 0, 0 ], unlock : [ 0, 0 ]};
+  }
+  const q = s.parts;
+  q.input = HEAPF64[p];
+  q.simulation = HEAPF64[p + 1];
+  q.build = HEAPF64[p + 2];
+  q.scene = HEAPF64[p + 3];
+  q.ui = HEAPF64[p + 4];
+  q.sound = HEAPF64[p + 5];
+  q.present = HEAPF64[p + 6];
+  q.page = HEAPF64[p + 7];
+  s.draws.scene = HEAPF64[p + 8];
+  s.draws.ui = HEAPF64[p + 9];
+  const places = Module.whirlPlaces;
+  const place = (at, x, y) => {
+    if (x < 0) return null;
+    at[0] = x;
+    at[1] = y;
+    return at;
+  };
+  s.time = gameTime;
+  s.busyMs = busyMs;
+  s.play = place(places.play, playX, playY);
+  s.unlock = place(places.unlock, unlockX, unlockY);
+  s.cards = cards;
+  s.frame = frame;
+  s.drawn = !!drawn;
+  s.scene = scene;
+  s.state = state < 0 ? 'loading' : state == 0 ? 'menu' : 'gameplay';
+  s.coins = coins;
+  s.matches = matches;
+  s.outcome = outcome == 1 ? 'win' : outcome == 2 ? 'lose' : null;
+  s.reason = reason;
+  s.hero[0] = heroX;
+  s.hero[1] = heroZ;
+  s.hidden = !!hidden;
+  if (storedName) s.storedName = UTF8ToString(storedName);
+  const storeWas = s.store;
+  s.store = store == 2 ? 'newer' : store == 1 ? 'saving' : 'memory';
+  Module.whirlPublish(s, storeWas);
 });
 EM_JS(void, PlaceNameBoxJs, (int shown, float x, float y, float w, float h, const char* text, int limit), {
   Module.whirlPlaceNameBox(!!shown, x, y, w, h, UTF8ToString(text), limit);
@@ -153,14 +177,19 @@ void PublishStatus() {
     }
   }
   const engine::Preferences& prefs = gGame->session->engine().preferences();
-  const std::string name = prefs.GetString("PlayerName", "");
+  std::string name = prefs.GetString("PlayerName", "");
+  const bool nameChanged = !gGame->namePublished || name != gGame->publishedName;
+  if (nameChanged) {
+    gGame->publishedName = name;
+    gGame->namePublished = true;
+  }
   const int store = prefs.madeByNewerVersion() ? 2 : prefs.saving() ? 1 : 0;
   const app::FrameParts& f = gGame->window->parts();
   const render::RenderStats& drawn = gGame->window->renderer().stats();
   const double parts[] = {f.input,   f.simulation, f.build, f.scene, f.ui, f.sound, f.present, gGame->pageMs,
                           static_cast<double>(drawn.drawCalls), static_cast<double>(drawn.uiDrawCalls)};
   PublishJs(gGame->frames, scene ? scene->buildIndex() : -1, state, coins, matches, outcome, reason, heroX, heroZ,
-            gGame->hidden, name.c_str(), gGame->playButton.x, gGame->playButton.y,
+            gGame->hidden, nameChanged ? name.c_str() : nullptr, gGame->playButton.x, gGame->playButton.y,
             gGame->session->engine().time().time(), gGame->busyMs, store, gGame->unlockButton.x, gGame->unlockButton.y,
             cards, gGame->window->drawn(), parts);
 }
