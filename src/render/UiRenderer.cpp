@@ -59,16 +59,6 @@ glm::vec4 Shade(glm::vec4 c, float k) { return {glm::vec3(c) * k, c.a}; }
 
 bool Enabled(const engine::Component* c) { return c && c->isActiveAndEnabled(); }
 
-// The widget parts `node` draws from, looked up once a layout.
-void TakeWidgets(UiNode& node, const Widgets& w) {
-  node.image = w.image;
-  node.text = w.text;
-  node.button = w.button;
-  node.slider = w.slider;
-  node.stick = w.stick;
-  node.field = w.field;
-}
-
 // The scroll view whose content is `object`: on the object itself or on its parent.
 const engine::ScrollView* ScrollContentOf(const engine::GameObject& object) {
   const auto owns = [&](const engine::GameObject& holder) -> const engine::ScrollView* {
@@ -263,7 +253,7 @@ void UiRenderer::Visit(const engine::GameObject& object, const UiBox& parentCanv
   node.scale = fit.scale * _zoom.k;
   node.canvasOffset = fit.offset;
   glm::vec2 childShift = shift;
-  TakeWidgets(node, widgets);
+  static_cast<Widgets&>(node) = widgets;
   if (const auto* button = node.button; Enabled(button)) {
     disabled = disabled || !button->interactable;
     const UiPress& press = _interaction.press;
@@ -342,7 +332,7 @@ void UiRenderer::VisitWorld(const engine::GameObject& object, const WorldView& s
     node.clip = {glm::vec2(0.0f), seen.viewport};
     node.scale = placed->pointsPerUnit;
     node.world = true;
-    TakeWidgets(node, widgets);
+    static_cast<Widgets&>(node) = widgets;
     if (const auto* button = node.button; Enabled(button)) disabled = disabled || !button->interactable;
     node.disabled = disabled;
     _nodes.push_back(node);

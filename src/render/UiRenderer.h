@@ -45,8 +45,9 @@ struct UiRendererOptions {
   float pixelDensity = 1.0f;
 };
 
-/// One widget object as laid out for the current window.
-struct UiNode {
+/// One widget object as laid out for the current window, with its widget parts (looked up once
+/// by the layout for everything drawn from it; null where it has none).
+struct UiNode : Widgets {
   engine::GameObject* object = nullptr;
   UiBox box;                 ///< Window points, y down.
   UiBox clip;                ///< What it is cut to: the window, or the scroll view it sits in.
@@ -56,14 +57,6 @@ struct UiNode {
   bool pressed = false;      ///< On or under the button held down right now.
   glm::vec2 shift{0.0f};     ///< Drawn moved by this (a label rides on its button's face).
   glm::vec2 canvasOffset{0.0f};  ///< Window point of the screen canvas' top-left corner.
-  // The object's widget parts, looked up once by the layout for everything drawn from it (null
-  // when it has none).
-  const engine::Image* image = nullptr;
-  const engine::Text* text = nullptr;
-  const engine::Button* button = nullptr;
-  const engine::Slider* slider = nullptr;
-  const engine::Joystick* stick = nullptr;
-  const engine::InputField* field = nullptr;
 };
 
 /// A laid-out scroll view and which of its ends hide more of its content: those ends are shaded
