@@ -493,7 +493,7 @@ async function measureFrames(browser, base, phone, label) {
   figures.frame = figures.frame || {};
   figures.frame[label] = result;
   goal(result.x4at60 && result.x4at60.mainThreadMs <= 12, `${label}: the main thread's work a 60 Hz frame at 4x slowdown is at most 12 ms ` +
-    `(${result.x4at60?.mainThreadMs} ms; ${result.x4?.mainThreadMs} ms a frame as the clock goes, ${result.x4?.gameMsPerFrame} ms of game time each)`);
+    `(${result.x4at60?.mainThreadMs} ms` + (result.x4 ? `; ${result.x4.mainThreadMs} ms a frame as the clock goes, ${result.x4.gameMsPerFrame} ms of game time each` : '; not measured as the clock goes: its match had ended') + ')');
   const draws = Math.max(...Object.values(result).map((r) => r.maxDraws));
   check(draws <= 150, `${label}: at most 150 draw calls a frame (${draws})`);
 }
